@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// Set-up errors of a cipher: an unusable key size, a key that could not be derived.
+class ECipherError : public std::runtime_error {
+public:
+    explicit ECipherError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};
+
+// A block cipher used before it was keyed.
+class EBlockCipherError : public ECipherError {
+public:
+    using ECipherError::ECipherError;
+};
+
+// A digest fed or finished before it was started.
+class EHashError : public ECipherError {
+public:
+    using ECipherError::ECipherError;
+};
+
+// A container or plain file that could not be read, written or accepted; the message names the file.
+class EContainerError : public std::runtime_error {
+public:
+    explicit EContainerError(const QString& message) : std::runtime_error(message.toStdString()) {}
+};

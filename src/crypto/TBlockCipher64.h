@@ -1,0 +1,30 @@
+#pragma once
+
+#include "TBlockCipher.h"
+
+#include <array>
+
+// A block cipher on 8-byte blocks: key set-up with its initialisation-vector rule, and the
+// chaining modes on top of EncryptBlock and DecryptBlock.
+class TBlockCipher64 : public TBlockCipher {
+public:
+    ~TBlockCipher64() override;
+
+    int BlockSize() const override { return 64; }
+
+    // Without an initialisation vector it is the encryption of eight zero bytes under the key.
+    void InitWithKey(const void* key, int bits, const void* initVector = nullptr) override;
+    void Wipe() override;
+    void RestartChain() override;
+
+    void EncryptCbc(const void* input, void* output, qsizetype length) override;
+    void DecryptCbc(const void* input, void* output, qsizetype length) override;
+    void EncryptCfb8(const void* input, void* output, qsizetype length) override;
+    void DecryptCfb8(const void* input, void* output, qsizetype length) override;
+
+protected:
+    using Block = std::array<quint8, 8>;
+
+    Block FInitVector{};
+    Block FChainValue{};
+};

@@ -1,0 +1,102 @@
+#include "TCipher.h"
+
+#include <QFileDevice>
+#include <QIODevice>
+#include <openssl/crypto.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Names the file behind a device, for messages.
+QString DeviceName(const QIODevice& device) {
+    if (auto* file = qobject_cast<const QFileDevice*>(&device); file && !file->fileName().isEmpty())
+        return QStringLiteral("\"%1\"").arg(file->fileName());
+    return QStringLiteral("the stream");
+}
+
+// Reads until the buffer is full or the source has nothing more: a short chunk inside the
+// message would end the chain early.
+qsizetype ReadFully(QIODevice& source, char* buffer, qsizetype wanted) {
+    qsizetype got = 0;
+    while (got < wanted) {
+        const qint64 n = source.read(buffer + got, wanted - got);
+        if (n < 0)
+            throw EContainerError(
+                QStringLiteral("Cannot read %1: %2").arg(DeviceName(source), source.errorString()));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Heap bytes that hold key material or plain text; overwritten when released.
+class SecretBuffer {
+public:
+    explicit SecretBuffer(size_t size) : FBytes(size) {}
+    SecretBuffer(const SecretBuffer&) = delete;
+    SecretBuffer& operator=(const SecretBuffer&) = delete;
+    ~SecretBuffer() {
+        if (FBytes.empty())
+            return;
+        std::memset(FBytes.data(), 0xFF, FBytes.size());
+        OPENSSL_cleanse(FBytes.data(), FBytes.size());
+    }
+    char* data() { return FBytes.data(); }
+
+private:
+    std::vector<char> FBytes;
+};
+
+} // namespace
+
+void TCipher::Wipe() {
+    FInitialized = false;
+}
+
+void TCipher::InitFromPassphrase(const QByteArray& phrase, DigestFactory makeDigest) {
+    if (FInitialized)
+        Wipe();
+    try {
+        const std::unique_ptr<THash> digest = makeDigest();
+        SecretBuffer key(size_t(std::max(digest->HashSize() / 8, 0)));
+        digest->Init();
+        digest->Update(phrase);
+        digest->Final(key.data());
+        InitWithKey(key.data(), std::min(MaxKeySize(), digest->HashSize()));
+    } catch (const std::exception&) {
+        throw ECipherError(QStringLiteral("Unable to allocate sufficient memory for hash digest"));
+    }
+}
+
+quint32 TCipher::EncryptStreamBytes(QIODevice& source, QIODevice& target, quint32 count) {
+    return TransformStream(source, target, count, true);
+}
+
+quint32 TCipher::DecryptStreamBytes(QIODevice& source, QIODevice& target, quint32 count) {
+    return TransformStream(source, target, count, false);
+}
+
+quint32 TCipher::TransformStream(QIODevice& source, QIODevice& target, quint32 count, bool encrypt) {
+    if (!FInitialized)
+        throw EBlockCipherError(QStringLiteral("Cipher not initialized"));
+    SecretBuffer buffer(size_t(std::min<qint64>(count, StreamChunkSize)));
+    quint32 total = 0;
+    while (total < count) {
+        const qsizetype wanted = qsizetype(std::min<qint64>(count - total, StreamChunkSize));
+        const qsizetype got = ReadFully(source, buffer.data(), wanted);
+        if (encrypt)
+            EncryptBuffer(buffer.data(), buffer.data(), got);
+        else
+            DecryptBuffer(buffer.data(), buffer.data(), got);
+        if (target.write(buffer.data(), got) != got)
+            throw EContainerError(
+                QStringLiteral("Cannot write %1: %2").arg(DeviceName(target), target.errorString()));
+        total += quint32(got);
+        if (got < wanted)
+            break;
+    }
+    return total;
+}

@@ -1,0 +1,5 @@
+#include "TMd5.h"
+
+#include <openssl/evp.h>
+
+TMd5::TMd5() : THash(EVP_md5()) {}

@@ -1,0 +1,5 @@
+#include "TSha1.h"
+
+#include <openssl/evp.h>
+
+TSha1::TSha1() : THash(EVP_sha1()) {}

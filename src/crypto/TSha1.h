@@ -1,0 +1,10 @@
+#pragma once
+
+#include "THash.h"
+
+// SHA-1, 160-bit digest.
+class TSha1 : public THash {
+public:
+    TSha1();
+    int HashSize() const override { return 160; }
+};
