@@ -1,0 +1,36 @@
+#pragma once
+
+// Names of the values in the settings store. The first ten are the server settings every
+// installation keeps; the rest are this platform's additions, each read with its default.
+namespace SettingsKeys {
+inline constexpr char ImapServer[] = "ImapServer";
+inline constexpr char ImapPort[] = "ImapPort";
+inline constexpr char ImapSSL[] = "ImapSSL";
+inline constexpr char SMTPServer[] = "SMTPServer";
+inline constexpr char SMTPPort[] = "SMTPPort";
+inline constexpr char SMTPTLS[] = "SMTPTLS";
+inline constexpr char SMTPRequiresLogin[] = "SMTPRequiresLogin";
+inline constexpr char SMTPReuseCredentials[] = "SMTPReuseCredentials";
+inline constexpr char SMTPUser[] = "SMTPUser";
+inline constexpr char SMTPFlag[] = "SMTPFlag"; // the SMTP password, protected
+
+inline constexpr char ContainerPassphrase[] = "ContainerPassphrase";
+inline constexpr char CaFile[] = "CaFile";
+inline constexpr char ConnectTimeout[] = "ConnectTimeout";
+inline constexpr char ReadTimeout[] = "ReadTimeout";
+inline constexpr char DeliveryTimeout[] = "DeliveryTimeout";
+
+// The user-name file: [General] Username=...
+inline constexpr char UserNameFileName[] = "stowbox.ini";
+inline constexpr char UserNameKey[] = "Username";
+inline constexpr int UserNameMaxLength = 2047;
+
+inline constexpr int DefaultImapPort = 993;
+inline constexpr int DefaultSmtpPort = 587;
+inline constexpr int DefaultConnectTimeout = 30;
+inline constexpr int DefaultReadTimeout = 120;
+inline constexpr int DefaultDeliveryTimeout = 120;
+
+inline constexpr char Organization[] = "Ferrowick";
+inline constexpr char Application[] = "Stowbox";
+} // namespace SettingsKeys

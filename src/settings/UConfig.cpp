@@ -1,0 +1,244 @@
+#include "UConfig.h"
+
+#include "BuildSettings.h"
+#include "EConfigError.h"
+#include "SettingsKeys.h"
+#include "SettingsProtection.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <limits>
+
+namespace {
+
+constexpr QFileDevice::Permissions OwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QString PerUserSettingsPath() {
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, SettingsKeys::Organization,
+                     SettingsKeys::Application)
+        .fileName();
+}
+
+// The program's own directory when it can be written, else beside the settings file.
+QString DefaultUserNameFile(const QString& settingsFile) {
+    if (QCoreApplication::instance()) {
+        const QString dir = QCoreApplication::applicationDirPath();
+        if (QFileInfo(dir).isWritable())
+            return QDir(dir).filePath(SettingsKeys::UserNameFileName);
+    }
+    return QFileInfo(settingsFile).dir().filePath(SettingsKeys::UserNameFileName);
+}
+
+// Creates the file readable by its owner only before QSettings first writes it, so the
+// protected password is never briefly world-readable.
+void EnsurePrivateFile(const QString& path) {
+    const QFileInfo info(path);
+    if (info.exists())
+        return;
+    QDir().mkpath(info.absolutePath());
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, OwnerOnly))
+        file.close();
+}
+
+QString TypeError(const char* name, const QString& file, const char* expected) {
+    return QStringLiteral("The setting \"%1\" in %2 is missing or is not %3.")
+        .arg(QLatin1String(name), QDir::toNativeSeparators(file), QLatin1String(expected));
+}
+
+} // namespace
+
+TConfig::TConfig() : TConfig(PerUserSettingsPath()) {
+    FUserNameFile = DefaultUserNameFile(FFilePath);
+}
+
+TConfig::TConfig(const QString& settingsFile)
+    : FFilePath(QFileInfo(settingsFile).absoluteFilePath()),
+      FUserNameFile(QFileInfo(FFilePath).dir().filePath(SettingsKeys::UserNameFileName)) {
+    EnsureDefaults();
+}
+
+void TConfig::EnsureDefaults() {
+    QSettings settings(FFilePath, QSettings::IniFormat);
+    // A new store and one that lost ImapServer both get every default again.
+    if (!settings.contains(SettingsKeys::ImapServer))
+        WriteDefaults();
+}
+
+void TConfig::WriteDefaults() {
+    Write(SettingsKeys::ImapServer, QString::fromUtf8(BuildSettings::DefaultImapHost));
+    Write(SettingsKeys::SMTPServer, QString::fromUtf8(BuildSettings::DefaultSmtpHost));
+    Write(SettingsKeys::ImapPort, SettingsKeys::DefaultImapPort);
+    Write(SettingsKeys::SMTPPort, SettingsKeys::DefaultSmtpPort);
+    Write(SettingsKeys::ImapSSL, 1);
+    Write(SettingsKeys::SMTPTLS, 1);
+    Write(SettingsKeys::SMTPReuseCredentials, 1);
+    Write(SettingsKeys::SMTPRequiresLogin, 1);
+}
+
+QString TConfig::ReadString(const char* name, const QString& fallback) const {
+    QSettings settings(FFilePath, QSettings::IniFormat);
+    const QVariant value = settings.value(name);
+    if (!value.isValid())
+        return fallback;
+    if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
+        throw EConfigError(TypeError(name, FFilePath, "a text"));
+    QString text = value.toString();
+    const qsizetype zero = text.indexOf(QChar(0));
+    if (zero >= 0)
+        text.truncate(zero);
+    return text.isEmpty() ? fallback : text;
+}
+
+int TConfig::ReadInteger(const char* name) const {
+    QSettings settings(FFilePath, QSettings::IniFormat);
+    const QVariant value = settings.value(name);
+    bool ok = false;
+    qlonglong number = 0;
+    if (value.typeId() == QMetaType::QString)
+        number = value.toString().trimmed().toLongLong(&ok);
+    else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
+        number = value.toLongLong(&ok);
+    if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
+        throw EConfigError(TypeError(name, FFilePath, "a whole number"));
+    return static_cast<int>(number);
+}
+
+int TConfig::ReadIntegerOr(const char* name, int fallback) const {
+    if (!QSettings(FFilePath, QSettings::IniFormat).contains(name))
+        return fallback;
+    return ReadInteger(name);
+}
+
+bool TConfig::ReadBoolean(const char* name) const {
+    return ReadInteger(name) != 0;
+}
+
+void TConfig::Write(const char* name, const QVariant& value) const {
+    EnsurePrivateFile(FFilePath);
+    QSettings settings(FFilePath, QSettings::IniFormat);
+    settings.setValue(name, value);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw EConfigError(QStringLiteral("The setting \"%1\" could not be written to %2.")
+                               .arg(QLatin1String(name), QDir::toNativeSeparators(FFilePath)));
+    QFile::setPermissions(FFilePath, OwnerOnly);
+}
+
+QString TConfig::ImapServer() const {
+    return ReadString(SettingsKeys::ImapServer);
+}
+void TConfig::SetImapServer(const QString& value) {
+    Write(SettingsKeys::ImapServer, value);
+}
+int TConfig::ImapPort() const {
+    return ReadInteger(SettingsKeys::ImapPort);
+}
+void TConfig::SetImapPort(int value) {
+    Write(SettingsKeys::ImapPort, value);
+}
+bool TConfig::ImapSSL() const {
+    return ReadBoolean(SettingsKeys::ImapSSL);
+}
+void TConfig::SetImapSSL(bool value) {
+    Write(SettingsKeys::ImapSSL, value ? 1 : 0);
+}
+QString TConfig::SMTPServer() const {
+    return ReadString(SettingsKeys::SMTPServer);
+}
+void TConfig::SetSMTPServer(const QString& value) {
+    Write(SettingsKeys::SMTPServer, value);
+}
+int TConfig::SMTPPort() const {
+    return ReadInteger(SettingsKeys::SMTPPort);
+}
+void TConfig::SetSMTPPort(int value) {
+    Write(SettingsKeys::SMTPPort, value);
+}
+bool TConfig::SMTPTLS() const {
+    return ReadBoolean(SettingsKeys::SMTPTLS);
+}
+void TConfig::SetSMTPTLS(bool value) {
+    Write(SettingsKeys::SMTPTLS, value ? 1 : 0);
+}
+bool TConfig::SMTPRequiresLogin() const {
+    return ReadBoolean(SettingsKeys::SMTPRequiresLogin);
+}
+void TConfig::SetSMTPRequiresLogin(bool value) {
+    Write(SettingsKeys::SMTPRequiresLogin, value ? 1 : 0);
+}
+bool TConfig::SMTPReuseCredentials() const {
+    return ReadBoolean(SettingsKeys::SMTPReuseCredentials);
+}
+void TConfig::SetSMTPReuseCredentials(bool value) {
+    Write(SettingsKeys::SMTPReuseCredentials, value ? 1 : 0);
+}
+QString TConfig::SMTPUser() const {
+    return ReadString(SettingsKeys::SMTPUser);
+}
+void TConfig::SetSMTPUser(const QString& value) {
+    Write(SettingsKeys::SMTPUser, value);
+}
+
+QString TConfig::SMTPPassword() const {
+    return UnprotectSettingText(ReadString(SettingsKeys::SMTPFlag));
+}
+
+void TConfig::SetSMTPPassword(const QString& value) {
+    Write(SettingsKeys::SMTPFlag, ProtectSettingText(value));
+}
+
+QByteArray TConfig::ContainerPassphrase() const {
+    return ReadString(SettingsKeys::ContainerPassphrase,
+                      QString::fromUtf8(BuildSettings::DefaultContainerPassphrase))
+        .toUtf8();
+}
+
+void TConfig::SetContainerPassphrase(const QByteArray& value) {
+    Write(SettingsKeys::ContainerPassphrase, QString::fromUtf8(value));
+}
+
+QString TConfig::CaFile() const {
+    return ReadString(SettingsKeys::CaFile);
+}
+void TConfig::SetCaFile(const QString& value) {
+    Write(SettingsKeys::CaFile, value);
+}
+int TConfig::ConnectTimeout() const {
+    return ReadIntegerOr(SettingsKeys::ConnectTimeout, SettingsKeys::DefaultConnectTimeout);
+}
+void TConfig::SetConnectTimeout(int seconds) {
+    Write(SettingsKeys::ConnectTimeout, seconds);
+}
+int TConfig::ReadTimeout() const {
+    return ReadIntegerOr(SettingsKeys::ReadTimeout, SettingsKeys::DefaultReadTimeout);
+}
+void TConfig::SetReadTimeout(int seconds) {
+    Write(SettingsKeys::ReadTimeout, seconds);
+}
+int TConfig::DeliveryTimeout() const {
+    return ReadIntegerOr(SettingsKeys::DeliveryTimeout, SettingsKeys::DefaultDeliveryTimeout);
+}
+void TConfig::SetDeliveryTimeout(int seconds) {
+    Write(SettingsKeys::DeliveryTimeout, seconds);
+}
+
+QString TConfig::LoadUserName() const {
+    if (!QFileInfo::exists(FUserNameFile))
+        return QString();
+    QSettings file(FUserNameFile, QSettings::IniFormat);
+    return file.value(SettingsKeys::UserNameKey).toString().left(SettingsKeys::UserNameMaxLength);
+}
+
+void TConfig::SaveUserName(const QString& userName) const {
+    QSettings file(FUserNameFile, QSettings::IniFormat);
+    file.setValue(SettingsKeys::UserNameKey, userName); // keys outside a group live in [General]
+    file.sync();
+    if (file.status() != QSettings::NoError)
+        throw EConfigError(QStringLiteral("The user name could not be saved to %1.")
+                               .arg(QDir::toNativeSeparators(FUserNameFile)));
+}
