@@ -1,0 +1,164 @@
+#include "BuildSettings.h"
+#include "CliCommands.h"
+#include "CliErrors.h"
+#include "TCliContext.h"
+#include "Terminal.h"
+#include "UConfig.h"
+
+#include <QCommandLineParser>
+
+#include <functional>
+#include <limits>
+
+namespace {
+
+// One row per setting: how `config show` prints it and how `config set` parses it. Secrets are
+// shown only as set or not, and read from standard input, never from the command line.
+struct TSettingRow {
+    const char* Key;
+    std::function<QString(TConfig&)> Show;
+    std::function<void(TConfig&, const QString&)> Set;
+    bool Secret = false;
+};
+
+int ParseInteger(const char* key, const QString& text, int low, int high) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < low || value > high)
+        throw ECliUsage(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\".")
+                            .arg(QLatin1String(key))
+                            .arg(low)
+                            .arg(high)
+                            .arg(text));
+    return value;
+}
+
+bool ParseBoolean(const char* key, const QString& text) {
+    const QString t = text.trimmed().toLower();
+    if (t == u"true" || t == u"yes" || t == u"on" || t == u"1")
+        return true;
+    if (t == u"false" || t == u"no" || t == u"off" || t == u"0")
+        return false;
+    throw ECliUsage(QStringLiteral("%1 takes true or false, not \"%2\".").arg(QLatin1String(key), text));
+}
+
+QString ShowBoolean(bool value) {
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+#define TEXT_ROW(name)                                                                                       \
+    TSettingRow {                                                                                            \
+#name, [](TConfig & c) { return c.name(); }, [](TConfig & c, const QString& v) { c.Set##name(v); }   \
+    }
+#define INT_ROW(name, low, high)                                                                             \
+    TSettingRow {                                                                                            \
+#name, [](TConfig& c) { return QString::number(c.name()); },                                 \
+                [](TConfig& c, const QString& v) { c.Set##name(ParseInteger(#name, v, low, high)); }               \
+    }
+#define BOOL_ROW(name)                                                                                       \
+    TSettingRow {                                                                                            \
+#name, [](TConfig &                                                                                  \
+                  c) { return ShowBoolean(c.name()); }, [](TConfig & c,                                      \
+                                                           const QString&                                    \
+                                                               v) { c.Set##name(ParseBoolean(#name, v)); }   \
+    }
+
+const TSettingRow& FindRow(const QString& key);
+
+const std::vector<TSettingRow>& Rows() {
+    static const std::vector<TSettingRow> rows = {
+        TEXT_ROW(ImapServer),
+        INT_ROW(ImapPort, 1, 65535),
+        BOOL_ROW(ImapSSL),
+        TEXT_ROW(SMTPServer),
+        INT_ROW(SMTPPort, 1, 65535),
+        BOOL_ROW(SMTPTLS),
+        BOOL_ROW(SMTPRequiresLogin),
+        BOOL_ROW(SMTPReuseCredentials),
+        TEXT_ROW(SMTPUser),
+        TSettingRow{"SMTPPassword",
+                    [](TConfig& c) {
+                        return c.SMTPPassword().isEmpty() ? QStringLiteral("(empty)")
+                                                          : QStringLiteral("(set)");
+                    },
+                    [](TConfig& c, const QString& v) { c.SetSMTPPassword(v); }, true},
+        TSettingRow{"ContainerPassphrase",
+                    [](TConfig& c) {
+                        return c.ContainerPassphrase() == BuildSettings::DefaultContainerPassphrase
+                                   ? QStringLiteral("(default)")
+                                   : QStringLiteral("(set)");
+                    },
+                    [](TConfig& c, const QString& v) { c.SetContainerPassphrase(v.toUtf8()); }, true},
+        TEXT_ROW(CaFile),
+        INT_ROW(ConnectTimeout, 1, 3600),
+        INT_ROW(ReadTimeout, 1, 86400),
+        INT_ROW(DeliveryTimeout, 1, 86400),
+    };
+    return rows;
+}
+
+const TSettingRow& FindRow(const QString& key) {
+    QStringList known;
+    for (const TSettingRow& row : Rows()) {
+        if (key.compare(QLatin1String(row.Key), Qt::CaseInsensitive) == 0)
+            return row;
+        known << QLatin1String(row.Key);
+    }
+    throw ECliUsage(QStringLiteral("There is no setting \"%1\". Settings: %2.").arg(key, known.join(u", ")));
+}
+
+int ShowSettings(TCliContext& context) {
+    int status = 0;
+    TConfig& config = context.Config();
+    context.Out() << "# " << config.FilePath() << '\n';
+    for (const TSettingRow& row : Rows()) {
+        try {
+            context.Out() << row.Key << '=' << row.Show(config) << '\n';
+        } catch (const std::exception& e) {
+            context.Out() << row.Key << "=\n";
+            context.Err() << "stowbox-cli: " << QString::fromUtf8(e.what()) << '\n';
+            status = 1;
+        }
+    }
+    return status;
+}
+
+int SetSetting(TCliContext& context, const QStringList& words) {
+    if (words.isEmpty())
+        throw ECliUsage(QStringLiteral("config set needs a KEY and a VALUE."));
+    const TSettingRow& row = FindRow(words.at(0));
+    QString value;
+    if (row.Secret) {
+        if (words.size() != 1)
+            throw ECliUsage(QStringLiteral("%1 is read from standard input, never from the command line.")
+                                .arg(QLatin1String(row.Key)));
+        value = ReadSecretLine(QStringLiteral("%1: ").arg(QLatin1String(row.Key)));
+    } else {
+        if (words.size() != 2)
+            throw ECliUsage(
+                QStringLiteral("config set needs a KEY and one VALUE (quote a value with spaces)."));
+        value = words.at(1);
+    }
+    row.Set(context.Config(), value);
+    return 0;
+}
+
+} // namespace
+
+int RunConfig(TCliContext& context, const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Shows or changes the settings.\n\n"
+        "  config show              every setting and its value (the SMTP password as set or empty)\n"
+        "  config set KEY VALUE     changes one setting; SMTPPassword is read from standard input"));
+    parser.addPositionalArgument(QStringLiteral("show|set"), QStringLiteral("What to do."));
+    if (!context.Parse(parser, QStringLiteral("config"), args))
+        return 0;
+    QStringList words = parser.positionalArguments();
+    const QString action = words.isEmpty() ? QString() : words.takeFirst();
+    if (action == u"show" && words.isEmpty())
+        return ShowSettings(context);
+    if (action == u"set")
+        return SetSetting(context, words);
+    throw ECliUsage(QStringLiteral("config takes \"show\" or \"set KEY VALUE\"."));
+}

@@ -1,0 +1,47 @@
+#include "TCliContext.h"
+
+#include "CliErrors.h"
+#include "UConfig.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+QString HelpText(const QCommandLineParser& parser, const QString& command) {
+    // Qt names the program by its full path; show what the user types instead.
+    QString text = parser.helpText();
+    const QString usage = QStringLiteral("Usage: ");
+    const qsizetype end = text.indexOf(QLatin1Char(' '), usage.size());
+    if (text.startsWith(usage) && end > 0)
+        text.replace(usage.size(), end - usage.size(),
+                     command.isEmpty() ? QStringLiteral("stowbox-cli")
+                                       : QStringLiteral("stowbox-cli ") + command);
+    return text;
+}
+
+TCliContext::TCliContext() : FOut(stdout), FErr(stderr) {}
+
+TCliContext::~TCliContext() = default;
+
+TConfig& TCliContext::Config() {
+    if (!FConfig)
+        FConfig = ConfigFile.isEmpty() ? std::make_unique<TConfig>() : std::make_unique<TConfig>(ConfigFile);
+    return *FConfig;
+}
+
+bool TCliContext::Parse(QCommandLineParser& parser, const QString& command, const QStringList& args) {
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    parser.addOption(help);
+    QStringList argv = args;
+    argv.prepend(QCoreApplication::applicationName());
+    if (!parser.parse(argv))
+        throw ECliUsage(parser.errorText());
+    if (parser.isSet(help)) {
+        FOut << HelpText(parser, command);
+        FOut.flush();
+        return false;
+    }
+    return true;
+}

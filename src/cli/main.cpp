@@ -1,0 +1,67 @@
+#include "CliCommands.h"
+#include "CliErrors.h"
+#include "TCliContext.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+namespace {
+
+QString CommandList() {
+    QString text = QStringLiteral("\nCommands:\n");
+    for (const TCliCommand& command : CliCommands)
+        text += QStringLiteral("  %1\n").arg(QLatin1String(command.Synopsis));
+    text += QStringLiteral("\nRun \"stowbox-cli COMMAND --help\" for a command's options.\n");
+    return text;
+}
+
+int Run(TCliContext& context, const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stores files, encrypted, in an IMAP mail account."));
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Shows this help."));
+    const QCommandLineOption config(QStringLiteral("config"),
+                                    QStringLiteral("Uses the settings in <FILE> instead of your own."),
+                                    QStringLiteral("FILE"));
+    parser.addOption(help);
+    parser.addOption(config);
+    parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (below)."),
+                                 QStringLiteral("COMMAND [arguments]"));
+    if (!parser.parse(arguments))
+        throw ECliUsage(parser.errorText());
+    QStringList rest = parser.positionalArguments();
+    if (parser.isSet(help) || rest.isEmpty()) {
+        context.Out() << HelpText(parser) << CommandList();
+        return rest.isEmpty() && !parser.isSet(help) ? 2 : 0;
+    }
+    context.ConfigFile = parser.value(config);
+
+    const QString name = rest.takeFirst();
+    for (const TCliCommand& command : CliCommands) {
+        if (name == QLatin1String(command.Name))
+            return command.Run(context, rest);
+    }
+    throw ECliUsage(QStringLiteral("There is no command \"%1\".").arg(name));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("stowbox-cli"));
+    TCliContext context;
+    int status = 0;
+    try {
+        status = Run(context, QCoreApplication::arguments());
+    } catch (const ECliUsage& e) {
+        context.Err() << "stowbox-cli: " << QString::fromUtf8(e.what()) << " (see --help)\n";
+        status = 2;
+    } catch (const std::exception& e) {
+        context.Err() << "stowbox-cli: " << QString::fromUtf8(e.what()) << '\n';
+        status = 1;
+    }
+    context.Out().flush();
+    context.Err().flush();
+    return status;
+}
