@@ -39,9 +39,10 @@ QByteArray quoted(const QString& text) {
 }
 
 // A parameter value in double quotes; text that needs it becomes encoded-words inside the quotes.
+// The line is never folded, so the words take the longest length allowed to keep it short.
 QByteArray parameterValue(const QString& value) {
     if (NeedsEncodedWords(value))
-        return '"' + EncodeWordsQ(value, EncodedWordContext::Text) + '"';
+        return '"' + EncodeWordsQ(value, EncodedWordContext::Text, 75) + '"';
     return quoted(value);
 }
 

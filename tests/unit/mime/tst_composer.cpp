@@ -72,6 +72,8 @@ private slots:
     void refusedInput();
     void fileChangedWhileSending_data();
     void fileChangedWhileSending();
+    void deviceSink();
+    void failingDevices();
     void boundaryShape();
     void date_data();
     void date();
@@ -275,6 +277,32 @@ void TestComposer::fileChangedWhileSending() {
     QByteArray out;
     QVERIFY_THROWS_EXCEPTION(EMimeError, out = compose(composer, QByteArray(actual, 'x'), nullptr, 456));
     QVERIFY(!out.endsWith("--\r\n\r\n"));
+}
+
+void TestComposer::deviceSink() {
+    const TStoredMessageComposer composer("u@x", "f.bin", 1000, kDate, kBoundary);
+    const QByteArray content(1000, 'q');
+    QBuffer source;
+    source.setData(content);
+    source.open(QIODevice::ReadOnly);
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    composer.write(source, FakeCipher(), sink);
+    QCOMPARE(sink.data(), compose(composer, content));
+}
+
+void TestComposer::failingDevices() {
+    const TStoredMessageComposer composer("u@x", "f.bin", 10, kDate, kBoundary);
+    QBuffer readable;
+    readable.setData(QByteArray(10, 'x'));
+    readable.open(QIODevice::ReadOnly);
+    QBuffer closed;
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::write (QBuffer): device not open");
+    QVERIFY_THROWS_EXCEPTION(EMimeError, composer.write(readable, FakeCipher(), closed));
+    QBuffer sink;
+    sink.open(QIODevice::WriteOnly);
+    QTest::ignoreMessage(QtWarningMsg, "QIODevice::read (QBuffer): device not open");
+    QVERIFY_THROWS_EXCEPTION(EMimeError, composer.write(closed, FakeCipher(), sink));
 }
 
 void TestComposer::boundaryShape() {

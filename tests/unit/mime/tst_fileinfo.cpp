@@ -175,6 +175,10 @@ void TestFileInfo::composedMessageListsBack_data() {
     QTest::newRow("cyrillic, folded")
         << "Отчёт за 2024 год по всем направлениям деятельности компании.pdf" << qint64(77);
     QTest::newRow("long, folded at spaces") << QString("word, ").repeated(30) + "end.bin" << qint64(50000);
+    // A break after the comma would fit the line but put a space into the name.
+    QTest::newRow("comma where a fold would fit")
+        << QString("x").repeated(50) + "," + QString("y").repeated(40) + " z" << qint64(4);
+    QTest::newRow("long non-ascii") << QString("ü").repeated(120) << qint64(2);
     QTest::newRow("long without spaces") << QString("x").repeated(200) << qint64(1);
     QTest::newRow("double spaces") << "a  b   c.txt" << qint64(3);
     QTest::newRow("backslash") << "a\\b.txt" << qint64(3);
