@@ -40,6 +40,7 @@ bool isWhiteSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// RFC 2047 section 4.2
 QByteArray decodeQ(QByteArrayView text) {
     QByteArray bytes;
     bytes.reserve(text.size());
@@ -114,6 +115,7 @@ bool NeedsEncodedWords(QStringView text) {
     return text.contains(u"=?");
 }
 
+// RFC 2047 sections 4.2 and 5: the Q encoding, words of whole characters.
 QByteArray EncodeWordsQ(QStringView text, EncodedWordContext context, int maxWordLength) {
     const QByteArray utf8 = text.toUtf8();
     const qsizetype room = qMax<qsizetype>(maxWordLength - kOverhead, 12);
@@ -154,6 +156,7 @@ QByteArray EncodeWordsQ(QStringView text, EncodedWordContext context, int maxWor
     return result;
 }
 
+// RFC 2047 section 5 (1): encoded-words in unstructured text, apart from plain words by white space.
 QByteArray EncodeUnstructured(QStringView text) {
     const QList<QStringView> words = text.split(u' ');
     qsizetype first = -1;

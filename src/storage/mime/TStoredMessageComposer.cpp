@@ -5,6 +5,8 @@
 #include "HeaderFolding.h"
 #include "SubjectName.h"
 
+#include <algorithm>
+
 #include <QIODevice>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -46,12 +48,15 @@ QByteArray parameterValue(const QString& value) {
     return quoted(value);
 }
 
-QByteArray headerLine(QByteArrayView name, const QByteArray& value, qsizetype commaBreaksFrom = 0) {
+// Folds at spaces only, and after the comma at commaBreaksFrom in the value when it is not -1: a
+// comma break unfolds with an added space, which would change an address or a file name.
+QByteArray headerLine(QByteArrayView name, const QByteArray& value, qsizetype commaBreaksFrom = -1) {
     const QByteArray line = name.toByteArray() + ": " + value;
     return FoldHeaderLine(line, commaBreaksFrom < 0 ? line.size() : name.size() + 2 + commaBreaksFrom) +
            "\r\n";
 }
 
+// RFC 2045 section 6.8: lines of 76 characters, 57 bytes each.
 void appendBase64Lines(const char* data, qsizetype length, QByteArray& out) {
     const QByteArray encoded = QByteArray::fromRawData(data, length).toBase64();
     for (qsizetype at = 0; at < encoded.size(); at += 76) {
@@ -94,6 +99,7 @@ TStoredMessageComposer::TStoredMessageComposer(const QString& userName, const QS
     m_trailer = "\r\n--" + m_boundary + "--\r\n\r\n";
 }
 
+// RFC 5322 section 3.6 header fields, RFC 2046 section 5.1.1 multipart body.
 QByteArray TStoredMessageComposer::composeHead(const QString& userName, const QDateTime& date) const {
     const QByteArray address = userName.toUtf8();
     const QByteArray displayName =
