@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+struct TMessagePart;
+
+// The value of the part's "name" parameter (attribute case ignored) with its encoded-words decoded.
+// A part without one falls back to the "filename" of its disposition; empty when neither exists.
+QString ExtractPartFileName(const TMessagePart& part);
+
+// The plain file name a stored part lists under: its name less the last four characters (the
+// container suffix, whatever they are) with the Subject escape undone.
+QString StoredFileName(const TMessagePart& part);
