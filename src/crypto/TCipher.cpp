@@ -61,7 +61,7 @@ void TCipher::InitFromPassphrase(const QByteArray& phrase, DigestFactory makeDig
         Wipe();
     try {
         const std::unique_ptr<THash> digest = makeDigest();
-        SecretBuffer key(size_t(std::max(digest->HashSize() / 8, 0)));
+        SecretBuffer key(size_t(std::max((digest->HashSize() + 7) / 8, 0)));
         digest->Init();
         digest->Update(phrase);
         digest->Final(key.data());
