@@ -14,6 +14,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 // Encrypted containers: content against a block-by-block computation and against the openssl
 // command, the names they are written under, and what a failure leaves on disk.
@@ -99,7 +100,7 @@ QByteArray ReferenceContainer(const QByteArray& plain, const QByteArray& phrase)
 }
 
 QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QString ErrorOf(const std::function<void()>& operation) {
@@ -348,6 +349,8 @@ void TestContainer::fileErrorsNameTheFile_data() {
     QTest::addColumn<int>("operation");
     QTest::addColumn<QString>("named");
     QTest::newRow("encrypt, missing file") << 0 << QStringLiteral("missing.txt");
+    QTest::newRow("encrypt, name with placeholders") << 0 << QStringLiteral("100%3 %1.txt");
+    QTest::newRow("encrypt, a pipe") << 0 << QStringLiteral("pipe");
     QTest::newRow("decrypt, missing container") << 1 << QStringLiteral("missing.txt.crp");
     QTest::newRow("encrypt, missing target folder") << 2 << QStringLiteral("nofolder/out.crp");
     QTest::newRow("decrypt, missing target folder") << 3 << QStringLiteral("nofolder/out.txt");
@@ -358,6 +361,11 @@ void TestContainer::fileErrorsNameTheFile() {
     QFETCH(QString, named);
     WriteFile(Path(QStringLiteral("present")), "present");
     const QString present = Path(QStringLiteral("present"));
+    QStringList expected{QStringLiteral("present")};
+    if (named == QStringLiteral("pipe")) {
+        QVERIFY(mkfifo(QFile::encodeName(Path(named)).constData(), 0600) == 0);
+        expected.prepend(named);
+    }
     const QString error = ErrorOf([&] {
         switch (operation) {
         case 0:
@@ -375,7 +383,7 @@ void TestContainer::fileErrorsNameTheFile() {
         }
     });
     QVERIFY2(error.contains(QLatin1Char('"') + Path(named) + QLatin1Char('"')), qPrintable(error));
-    QCOMPARE(Entries(FDir->path()), QStringList{QStringLiteral("present")});
+    QCOMPARE(Entries(FDir->path()), expected);
 }
 
 void TestContainer::failedWriteKeepsTheOldTarget_data() {
