@@ -19,17 +19,21 @@ QString Quoted(const QString& path) {
 qint64 Transform(const QString& sourcePath, const QString& targetPath, const QByteArray& passphrase,
                  bool encrypt) {
     const QString verb = encrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt");
+    // A pipe or device has no size to take (and opening a pipe waits for a writer).
+    const QFileInfo info(sourcePath);
+    if (info.exists() && !info.isFile())
+        throw EContainerError(
+            QStringLiteral("Cannot %1 %2: it is not a regular file").arg(verb, Quoted(sourcePath)));
     QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EContainerError(
             QStringLiteral("Cannot open %1 for reading: %2").arg(Quoted(sourcePath), source.errorString()));
     const qint64 size = source.size();
     if (size >= ContainerSizeLimit)
-        throw EContainerError(QStringLiteral("Cannot %1 %2: it has %3 bytes, and files of 4 GiB (%4 bytes) "
-                                             "or more are not supported")
-                                  .arg(verb, Quoted(sourcePath))
-                                  .arg(size)
-                                  .arg(ContainerSizeLimit));
+        throw EContainerError(
+            QStringLiteral("Cannot %1 %2: it has %3 bytes, and files of 4 GiB (%4 bytes) "
+                           "or more are not supported")
+                .arg(verb, Quoted(sourcePath), QString::number(size), QString::number(ContainerSizeLimit)));
 
     QSaveFile target(targetPath);
     if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
@@ -41,10 +45,9 @@ qint64 Transform(const QString& sourcePath, const QString& targetPath, const QBy
                                  : cipher.DecryptStreamBytes(source, target, quint32(size));
     cipher.Wipe();
     if (done != size)
-        throw EContainerError(QStringLiteral("Cannot %1 %2: it changed while it was read (%3 of %4 bytes)")
-                                  .arg(verb, Quoted(sourcePath))
-                                  .arg(done)
-                                  .arg(size));
+        throw EContainerError(
+            QStringLiteral("Cannot %1 %2: it changed while it was read (%3 of %4 bytes)")
+                .arg(verb, Quoted(sourcePath), QString::number(done), QString::number(size)));
     if (!target.commit())
         throw EContainerError(
             QStringLiteral("Cannot save %1: %2").arg(Quoted(targetPath), target.errorString()));

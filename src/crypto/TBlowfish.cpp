@@ -114,7 +114,7 @@ void TBlowfish::EncryptCbc(const void* input, void* output, qsizetype length) {
 
 void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
     RequireKey();
-    constexpr int Lanes = 4;
+    constexpr int Lanes = 8;
     auto* in = static_cast<const quint8*>(input);
     auto* out = static_cast<quint8*>(output);
     quint32 cl = Load(FChainValue.data()), cr = Load(FChainValue.data() + 4);

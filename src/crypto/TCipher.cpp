@@ -32,6 +32,18 @@ qsizetype ReadFully(QIODevice& source, char* buffer, qsizetype wanted) {
     return got;
 }
 
+// A short write is retried, so the error that stopped it is the one reported.
+void WriteFully(QIODevice& target, const char* data, qsizetype length) {
+    while (length > 0) {
+        const qint64 n = target.write(data, length);
+        if (n <= 0)
+            throw EContainerError(
+                QStringLiteral("Cannot write %1: %2").arg(DeviceName(target), target.errorString()));
+        data += n;
+        length -= n;
+    }
+}
+
 // Heap bytes that hold key material or plain text; overwritten when released.
 class SecretBuffer {
 public:
@@ -61,7 +73,7 @@ void TCipher::InitFromPassphrase(const QByteArray& phrase, DigestFactory makeDig
         Wipe();
     try {
         const std::unique_ptr<THash> digest = makeDigest();
-        SecretBuffer key(size_t(std::max(digest->HashSize() / 8, 0)));
+        SecretBuffer key(size_t(std::max((digest->HashSize() + 7) / 8, 0)));
         digest->Init();
         digest->Update(phrase);
         digest->Final(key.data());
@@ -91,9 +103,7 @@ quint32 TCipher::TransformStream(QIODevice& source, QIODevice& target, quint32 c
             EncryptBuffer(buffer.data(), buffer.data(), got);
         else
             DecryptBuffer(buffer.data(), buffer.data(), got);
-        if (target.write(buffer.data(), got) != got)
-            throw EContainerError(
-                QStringLiteral("Cannot write %1: %2").arg(DeviceName(target), target.errorString()));
+        WriteFully(target, buffer.data(), got);
         total += quint32(got);
         if (got < wanted)
             break;
