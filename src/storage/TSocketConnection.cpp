@@ -48,6 +48,8 @@ TSocketConnection::TSocketConnection(const TEndpoint& endpoint)
         close();
         raise(QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason));
     }
+    // Commands go out whole; waiting to merge them with later bytes only adds round-trip delays.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     if (m_endpoint.implicitTls)
         waitForEncrypted();
 }

@@ -43,9 +43,7 @@ private:
 };
 
 void Cursor::fail(const char* reason) const {
-    throw EImapError(("The server sent a reply that breaks the IMAP grammar (" + QByteArray(reason) +
-                      "): " + TImapParser::quoteLine(m_bytes, m_pos))
-                         .toStdString());
+    throw TImapParser::grammarError(reason, m_bytes, m_pos);
 }
 
 void Cursor::expect(char c, const char* reason) {
@@ -330,6 +328,12 @@ ImapValue Cursor::atom(bool inCode) {
 
 TImapResponse TImapParser::parse(QByteArrayView framed) {
     return Cursor(framed).response();
+}
+
+EImapError TImapParser::grammarError(QByteArrayView reason, QByteArrayView framed, qsizetype pos) {
+    return EImapError(("The server sent a reply that breaks the IMAP grammar (" + reason.toByteArray() +
+                       "): " + quoteLine(framed, pos))
+                          .toStdString());
 }
 
 QByteArray TImapParser::quoteLine(QByteArrayView framed, qsizetype pos) {

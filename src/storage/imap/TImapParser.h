@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EImapError.h"
 #include "TImapResponse.h"
 
 #include <QByteArrayView>
@@ -11,6 +12,8 @@ class TImapParser {
 public:
     // RFC 3501 sections 7 and 9 (response, resp-text, resp-text-code, string, literal, nil, lists).
     static TImapResponse parse(QByteArrayView framed);
+    // The error for a reply that breaks the grammar: the reason and the line holding pos, quoted.
+    static EImapError grammarError(QByteArrayView reason, QByteArrayView framed, qsizetype pos);
     // The line of framed that holds byte offset pos, quoted for an error message.
     static QByteArray quoteLine(QByteArrayView framed, qsizetype pos);
 };
