@@ -1,0 +1,10 @@
+#pragma once
+
+#include "EConnectionError.h"
+
+// The server's certificate chain or host name did not verify. Kept apart from other connection
+// failures so a front end can point the user at the CaFile setting.
+class ECertificateError : public EConnectionError {
+public:
+    explicit ECertificateError(const std::string& message) : EConnectionError(message) {}
+};

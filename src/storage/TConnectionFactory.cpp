@@ -1,0 +1,7 @@
+#include "TConnectionFactory.h"
+
+#include "TSocketConnection.h"
+
+std::unique_ptr<TConnection> TConnectionFactory::open(const TEndpoint& endpoint) {
+    return std::make_unique<TSocketConnection>(endpoint);
+}

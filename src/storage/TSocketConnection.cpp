@@ -1,0 +1,178 @@
+#include "TSocketConnection.h"
+
+#include "ECertificateError.h"
+#include "EConnectionError.h"
+
+#include <QDeadlineTimer>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QStringList>
+
+namespace {
+
+int toMilliseconds(int seconds) {
+    return seconds > 0 ? seconds * 1000 : 1000;
+}
+
+int remainingMs(const QDeadlineTimer& deadline) {
+    return int(qMax<qint64>(0, deadline.remainingTime()));
+}
+
+// Read once per process: the system's trusted roots.
+const QList<QSslCertificate>& systemRoots() {
+    static const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
+    return roots;
+}
+
+[[noreturn]] void raise(const QString& message) {
+    throw EConnectionError(message.toStdString());
+}
+
+} // namespace
+
+TSocketConnection::TSocketConnection(const TEndpoint& endpoint)
+    : m_endpoint(endpoint), m_socket(std::make_unique<QSslSocket>()) {
+    configureTls();
+    const QDeadlineTimer deadline(toMilliseconds(m_endpoint.connectTimeoutSeconds));
+    if (m_endpoint.implicitTls)
+        m_socket->connectToHostEncrypted(m_endpoint.host, m_endpoint.port);
+    else
+        m_socket->connectToHost(m_endpoint.host, m_endpoint.port);
+    if (!m_socket->waitForConnected(remainingMs(deadline))) {
+        const bool timedOut =
+            m_socket->error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired();
+        const QString reason =
+            timedOut ? QStringLiteral("no answer within %1 seconds").arg(m_endpoint.connectTimeoutSeconds)
+                     : m_socket->errorString();
+        close();
+        raise(QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason));
+    }
+    // Commands go out whole; waiting to merge them with later bytes only adds round-trip delays.
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    if (m_endpoint.implicitTls)
+        waitForEncrypted();
+}
+
+TSocketConnection::~TSocketConnection() {
+    close();
+}
+
+void TSocketConnection::configureTls() {
+    if (!QSslSocket::supportsSsl())
+        raise(
+            QStringLiteral("Could not connect to %1: TLS is not available on this system.").arg(peerName()));
+    QList<QSslCertificate> trusted = systemRoots();
+    if (!m_endpoint.caFile.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(
+            m_endpoint.caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        if (extra.isEmpty())
+            raise(QStringLiteral("The CA file \"%1\" (CaFile setting) could not be read or holds no PEM "
+                                 "certificate.")
+                      .arg(m_endpoint.caFile));
+        trusted += extra;
+    }
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    config.setCaCertificates(trusted);
+    m_socket->setSslConfiguration(config);
+    m_socket->setPeerVerifyName(m_endpoint.host);
+}
+
+// RFC 8314 section 3 / RFC 3207: the handshake must verify the chain and the host name.
+void TSocketConnection::waitForEncrypted() {
+    if (m_socket->waitForEncrypted(toMilliseconds(m_endpoint.connectTimeoutSeconds)))
+        return;
+    const QList<QSslError> errors = m_socket->sslHandshakeErrors();
+    const QString socketError = m_socket->errorString();
+    const bool timedOut = m_socket->error() == QAbstractSocket::SocketTimeoutError;
+    close();
+    if (!errors.isEmpty()) {
+        QStringList reasons;
+        for (const QSslError& e : errors)
+            reasons << e.errorString();
+        reasons.removeDuplicates();
+        throw ECertificateError(QStringLiteral("The certificate of %1 is not trusted: %2. The CaFile setting "
+                                               "adds a CA certificate to trust.")
+                                    .arg(peerName(), reasons.join(QStringLiteral("; ")))
+                                    .toStdString());
+    }
+    if (timedOut)
+        raise(QStringLiteral("TLS negotiation with %1 did not finish within %2 seconds.")
+                  .arg(peerName())
+                  .arg(m_endpoint.connectTimeoutSeconds));
+    raise(QStringLiteral("TLS negotiation with %1 failed: %2.").arg(peerName(), socketError));
+}
+
+void TSocketConnection::failIo(const QString& doing) {
+    const QAbstractSocket::SocketError error = m_socket->error();
+    const QString reason = m_socket->errorString();
+    close();
+    if (error == QAbstractSocket::SocketTimeoutError)
+        raise(QStringLiteral("The server %1 did not answer within %2 seconds while %3.")
+                  .arg(peerName())
+                  .arg(m_endpoint.readTimeoutSeconds)
+                  .arg(doing));
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        raise(QStringLiteral("The server %1 closed the connection while %2.").arg(peerName(), doing));
+    raise(QStringLiteral("The connection to %1 failed while %2: %3.").arg(peerName(), doing, reason));
+}
+
+QByteArray TSocketConnection::read(qint64 maxBytes) {
+    if (!m_socket)
+        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+    const QDeadlineTimer deadline(toMilliseconds(m_endpoint.readTimeoutSeconds));
+    while (m_socket->bytesAvailable() == 0) {
+        if (m_socket->state() != QAbstractSocket::ConnectedState)
+            raise(QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
+        if (m_socket->waitForReadyRead(remainingMs(deadline)) || m_socket->bytesAvailable() > 0)
+            continue;
+        if (deadline.hasExpired() || m_socket->error() == QAbstractSocket::SocketTimeoutError) {
+            close();
+            raise(QStringLiteral("The server %1 did not answer within %2 seconds.")
+                      .arg(peerName())
+                      .arg(m_endpoint.readTimeoutSeconds));
+        }
+        failIo(QStringLiteral("reading"));
+    }
+    return m_socket->read(maxBytes);
+}
+
+void TSocketConnection::write(QByteArrayView data) {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+    if (m_socket->write(data.data(), data.size()) != data.size())
+        failIo(QStringLiteral("sending"));
+    while (m_socket->bytesToWrite() > 0) {
+        if (!m_socket->waitForBytesWritten(toMilliseconds(m_endpoint.readTimeoutSeconds)) &&
+            m_socket->bytesToWrite() > 0)
+            failIo(QStringLiteral("sending"));
+    }
+}
+
+void TSocketConnection::startTls() {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+    m_socket->startClientEncryption();
+    waitForEncrypted();
+}
+
+bool TSocketConnection::isEncrypted() const {
+    return m_socket && m_socket->isEncrypted();
+}
+
+void TSocketConnection::close() noexcept {
+    if (!m_socket)
+        return;
+    if (m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            m_socket->waitForDisconnected(1000);
+    }
+    m_socket->abort();
+    m_socket.reset();
+}
+
+bool TSocketConnection::isOpen() const {
+    return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
+}

@@ -1,0 +1,415 @@
+#include "TImapClient.h"
+
+#include "EConnectionError.h"
+#include "EImapError.h"
+#include "TConnection.h"
+#include "TImapParser.h"
+
+namespace {
+
+[[noreturn]] void raise(const QString& message) {
+    throw EImapError(message.toStdString());
+}
+
+QByteArrayList upperTexts(const QList<ImapValue>& values, qsizetype from) {
+    QByteArrayList out;
+    for (qsizetype i = from; i < values.size(); ++i) {
+        if (values[i].isText())
+            out << values[i].text.toUpper();
+    }
+    return out;
+}
+
+// Clears the body sink however the fetch ends.
+class SinkScope {
+public:
+    SinkScope(TImapFramer& framer, TImapBodySink* sink) : m_framer(framer) { m_framer.setBodySink(sink); }
+    ~SinkScope() { m_framer.setBodySink(nullptr); }
+    SinkScope(const SinkScope&) = delete;
+    SinkScope& operator=(const SinkScope&) = delete;
+
+private:
+    TImapFramer& m_framer;
+};
+
+} // namespace
+
+TImapClient::TImapClient(std::shared_ptr<TConnectionFactory> factory) : m_factory(std::move(factory)) {}
+
+TImapClient::~TImapClient() {
+    close();
+}
+
+void TImapClient::setTraceHook(TraceHook hook) {
+    m_trace = std::move(hook);
+    if (m_trace)
+        m_framer.setTraceHook([this](const QByteArray& line) { trace(Direction::Received, line); });
+    else
+        m_framer.setTraceHook({});
+}
+
+void TImapClient::trace(Direction direction, const QByteArray& line) const {
+    if (m_trace)
+        m_trace(direction, line);
+}
+
+QString TImapClient::stateName(State state) {
+    switch (state) {
+    case State::NotAuthenticated:
+        return QStringLiteral("Non Authenticated");
+    case State::Authenticated:
+        return QStringLiteral("Authenticated");
+    case State::Selected:
+        return QStringLiteral("Selected");
+    case State::Dropped:
+        break;
+    }
+    return {};
+}
+
+// The one place the connection state changes.
+void TImapClient::setState(State state) {
+    m_state = state;
+}
+
+bool TImapClient::isConnected() const {
+    return m_connection && m_state != State::Dropped && m_connection->isOpen();
+}
+
+bool TImapClient::hasCapability(QByteArrayView name) const {
+    for (const QByteArray& c : m_capabilities) {
+        if (QByteArrayView(c).compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+void TImapClient::closeSocket() noexcept {
+    m_framer.setConnection(nullptr);
+    if (m_connection) {
+        m_connection->close();
+        m_connection.reset();
+    }
+}
+
+void TImapClient::drop() noexcept {
+    setState(State::Dropped);
+    closeSocket();
+}
+
+// RFC 3501 section 7.1.1 (OK), 7.1.4 (PREAUTH), 7.1.5 (BYE): the greeting.
+void TImapClient::connect() {
+    close();
+    m_greeting = {};
+    m_loginResult = {};
+    m_capabilities.clear();
+    m_connection = m_factory->open(m_endpoint);
+    m_framer.setConnection(m_connection.get());
+    try {
+        const QByteArray frame = m_framer.next();
+        TImapResponse greeting = TImapParser::parse(frame);
+        const bool isGreeting = greeting.type == TImapResponse::Type::Untagged &&
+                                (greeting.status == TImapResponse::Status::Ok ||
+                                 greeting.status == TImapResponse::Status::Preauth ||
+                                 greeting.status == TImapResponse::Status::Bye);
+        if (!isGreeting)
+            throw TImapParser::grammarError("expected a greeting", frame, 0);
+        m_greeting = std::move(greeting);
+        if (m_greeting.status == TImapResponse::Status::Bye)
+            raise(QStringLiteral("The server %1 refused the connection: %2")
+                      .arg(m_endpoint.describe(), QString::fromUtf8(m_greeting.humanText())));
+        m_nextTag = 1;
+        absorb(m_greeting, Kind::Other);
+        if (m_greeting.status == TImapResponse::Status::Preauth)
+            setState(State::Authenticated);
+    } catch (...) {
+        closeSocket();
+        setState(State::NotAuthenticated);
+        throw;
+    }
+}
+
+bool TImapClient::connectAndLogin(const QString& user, const QString& password) {
+    connect();
+    try {
+        if (m_state == State::NotAuthenticated)
+            login(user, password);
+        capability();
+    } catch (...) {
+        close();
+        throw;
+    }
+    return m_state == State::Authenticated;
+}
+
+void TImapClient::close() noexcept {
+    if (isConnected()) {
+        try {
+            logout();
+        } catch (...) {
+            // The connection goes away in any case.
+        }
+    }
+    closeSocket();
+    setState(State::NotAuthenticated);
+}
+
+void TImapClient::requireState(Needs needs) const {
+    bool allowed = m_state != State::Dropped;
+    switch (needs) {
+    case Needs::Connection:
+        break;
+    case Needs::NotAuthenticated:
+        allowed = allowed && m_state == State::NotAuthenticated;
+        break;
+    case Needs::Authenticated:
+        allowed = allowed && (m_state == State::Authenticated || m_state == State::Selected);
+        break;
+    case Needs::Selected:
+        allowed = allowed && m_state == State::Selected;
+        break;
+    }
+    if (!allowed)
+        raise(QString::fromLatin1(StateErrorText).arg(stateName(m_state)));
+    if (!m_connection)
+        raise(QStringLiteral("Not connected to the IMAP server %1.").arg(m_endpoint.describe()));
+}
+
+TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind, const QString& mailbox) {
+    requireState(needs);
+    TImapResult result;
+    if (kind == Kind::Select) {
+        m_uidValidity = 0;
+        m_exists = 0;
+    }
+    if (kind == Kind::Search)
+        m_searchResult.clear();
+    try {
+        exchange(command, kind, result);
+    } catch (const EConnectionError&) {
+        // A server may close right after its BYE, before the tagged OK of LOGOUT.
+        const bool byeSeen = kind == Kind::Logout && !result.untagged.isEmpty() &&
+                             result.untagged.last().status == TImapResponse::Status::Bye;
+        if (!byeSeen) {
+            drop();
+            throw;
+        }
+    } catch (...) {
+        drop();
+        throw;
+    }
+    m_lastResult = result;
+    switch (kind) {
+    case Kind::Login:
+        m_loginResult = result;
+        if (result.ok())
+            setState(State::Authenticated);
+        break;
+    case Kind::Select:
+        if (result.ok()) {
+            m_selectedMailbox = mailbox;
+            setState(State::Selected);
+        } else if (m_state == State::Selected) {
+            // RFC 3501 section 6.3.1: a failed SELECT leaves no mailbox selected.
+            setState(State::Authenticated);
+        }
+        break;
+    case Kind::Search:
+        if (result.ok())
+            m_searchResult = result.searchNumbers();
+        break;
+    case Kind::Logout:
+        closeSocket();
+        setState(State::NotAuthenticated);
+        break;
+    case Kind::Other:
+        break;
+    }
+    return result;
+}
+
+// RFC 3501 section 2.2.1: send the command, waiting for "+" after each synchronising literal,
+// then read responses up to the tagged one.
+void TImapClient::exchange(const TImapCommand& command, Kind kind, TImapResult& result) {
+    const QByteArray tag = 'C' + QByteArray::number(m_nextTag++);
+    const QList<TImapCommand::Segment> segments = command.render(tag);
+    for (const TImapCommand::Segment& segment : segments) {
+        trace(Direction::Sent, segment.traced);
+        m_connection->write(segment.wire);
+        if (segment.awaitsContinuation && !readUntil(tag, kind, result, true))
+            return; // answered before the literal was taken
+    }
+    readUntil(tag, kind, result, false);
+}
+
+// Reads responses until the tagged reply (returns false) or, when continuationEnds, until a
+// continuation request (returns true).
+bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& result, bool continuationEnds) {
+    for (;;) {
+        const QByteArray frame = m_framer.next();
+        TImapResponse response = TImapParser::parse(frame);
+        switch (response.type) {
+        case TImapResponse::Type::Continuation:
+            if (continuationEnds)
+                return true;
+            throw TImapParser::grammarError("unexpected continuation request", frame, 0);
+        case TImapResponse::Type::Tagged:
+            if (response.tag != tag)
+                throw TImapParser::grammarError("reply to an unknown tag, expected " + tag, frame, 0);
+            absorb(response, kind);
+            result.tagged = std::move(response);
+            return false;
+        case TImapResponse::Type::Untagged:
+            // RFC 3501 section 7.1.5: BYE outside LOGOUT means the server is going away.
+            if (response.status == TImapResponse::Status::Bye && kind != Kind::Logout)
+                raise(QString::fromLatin1(ByeErrorText));
+            absorb(response, kind);
+            result.untagged.append(std::move(response));
+            break;
+        }
+    }
+}
+
+// What the client keeps from a response: capabilities, UIDVALIDITY, EXISTS.
+void TImapClient::absorb(const TImapResponse& response, Kind kind) {
+    if (response.isStatus()) {
+        if (response.code == "CAPABILITY")
+            m_capabilities = upperTexts(response.codeArgs, 0);
+        else if (response.code == "UIDVALIDITY" && kind == Kind::Select && !response.codeArgs.isEmpty())
+            m_uidValidity = response.codeArgs.first().text.toUInt();
+        return;
+    }
+    if (response.type != TImapResponse::Type::Untagged)
+        return;
+    const QByteArray name = response.name();
+    if (name == "CAPABILITY") {
+        m_capabilities = upperTexts(response.data, 1);
+    } else if (name == "EXISTS") {
+        if (const std::optional<quint32> n = response.number())
+            m_exists = *n;
+    }
+}
+
+// RFC 3501 section 6.2.3.
+TImapResult TImapClient::login(const QString& user, const QString& password) {
+    return run(TImapCommand("LOGIN").string(user.toUtf8(), true).string(password.toUtf8(), true),
+               Needs::NotAuthenticated, Kind::Login);
+}
+
+// RFC 3501 section 6.1.1.
+TImapResult TImapClient::capability() {
+    return run(TImapCommand("CAPABILITY"), Needs::Connection);
+}
+
+// RFC 3501 section 6.1.2.
+TImapResult TImapClient::noop() {
+    return run(TImapCommand("NOOP"), Needs::Connection);
+}
+
+// RFC 3501 section 6.1.3.
+TImapResult TImapClient::logout() {
+    return run(TImapCommand("LOGOUT"), Needs::Connection, Kind::Logout);
+}
+
+// RFC 3501 section 6.3.1.
+TImapResult TImapClient::select(const QString& mailbox) {
+    return run(TImapCommand("SELECT").mailbox(mailbox), Needs::Authenticated, Kind::Select, mailbox);
+}
+
+// RFC 3501 section 6.3.3.
+TImapResult TImapClient::create(const QString& mailbox) {
+    return run(TImapCommand("CREATE").mailbox(mailbox), Needs::Authenticated);
+}
+
+// RFC 3501 section 6.3.4.
+TImapResult TImapClient::deleteMailbox(const QString& mailbox) {
+    return run(TImapCommand("DELETE").mailbox(mailbox), Needs::Authenticated);
+}
+
+// RFC 3501 section 6.3.5.
+TImapResult TImapClient::rename(const QString& from, const QString& to) {
+    return run(TImapCommand("RENAME").mailbox(from).mailbox(to), Needs::Authenticated);
+}
+
+// RFC 3501 section 6.3.8.
+TImapResult TImapClient::list(const QString& reference, const QString& pattern) {
+    return run(TImapCommand("LIST").mailbox(reference).listPattern(pattern), Needs::Authenticated);
+}
+
+// RFC 3501 section 6.4.4.
+TImapResult TImapClient::search(const TImapCommand& criteria, QByteArrayView charset) {
+    TImapCommand command("SEARCH");
+    if (!charset.isEmpty())
+        command.atom("CHARSET").atom(charset);
+    return run(command.append(criteria), Needs::Selected, Kind::Search);
+}
+
+// RFC 3501 section 6.4.8.
+TImapResult TImapClient::uidSearch(const TImapCommand& criteria, QByteArrayView charset) {
+    TImapCommand command("UID SEARCH");
+    if (!charset.isEmpty())
+        command.atom("CHARSET").atom(charset);
+    return run(command.append(criteria), Needs::Selected, Kind::Search);
+}
+
+// RFC 3501 section 6.4.5.
+TImapResult TImapClient::fetch(QByteArrayView sequenceSet, QByteArrayView items) {
+    return run(TImapCommand("FETCH").atom(sequenceSet).atom(items), Needs::Selected);
+}
+
+// RFC 3501 section 6.4.8.
+TImapResult TImapClient::uidFetch(QByteArrayView uidSet, QByteArrayView items) {
+    return run(TImapCommand("UID FETCH").atom(uidSet).atom(items), Needs::Selected);
+}
+
+// RFC 3501 section 6.4.5, BODY[section] and BODY.PEEK[section].
+TImapResult TImapClient::fetchBody(QByteArrayView set, QByteArrayView section, TImapBodySink& sink, bool uid,
+                                   bool peek) {
+    const QByteArray items = QByteArray(peek ? "(BODY.PEEK[" : "(BODY[") + section.toByteArray() + "])";
+    const TImapCommand command = TImapCommand(uid ? "UID FETCH" : "FETCH").atom(set).atom(items);
+    SinkScope scope(m_framer, &sink);
+    return run(command, Needs::Selected);
+}
+
+// RFC 3501 section 6.4.7.
+TImapResult TImapClient::copy(QByteArrayView sequenceSet, const QString& mailbox) {
+    return run(TImapCommand("COPY").atom(sequenceSet).mailbox(mailbox), Needs::Selected);
+}
+
+// RFC 3501 section 6.4.8.
+TImapResult TImapClient::uidCopy(QByteArrayView uidSet, const QString& mailbox) {
+    return run(TImapCommand("UID COPY").atom(uidSet).mailbox(mailbox), Needs::Selected);
+}
+
+// RFC 3501 section 6.4.6.
+TImapResult TImapClient::store(QByteArrayView sequenceSet, QByteArrayView item, QByteArrayView flags) {
+    return run(TImapCommand("STORE").atom(sequenceSet).atom(item).atom(flags), Needs::Selected);
+}
+
+// RFC 3501 section 6.4.8.
+TImapResult TImapClient::uidStore(QByteArrayView uidSet, QByteArrayView item, QByteArrayView flags) {
+    return run(TImapCommand("UID STORE").atom(uidSet).atom(item).atom(flags), Needs::Selected);
+}
+
+// RFC 6851 section 3.
+TImapResult TImapClient::uidMove(QByteArrayView uidSet, const QString& mailbox) {
+    return run(TImapCommand("UID MOVE").atom(uidSet).mailbox(mailbox), Needs::Selected);
+}
+
+// RFC 4315 section 2.1.
+TImapResult TImapClient::uidExpunge(QByteArrayView uidSet) {
+    return run(TImapCommand("UID EXPUNGE").atom(uidSet), Needs::Selected);
+}
+
+// RFC 3501 section 6.3.11.
+TImapResult TImapClient::append(const QString& mailbox, QByteArrayView flags, QByteArrayView message) {
+    TImapCommand command("APPEND");
+    command.mailbox(mailbox);
+    if (!flags.isEmpty())
+        command.atom(flags);
+    return run(command.literal(message), Needs::Authenticated);
+}
+
+TImapResult TImapClient::execute(const TImapCommand& command, Needs needs) {
+    return run(command, needs);
+}

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "TConnectionFactory.h"
+#include "TEndpoint.h"
+#include "TImapCommand.h"
+#include "TImapFramer.h"
+#include "TImapResult.h"
+
+#include <QByteArrayList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class TConnection;
+class TImapBodySink;
+
+// The IMAP4rev1 client (RFC 3501). Synchronous: every call blocks until the server's tagged reply
+// has arrived; no event loop is needed, and any one thread may drive it.
+//
+// Use:
+//   TImapClient imap;                       // or TImapClient(factory) to reach a test peer
+//   imap.setEndpoint({host, 993, true, caFile});
+//   imap.connectAndLogin(user, password);   // greeting, LOGIN, CAPABILITY; false when refused
+//   if (imap.select("_SB").ok()) ...        // each command returns a TImapResult
+//   imap.close();                           // LOGOUT when still up; state NotAuthenticated
+//
+// Every command first checks the connection state and, when the client is not in a state the
+// command needs, throws EImapError with the connection-state text before anything is sent. A
+// NO or BAD answer is not an exception: the result's ok() is false and text() holds the reply.
+// Exceptions: EConnectionError/ECertificateError (connect, TLS, time-out, connection lost),
+// EImapError (state, unasked BYE, grammar, literal cap), std::invalid_argument (a command token
+// with CR/LF). Whatever is thrown during an exchange leaves the state Dropped and the socket
+// closed; close() then returns the client to NotAuthenticated.
+class TImapClient {
+public:
+    enum class State { NotAuthenticated, Authenticated, Selected, Dropped };
+    enum class Direction { Sent, Received };
+    // Every line sent and received, without CRLF; LOGIN arguments read "***" and streamed body
+    // literals appear only as a note of their size.
+    using TraceHook = std::function<void(Direction, const QByteArray&)>;
+    // What a command needs before it may be sent.
+    enum class Needs { Connection, NotAuthenticated, Authenticated, Selected };
+
+    static constexpr char StateErrorText[] =
+        "Unable to execute command, wrong connection state;Current connection state: %1.";
+    static constexpr char ByeErrorText[] =
+        "Server has gracefully disconnected you, possibly because the connection was idle for too long.";
+
+    explicit TImapClient(
+        std::shared_ptr<TConnectionFactory> factory = std::make_shared<TConnectionFactory>());
+    ~TImapClient();
+    TImapClient(const TImapClient&) = delete;
+    TImapClient& operator=(const TImapClient&) = delete;
+
+    void setEndpoint(const TEndpoint& endpoint) { m_endpoint = endpoint; }
+    const TEndpoint& endpoint() const { return m_endpoint; }
+    void setTraceHook(TraceHook hook);
+
+    // --- Connection -------------------------------------------------------------------------
+
+    // Closes any open connection, connects and reads the greeting. OK: NotAuthenticated;
+    // PREAUTH: Authenticated; BYE: throws EImapError with the server's text. Tags restart at C1.
+    void connect();
+    // connect(), LOGIN unless the greeting was PREAUTH, then CAPABILITY. Returns whether the
+    // client is authenticated; a refused LOGIN raises nothing (see loginResult()). Anything
+    // thrown closes the connection first.
+    bool connectAndLogin(const QString& user, const QString& password);
+    // LOGOUT when the connection is still up, then close the socket; the state is
+    // NotAuthenticated afterwards in every case. Never throws.
+    void close() noexcept;
+    // A socket is open and the server has not dropped it.
+    bool isConnected() const;
+
+    // --- What the client keeps -----------------------------------------------------------------
+
+    State state() const { return m_state; }
+    // "Non Authenticated", "Authenticated", "Selected", or empty for Dropped.
+    static QString stateName(State state);
+    const TImapResponse& greeting() const { return m_greeting; }
+    // From the last CAPABILITY reply (or a CAPABILITY response code), upper-cased.
+    const QByteArrayList& capabilities() const { return m_capabilities; }
+    bool hasCapability(QByteArrayView name) const;
+    // The answer to the last LOGIN; for a refused one, text() holds the server's reason.
+    const TImapResult& loginResult() const { return m_loginResult; }
+    // The mailbox of the last SELECT the server accepted, exactly as passed; kept after close().
+    const QString& selectedMailbox() const { return m_selectedMailbox; }
+    // UIDVALIDITY and EXISTS reported during the last SELECT (0 when none came).
+    quint32 uidValidity() const { return m_uidValidity; }
+    quint32 exists() const { return m_exists; }
+    // Numbers of the last SEARCH (sequence numbers) or UID SEARCH (UIDs), in the server's order.
+    const QList<quint32>& searchResult() const { return m_searchResult; }
+    void clearSearchResult() { m_searchResult.clear(); }
+    // The result of the last command that got as far as being sent.
+    const TImapResult& lastResult() const { return m_lastResult; }
+
+    // --- Commands (RFC 3501 section 6) -----------------------------------------------------------
+    // Mailbox names are QStrings, sent in modified UTF-7 as IMAP strings. Sequence sets
+    // ("1:5,9", "*"), item lists and flag lists are passed as the text that goes on the wire.
+
+    TImapResult login(const QString& user, const QString& password);
+    TImapResult capability();
+    TImapResult noop();
+    TImapResult logout();
+    TImapResult select(const QString& mailbox);
+    TImapResult create(const QString& mailbox);
+    TImapResult deleteMailbox(const QString& mailbox);
+    TImapResult rename(const QString& from, const QString& to);
+    // LIST reference pattern; entries via result.listEntries().
+    TImapResult list(const QString& reference, const QString& pattern);
+    // SEARCH [CHARSET charset] criteria, e.g.
+    // TImapCommand().atom("UNDELETED").atom("SUBJECT").string("STOWBOX"). Empties searchResult() first and
+    // fills it from the reply.
+    TImapResult search(const TImapCommand& criteria, QByteArrayView charset = {});
+    TImapResult uidSearch(const TImapCommand& criteria, QByteArrayView charset = {});
+    // FETCH set items, e.g. fetch("1:100", "(UID RFC822.HEADER BODYSTRUCTURE)"); messages via
+    // result.fetched(). Literals are held in memory up to TImapFramer::MaxHeldBytes.
+    TImapResult fetch(QByteArrayView sequenceSet, QByteArrayView items);
+    TImapResult uidFetch(QByteArrayView uidSet, QByteArrayView items);
+    // FETCH set (BODY[section]) (BODY.PEEK with peek; UID FETCH with uid): the section's literal
+    // goes to sink in chunks (begin, write/progress, end) instead of into the result, which then
+    // shows the item as an empty string. A NIL section never reaches the sink.
+    TImapResult fetchBody(QByteArrayView set, QByteArrayView section, TImapBodySink& sink, bool uid = false,
+                          bool peek = false);
+    TImapResult copy(QByteArrayView sequenceSet, const QString& mailbox);
+    TImapResult uidCopy(QByteArrayView uidSet, const QString& mailbox);
+    // STORE set item flags, e.g. store("3,7", "+FLAGS.SILENT", "(\\Deleted)").
+    TImapResult store(QByteArrayView sequenceSet, QByteArrayView item, QByteArrayView flags);
+    TImapResult uidStore(QByteArrayView uidSet, QByteArrayView item, QByteArrayView flags);
+    // RFC 6851 (needs the MOVE capability) and RFC 4315 (needs UIDPLUS).
+    TImapResult uidMove(QByteArrayView uidSet, const QString& mailbox);
+    TImapResult uidExpunge(QByteArrayView uidSet);
+    // APPEND mailbox [flags] literal; flags like "(\\Seen)" or empty.
+    TImapResult append(const QString& mailbox, QByteArrayView flags, QByteArrayView message);
+    // Any other command, built from parts (see TImapCommand), sent once the state allows it.
+    TImapResult execute(const TImapCommand& command, Needs needs);
+
+private:
+    enum class Kind { Other, Login, Select, Search, Logout };
+
+    TImapResult run(const TImapCommand& command, Needs needs, Kind kind = Kind::Other,
+                    const QString& mailbox = {});
+    void exchange(const TImapCommand& command, Kind kind, TImapResult& result);
+    bool readUntil(const QByteArray& tag, Kind kind, TImapResult& result, bool continuationEnds);
+    void absorb(const TImapResponse& response, Kind kind);
+    void requireState(Needs needs) const;
+    void setState(State state);
+    void drop() noexcept;
+    void closeSocket() noexcept;
+    void trace(Direction direction, const QByteArray& line) const;
+
+    std::shared_ptr<TConnectionFactory> m_factory;
+    TEndpoint m_endpoint;
+    std::unique_ptr<TConnection> m_connection;
+    TImapFramer m_framer;
+    TraceHook m_trace;
+
+    State m_state = State::NotAuthenticated;
+    int m_nextTag = 1;
+    TImapResponse m_greeting;
+    QByteArrayList m_capabilities;
+    TImapResult m_loginResult;
+    TImapResult m_lastResult;
+    QString m_selectedMailbox;
+    quint32 m_uidValidity = 0;
+    quint32 m_exists = 0;
+    QList<quint32> m_searchResult;
+};

@@ -1,0 +1,193 @@
+#include "TImapFramer.h"
+
+#include "EImapError.h"
+#include "TConnection.h"
+#include "TImapBodySink.h"
+
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+[[noreturn]] void tooBig(qint64 size, const QString& peer) {
+    throw EImapError(
+        QStringLiteral("The server %1 sent a reply item of %2 bytes; replies of more than %3 MiB "
+                       "are refused.")
+            .arg(peer)
+            .arg(size)
+            .arg(TImapFramer::MaxHeldBytes / (1024 * 1024))
+            .toStdString());
+}
+
+// The literal length that ends a line ("... {123}"), or -1; braceStart receives the "{" offset.
+qint64 literalAtEnd(const QByteArray& line, qsizetype& braceStart) {
+    qsizetype end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        --end;
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    if (end < 3 || line[end - 1] != '}')
+        return -1;
+    qsizetype p = end - 1;
+    while (p > 0 && isDigit(line[p - 1]))
+        --p;
+    const qsizetype digits = end - 1 - p;
+    if (p == 0 || line[p - 1] != '{' || digits == 0 || digits > 18)
+        return -1;
+    braceStart = p - 1;
+    return line.mid(p, digits).toLongLong();
+}
+
+// RFC 3501 section 7.4.2, msg-att-static: "BODY" section ["<" number ">"] SP nstring. Finds the
+// section text of a BODY[...] item right before the literal at braceStart.
+bool bodySectionBefore(const QByteArray& line, qsizetype braceStart, QByteArray& section) {
+    qsizetype p = braceStart;
+    if (p == 0 || line[p - 1] != ' ')
+        return false;
+    --p;
+    if (p > 0 && line[p - 1] == '>') {
+        --p;
+        while (p > 0 && isDigit(line[p - 1]))
+            --p;
+        if (p == 0 || line[p - 1] != '<')
+            return false;
+        --p;
+    }
+    if (p == 0 || line[p - 1] != ']')
+        return false;
+    const qsizetype close = p - 1;
+    const qsizetype open = line.lastIndexOf('[', close);
+    if (open < 4 || line.mid(open - 4, 4).compare("BODY", Qt::CaseInsensitive) != 0)
+        return false;
+    if (open > 4 && line[open - 5] != ' ' && line[open - 5] != '(')
+        return false;
+    section = line.mid(open + 1, close - open - 1);
+    return true;
+}
+
+// "* 5 FETCH ..." gives 5.
+quint32 fetchSequence(const QByteArray& firstLine) {
+    if (!firstLine.startsWith("* "))
+        return 0;
+    qsizetype p = 2;
+    while (p < firstLine.size() && isDigit(firstLine[p]))
+        ++p;
+    return firstLine.mid(2, p - 2).toUInt();
+}
+
+QByteArray withoutLineEnd(const QByteArray& line) {
+    qsizetype end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        --end;
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    return line.left(end);
+}
+
+} // namespace
+
+void TImapFramer::setConnection(TConnection* connection) {
+    m_connection = connection;
+    m_buffer.clear();
+    m_pos = 0;
+    m_scan = 0;
+}
+
+void TImapFramer::trace(const QByteArray& text) const {
+    if (m_trace)
+        m_trace(text);
+}
+
+// RFC 3501 section 2.2: a response is lines, each line that ends with {n} followed by n bytes.
+QByteArray TImapFramer::next() {
+    QByteArray frame;
+    quint32 sequence = 0;
+    for (;;) {
+        const QByteArray line = takeLine(frame.size());
+        if (frame.isEmpty())
+            sequence = fetchSequence(line);
+        frame += line;
+        trace(withoutLineEnd(line));
+        qsizetype braceStart = 0;
+        const qint64 size = literalAtEnd(line, braceStart);
+        if (size < 0)
+            return frame;
+        QByteArray section;
+        if (m_sink && bodySectionBefore(line, braceStart, section)) {
+            frame.chop(line.size() - braceStart);
+            frame += "{0}\r\n";
+            stream(section, size, sequence);
+            continue;
+        }
+        if (size > MaxHeldBytes || frame.size() + size > MaxHeldBytes)
+            tooBig(size, m_connection->peerName());
+        const QByteArray literal = takeBytes(size);
+        frame += literal;
+        trace(literal);
+    }
+}
+
+QByteArray TImapFramer::takeLine(qint64 frameSize) {
+    for (;;) {
+        const qsizetype lf = m_buffer.indexOf('\n', m_pos + m_scan);
+        if (lf >= 0) {
+            QByteArray line = m_buffer.mid(m_pos, lf + 1 - m_pos);
+            m_pos = lf + 1;
+            m_scan = 0;
+            return line;
+        }
+        m_scan = m_buffer.size() - m_pos;
+        if (frameSize + m_scan > MaxHeldBytes)
+            tooBig(frameSize + m_scan, m_connection->peerName());
+        fill();
+    }
+}
+
+QByteArray TImapFramer::takeBytes(qint64 count) {
+    QByteArray out;
+    out.reserve(count);
+    const qsizetype buffered = qMin<qint64>(count, m_buffer.size() - m_pos);
+    out.append(m_buffer.constData() + m_pos, buffered);
+    m_pos += buffered;
+    while (out.size() < count)
+        out += m_connection->read(count - out.size());
+    return out;
+}
+
+void TImapFramer::stream(const QByteArray& section, qint64 size, quint32 sequence) {
+    TImapBodySink* sink = m_sink;
+    sink->begin({sequence, section, size});
+    try {
+        qint64 received = 0;
+        while (received < size) {
+            QByteArray chunk;
+            if (m_pos < m_buffer.size()) {
+                const qsizetype n = qMin<qint64>(size - received, m_buffer.size() - m_pos);
+                chunk = m_buffer.mid(m_pos, n);
+                m_pos += n;
+            } else {
+                chunk = m_connection->read(qMin(ChunkSize, size - received));
+            }
+            received += chunk.size();
+            sink->write(chunk);
+            sink->progress(received);
+        }
+    } catch (...) {
+        try {
+            sink->end(false);
+        } catch (...) {
+        }
+        throw;
+    }
+    trace(QByteArray("<") + QByteArray::number(size) + " bytes of BODY[" + section + "] streamed>");
+    sink->end(true);
+}
+
+void TImapFramer::fill() {
+    if (m_pos > 0 && m_pos >= m_buffer.size() / 2) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    m_buffer += m_connection->read(ChunkSize);
+}

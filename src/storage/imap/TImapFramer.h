@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <functional>
+
+class TConnection;
+class TImapBodySink;
+
+// First stage of reading replies: collects one complete response from the connection, counting
+// literal bytes ({n}) instead of looking for line ends inside them. The result holds the lines
+// and literals exactly as on the wire, ready for TImapParser. While a body sink is set, the
+// literal of every BODY[...] reply item is streamed to it and framed as an empty literal ({0}).
+class TImapFramer {
+public:
+    // Largest literal (and response) held in memory; a bigger one fails the command.
+    static constexpr qint64 MaxHeldBytes = 64 * 1024 * 1024;
+    static constexpr qint64 ChunkSize = 64 * 1024;
+
+    using TraceHook = std::function<void(const QByteArray&)>;
+
+    void setConnection(TConnection* connection);
+    void setBodySink(TImapBodySink* sink) { m_sink = sink; }
+    // Receives every line without its CRLF, held literal content, and a note for streamed ones.
+    void setTraceHook(TraceHook hook) { m_trace = std::move(hook); }
+
+    // Blocks until one response is complete. Throws EConnectionError when the connection fails
+    // and EImapError when a literal or response exceeds MaxHeldBytes.
+    QByteArray next();
+
+private:
+    QByteArray takeLine(qint64 frameSize);
+    QByteArray takeBytes(qint64 count);
+    void stream(const QByteArray& section, qint64 size, quint32 sequence);
+    void fill();
+    void trace(const QByteArray& text) const;
+
+    TConnection* m_connection = nullptr;
+    TImapBodySink* m_sink = nullptr;
+    TraceHook m_trace;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;  // start of the unread bytes in m_buffer
+    qsizetype m_scan = 0; // bytes after m_pos already searched for a line end
+};

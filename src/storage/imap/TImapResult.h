@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TImapFetchedMessage.h"
+#include "TImapListEntry.h"
+#include "TImapResponse.h"
+
+#include <QList>
+
+// What one command brought back: the tagged reply and the untagged responses that arrived while
+// it ran, in order. A refused command (NO, BAD) is a result like any other; callers decide.
+struct TImapResult {
+    TImapResponse tagged; // status Ok, No or Bad; None when no tagged reply came
+    QList<TImapResponse> untagged;
+
+    // Whether the server answered OK.
+    bool ok() const { return tagged.status == TImapResponse::Status::Ok; }
+    // The server's tagged reply text, "[CODE ...]" included, for error messages.
+    const QByteArray& text() const { return tagged.text; }
+
+    // Untagged data responses with this keyword ("FETCH", "LIST", "SEARCH", "EXISTS").
+    QList<const TImapResponse*> responses(QByteArrayView name) const;
+    // Every FETCH response, in the server's order.
+    QList<TImapFetchedMessage> fetched() const;
+    // Every LIST response of more than three values, in the server's order.
+    QList<TImapListEntry> listEntries() const;
+    // The numbers of every SEARCH response, in the server's order.
+    QList<quint32> searchNumbers() const;
+};

@@ -1,0 +1,353 @@
+#include "TScriptedPeer.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+
+#include <sys/socket.h>
+
+#include <deque>
+#include <future>
+
+namespace {
+
+constexpr int SliceMs = 20;
+
+QByteArray unescape(const QByteArray& text) {
+    QByteArray out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '\\' || i + 1 >= text.size()) {
+            out += text[i];
+            continue;
+        }
+        const char c = text[++i];
+        switch (c) {
+        case 'r':
+            out += '\r';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case '0':
+            out += '\0';
+            break;
+        case 'x':
+            out += char(text.mid(i + 1, 2).toInt(nullptr, 16));
+            i += 2;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+QString printable(const QByteArray& bytes) {
+    QString out;
+    for (char c : bytes) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u == '\r')
+            out += QStringLiteral("\\r");
+        else if (u == '\n')
+            out += QStringLiteral("\\n");
+        else if (u < 0x20 || u == 0x7f)
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else
+            out += QString::fromLatin1(QByteArray(1, c));
+    }
+    return out;
+}
+
+// Keeps accepted descriptors so that the peer makes its own (TLS) sockets from them.
+class Listener : public QTcpServer {
+public:
+    std::deque<qintptr> pending;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { pending.push_back(descriptor); }
+};
+
+} // namespace
+
+struct TScriptedPeer::Step {
+    enum class Op { Send, ClientLine, ClientMatch, ClientBytes, Close, Reset, ExpectClose, Silent, Accept };
+    Op op;
+    QByteArray bytes;
+    QString line; // the script line, for messages
+};
+
+// One accepted connection and the reads and writes on it, each bounded by the step time-out.
+class TScriptedPeer::Session {
+public:
+    Session(TScriptedPeer& peer, std::unique_ptr<QSslSocket> socket)
+        : m_peer(peer), m_socket(std::move(socket)) {}
+    ~Session() { close(); }
+
+    bool send(const QByteArray& bytes) {
+        m_socket->write(bytes);
+        while (m_socket->bytesToWrite() > 0) {
+            if (!m_socket->waitForBytesWritten(m_peer.m_stepTimeoutMs))
+                return false;
+        }
+        return true;
+    }
+
+    // Fills the input until pred says it holds enough; false on close, time-out or stop.
+    template <typename Pred> bool waitFor(Pred enough) {
+        const QDeadlineTimer deadline(m_peer.m_stepTimeoutMs);
+        while (!enough()) {
+            if (m_peer.m_stop || deadline.hasExpired())
+                return false;
+            if (m_socket->bytesAvailable() == 0 && m_socket->state() != QAbstractSocket::ConnectedState)
+                return false;
+            m_socket->waitForReadyRead(SliceMs);
+            const QByteArray more = m_socket->readAll();
+            m_input += more;
+            std::lock_guard lock(m_peer.m_mutex);
+            m_peer.m_received += more;
+        }
+        return true;
+    }
+
+    std::optional<QByteArray> line() {
+        if (!waitFor([this] { return m_input.contains('\n'); }))
+            return std::nullopt;
+        const qsizetype lf = m_input.indexOf('\n');
+        QByteArray out = m_input.left(lf + 1);
+        m_input.remove(0, lf + 1);
+        return out;
+    }
+
+    std::optional<QByteArray> bytes(qsizetype count) {
+        if (!waitFor([&] { return m_input.size() >= count; }))
+            return std::nullopt;
+        QByteArray out = m_input.left(count);
+        m_input.remove(0, count);
+        return out;
+    }
+
+    // Waits for the client to close; returns what it sent meanwhile, or nothing on time-out.
+    std::optional<QByteArray> untilClosed() {
+        const QDeadlineTimer deadline(m_peer.m_stepTimeoutMs);
+        while (m_socket->state() == QAbstractSocket::ConnectedState || m_socket->bytesAvailable() > 0) {
+            if (m_peer.m_stop || deadline.hasExpired())
+                return std::nullopt;
+            m_socket->waitForReadyRead(SliceMs);
+            m_input += m_socket->readAll();
+        }
+        QByteArray rest = m_input;
+        m_input.clear();
+        return rest;
+    }
+
+    void reset() {
+        const struct linger hard { 1, 0 };
+        ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+        m_socket->abort();
+    }
+
+    void close() {
+        if (m_socket->state() == QAbstractSocket::ConnectedState) {
+            m_socket->disconnectFromHost();
+            if (m_socket->state() != QAbstractSocket::UnconnectedState)
+                m_socket->waitForDisconnected(1000);
+        }
+        m_socket->abort();
+    }
+
+private:
+    TScriptedPeer& m_peer;
+    std::unique_ptr<QSslSocket> m_socket;
+    QByteArray m_input;
+};
+
+TScriptedPeer::TScriptedPeer(const QString& script, std::optional<Tls> tls, int stepTimeoutMs)
+    : m_script(script), m_tls(std::move(tls)), m_stepTimeoutMs(stepTimeoutMs) {
+    std::promise<quint16> portPromise;
+    std::future<quint16> port = portPromise.get_future();
+    m_thread = std::thread([this, &portPromise] { run(&portPromise); });
+    m_port = port.get();
+}
+
+TScriptedPeer::~TScriptedPeer() {
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+TEndpoint TScriptedPeer::endpoint() const {
+    TEndpoint e;
+    e.host = QStringLiteral("127.0.0.1");
+    e.port = m_port;
+    e.implicitTls = m_tls.has_value();
+    e.connectTimeoutSeconds = 5;
+    e.readTimeoutSeconds = 5;
+    return e;
+}
+
+QStringList TScriptedPeer::finish() {
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard lock(m_mutex);
+    return m_failures;
+}
+
+QByteArray TScriptedPeer::received() const {
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+void TScriptedPeer::fail(const QString& failure) {
+    std::lock_guard lock(m_mutex);
+    m_failures << failure;
+}
+
+void TScriptedPeer::run(std::promise<quint16>* portPromise) {
+    QList<Step> steps;
+    for (const QString& raw : m_script.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QByteArray rest = raw.trimmed().mid(3).toUtf8();
+        const QString head = line.left(3);
+        using Op = Step::Op;
+        if (head == QLatin1String("S: "))
+            steps.append({Op::Send, rest + "\r\n", line});
+        else if (head == QLatin1String("S= ") || line == QLatin1String("S="))
+            steps.append({Op::Send, unescape(rest), line});
+        else if (head == QLatin1String("C: ") || line == QLatin1String("C:"))
+            steps.append({Op::ClientLine, rest + "\r\n", line});
+        else if (head == QLatin1String("C~ "))
+            steps.append({Op::ClientMatch, rest, line});
+        else if (head == QLatin1String("C= "))
+            steps.append({Op::ClientBytes, unescape(rest), line});
+        else if (line == QLatin1String("close"))
+            steps.append({Op::Close, {}, line});
+        else if (line == QLatin1String("reset"))
+            steps.append({Op::Reset, {}, line});
+        else if (line == QLatin1String("expect-close"))
+            steps.append({Op::ExpectClose, {}, line});
+        else if (line == QLatin1String("silent"))
+            steps.append({Op::Silent, {}, line});
+        else if (line == QLatin1String("accept"))
+            steps.append({Op::Accept, {}, line});
+        else
+            fail(QStringLiteral("script: unknown directive \"%1\"").arg(line));
+    }
+
+    Listener listener;
+    listener.listen(QHostAddress::LocalHost, 0);
+    portPromise->set_value(listener.serverPort());
+
+    const auto accept = [&]() -> std::unique_ptr<Session> {
+        const QDeadlineTimer deadline(m_stepTimeoutMs);
+        while (listener.pending.empty()) {
+            if (m_stop || deadline.hasExpired())
+                return nullptr;
+            listener.waitForNewConnection(SliceMs);
+        }
+        auto socket = std::make_unique<QSslSocket>();
+        socket->setSocketDescriptor(listener.pending.front());
+        listener.pending.pop_front();
+        // Replies often come as several small writes; without this, delayed ACKs add 40 ms each.
+        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        if (m_tls) {
+            socket->setLocalCertificate(m_tls->certificate);
+            socket->setPrivateKey(m_tls->key);
+            QSslConfiguration config = socket->sslConfiguration();
+            config.setLocalCertificateChain(QList<QSslCertificate>{m_tls->certificate} + m_tls->chain);
+            socket->setSslConfiguration(config);
+            socket->setPeerVerifyMode(QSslSocket::VerifyNone);
+            socket->startServerEncryption();
+            if (!socket->waitForEncrypted(m_stepTimeoutMs)) {
+                fail(QStringLiteral("TLS handshake failed: %1").arg(socket->errorString()));
+                return nullptr;
+            }
+        }
+        return std::make_unique<Session>(*this, std::move(socket));
+    };
+
+    std::unique_ptr<Session> session = accept();
+    if (!session) {
+        fail(QStringLiteral("the client did not connect"));
+        return;
+    }
+    for (const Step& step : steps) {
+        using Op = Step::Op;
+        const QString where = QStringLiteral("at \"%1\": ").arg(step.line);
+        if (step.op == Op::Accept) {
+            session.reset();
+            session = accept();
+            if (!session) {
+                fail(where + QStringLiteral("the client did not connect again"));
+                return;
+            }
+            continue;
+        }
+        if (!session) {
+            fail(where + QStringLiteral("no connection (closed earlier in the script)"));
+            return;
+        }
+        bool ok = true;
+        switch (step.op) {
+        case Op::Send:
+            ok = session->send(step.bytes);
+            if (!ok)
+                fail(where + QStringLiteral("could not send"));
+            break;
+        case Op::ClientLine:
+        case Op::ClientMatch: {
+            const std::optional<QByteArray> got = session->line();
+            if (!got) {
+                fail(where + QStringLiteral("the client sent no line (closed or silent)"));
+                ok = false;
+            } else if (step.op == Op::ClientLine
+                           ? *got != step.bytes
+                           : !QRegularExpression(
+                                  QRegularExpression::anchoredPattern(QString::fromUtf8(step.bytes)))
+                                  .match(QString::fromUtf8(got->chopped(got->endsWith("\r\n") ? 2 : 1)))
+                                  .hasMatch()) {
+                fail(where + QStringLiteral("the client sent \"%1\"").arg(printable(*got)));
+                ok = false;
+            }
+            break;
+        }
+        case Op::ClientBytes: {
+            const std::optional<QByteArray> got = session->bytes(step.bytes.size());
+            if (!got || *got != step.bytes) {
+                fail(where +
+                     QStringLiteral("the client sent \"%1\"").arg(printable(got.value_or("(nothing)"))));
+                ok = false;
+            }
+            break;
+        }
+        case Op::Close:
+            session.reset();
+            break;
+        case Op::Reset:
+            session->reset();
+            session.reset();
+            break;
+        case Op::ExpectClose:
+        case Op::Silent: {
+            const std::optional<QByteArray> rest = session->untilClosed();
+            if (!rest)
+                fail(where + QStringLiteral("the client kept the connection open"));
+            else if (step.op == Op::ExpectClose && !rest->isEmpty())
+                fail(where + QStringLiteral("the client sent \"%1\" before closing").arg(printable(*rest)));
+            ok = rest.has_value();
+            session.reset();
+            break;
+        }
+        case Op::Accept:
+            break;
+        }
+        if (!ok)
+            return;
+    }
+}
