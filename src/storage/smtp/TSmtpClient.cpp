@@ -231,8 +231,8 @@ void TSmtpClient::authenticate() {
     const QString what = QStringLiteral("the login of \"%1\"").arg(printable(m_settings.userName));
     const auto expect = [&](const TSmtpReply& reply, int code) {
         if (reply.code != code)
-            throw ESmtpError(QStringLiteral("The SMTP server %1 refused %2: %3 Check the SMTP user name and "
-                                            "password.")
+            throw ESmtpError(QStringLiteral("The SMTP server %1 refused %2 (check the SMTP user name and "
+                                            "password): %3")
                                  .arg(server(), what, QString::fromUtf8(reply.joined()))
                                  .toStdString(),
                              reply.code, reply.joined());
