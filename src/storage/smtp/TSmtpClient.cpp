@@ -88,10 +88,17 @@ void TSmtpClient::refused(const QString& what, const TSmtpReply& reply) const {
                      reply.code, reply.joined());
 }
 
+void TSmtpClient::notOpen() const {
+    throw ESmtpError(m_settings.endpoint.host.isEmpty()
+                         ? std::string("No connection to an SMTP server is open.")
+                         : QStringLiteral("The connection to the SMTP server %1 is not open.")
+                               .arg(server())
+                               .toStdString());
+}
+
 void TSmtpClient::send(const QByteArray& line, const QByteArray& traced) {
     if (!m_connection)
-        throw ESmtpError(
-            QStringLiteral("The connection to the SMTP server %1 is closed.").arg(server()).toStdString());
+        notOpen();
     trace(EDirection::Sent, traced.isEmpty() ? line : traced);
     try {
         m_connection->write(line + "\r\n");
@@ -176,8 +183,7 @@ void TSmtpClient::startSession() {
     if (m_state == EState::Ready)
         return;
     if (m_state != EState::Greeted)
-        throw ESmtpError(
-            QStringLiteral("The connection to the SMTP server %1 is not open.").arg(server()).toStdString());
+        notOpen();
     try {
         if (m_settings.startTls)
             startTls();
@@ -195,7 +201,7 @@ void TSmtpClient::startTls() {
         close();
         throw ESmtpError(
             QStringLiteral("The SMTP server %1 does not offer STARTTLS, so the connection cannot "
-                           "be encrypted; nothing was sent. Check the SMTP server and port "
+                           "be encrypted; no login or message was sent. Check the SMTP server and port "
                            "settings (the submission port 587 offers STARTTLS).")
                 .arg(server())
                 .toStdString());
@@ -274,8 +280,7 @@ void TSmtpClient::sendMessage(const QString& address, const BodyProducer& produc
     if (m_state == EState::Greeted)
         startSession();
     if (m_state != EState::Ready)
-        throw ESmtpError(
-            QStringLiteral("The connection to the SMTP server %1 is not open.").arg(server()).toStdString());
+        notOpen();
 
     command("RSET");
     const TSmtpReply mail = command("MAIL FROM:<" + mailbox + ">");

@@ -85,6 +85,7 @@ private:
     QByteArrayList authMechanisms() const;
     bool offers(const QByteArray& keyword) const;
     QString server() const;
+    [[noreturn]] void notOpen() const;
     [[noreturn]] void refused(const QString& what, const TSmtpReply& reply) const;
 
     TConnectionFactory& m_factory;
