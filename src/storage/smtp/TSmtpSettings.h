@@ -1,0 +1,16 @@
+#pragma once
+
+#include "TEndpoint.h"
+
+#include <QString>
+
+// How to reach and log in to the submission server.
+struct TSmtpSettings {
+    // Host, port, CA file and time-outs. implicitTls is ignored: SMTP starts in the clear and is
+    // upgraded with STARTTLS when startTls is set.
+    TEndpoint endpoint;
+    bool startTls = true;
+    // Authentication is on exactly when the user name is non-empty.
+    QString userName;
+    QString password;
+};
