@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 // Logged in with CAPABILITY answered; the next tag is C3.
@@ -140,6 +142,7 @@ private slots:
     void streamsABodyOverTheSocket();
     void tracesWithLoginRedacted_data();
     void tracesWithLoginRedacted();
+    void runsOnAThreadWithoutEventLoop();
 };
 
 void TestImapClientWire::connectsAndLogsIn_data() {
@@ -812,6 +815,25 @@ void TestImapClientWire::tracesWithLoginRedacted() {
         QCOMPARE(traceLines(traced), trace);
     }
     CATCH_WITH_PEER(peer)
+    VERIFY_PEER(peer);
+}
+
+void TestImapClientWire::runsOnAThreadWithoutEventLoop() {
+    TScriptedPeer peer(Selected + "C: C4 NOOP\nS: C4 OK done\n" + logout(5));
+    bool ok = false;
+    QString error;
+    std::thread worker([&] {
+        try {
+            TImapClient imap;
+            imap.setEndpoint(peer.endpoint());
+            ok = imap.connectAndLogin("alice", "secret") && imap.select("INBOX").ok() && imap.noop().ok();
+            imap.close();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    });
+    worker.join();
+    QVERIFY2(ok, qPrintable(error));
     VERIFY_PEER(peer);
 }
 
