@@ -740,8 +740,8 @@ void TestImapClientWire::streamsABodyOverTheSocket() {
                        "}\nS= " + QString::fromLatin1(body).replace("\r\n", "\\r\\n") +
                        " UID 12)\\r\\n\nS: C4 OK done\n" + logout(5));
     try {
-        TImapClient imap;
         QByteArrayList traced;
+        TImapClient imap;
         imap.setTraceHook([&](TImapClient::Direction, const QByteArray& line) { traced << line; });
         imap.setEndpoint(peer.endpoint());
         QVERIFY(imap.connectAndLogin("alice", "secret"));
@@ -804,8 +804,8 @@ void TestImapClientWire::tracesWithLoginRedacted() {
 
     TScriptedPeer peer(script);
     try {
-        TImapClient imap;
         QList<std::pair<TImapClient::Direction, QByteArray>> traced;
+        TImapClient imap;
         imap.setTraceHook([&](TImapClient::Direction d, const QByteArray& line) {
             traced.append({d, line});
         });
