@@ -79,7 +79,7 @@ void TSocketConnection::configureTls() {
     m_socket->setPeerVerifyName(m_endpoint.host);
 }
 
-// RFC 8314 section 3 / RFC 3207: the handshake must verify the chain and the host name.
+// RFC 6125 section 6: the handshake verifies the chain and the server's host name.
 void TSocketConnection::waitForEncrypted() {
     if (m_socket->waitForEncrypted(toMilliseconds(m_endpoint.connectTimeoutSeconds)))
         return;

@@ -75,7 +75,18 @@ protected:
 } // namespace
 
 struct TScriptedPeer::Step {
-    enum class Op { Send, ClientLine, ClientMatch, ClientBytes, Close, Reset, ExpectClose, Silent, Accept };
+    enum class Op {
+        Send,
+        ClientLine,
+        ClientMatch,
+        ClientBytes,
+        Close,
+        Reset,
+        ExpectClose,
+        Silent,
+        Accept,
+        StartTls
+    };
     Op op;
     QByteArray bytes;
     QString line; // the script line, for messages
@@ -145,6 +156,25 @@ public:
         return rest;
     }
 
+    bool startTls() {
+        if (!m_peer.m_tls) {
+            m_peer.fail(QStringLiteral("starttls: the peer has no certificate"));
+            return false;
+        }
+        QSslConfiguration config = m_socket->sslConfiguration();
+        config.setLocalCertificateChain(QList<QSslCertificate>{m_peer.m_tls->certificate} +
+                                        m_peer.m_tls->chain);
+        config.setPrivateKey(m_peer.m_tls->key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_socket->setSslConfiguration(config);
+        m_socket->startServerEncryption();
+        if (!m_socket->waitForEncrypted(m_peer.m_stepTimeoutMs)) {
+            m_peer.fail(QStringLiteral("TLS handshake failed: %1").arg(m_socket->errorString()));
+            return false;
+        }
+        return true;
+    }
+
     void reset() {
         const struct linger hard { 1, 0 };
         ::setsockopt(int(m_socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
@@ -184,7 +214,7 @@ TEndpoint TScriptedPeer::endpoint() const {
     TEndpoint e;
     e.host = QStringLiteral("127.0.0.1");
     e.port = m_port;
-    e.implicitTls = m_tls.has_value();
+    e.implicitTls = m_tls && m_tls->implicit;
     e.connectTimeoutSeconds = 5;
     e.readTimeoutSeconds = 5;
     return e;
@@ -236,6 +266,8 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             steps.append({Op::Silent, {}, line});
         else if (line == QLatin1String("accept"))
             steps.append({Op::Accept, {}, line});
+        else if (line == QLatin1String("starttls"))
+            steps.append({Op::StartTls, {}, line});
         else
             fail(QStringLiteral("script: unknown directive \"%1\"").arg(line));
     }
@@ -247,8 +279,10 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
     const auto accept = [&]() -> std::unique_ptr<Session> {
         const QDeadlineTimer deadline(m_stepTimeoutMs);
         while (listener.pending.empty()) {
-            if (m_stop || deadline.hasExpired())
+            if (m_stop || deadline.hasExpired()) {
+                fail(QStringLiteral("the client did not connect"));
                 return nullptr;
+            }
             listener.waitForNewConnection(SliceMs);
         }
         auto socket = std::make_unique<QSslSocket>();
@@ -256,37 +290,23 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
         listener.pending.pop_front();
         // Replies often come as several small writes; without this, delayed ACKs add 40 ms each.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        if (m_tls) {
-            socket->setLocalCertificate(m_tls->certificate);
-            socket->setPrivateKey(m_tls->key);
-            QSslConfiguration config = socket->sslConfiguration();
-            config.setLocalCertificateChain(QList<QSslCertificate>{m_tls->certificate} + m_tls->chain);
-            socket->setSslConfiguration(config);
-            socket->setPeerVerifyMode(QSslSocket::VerifyNone);
-            socket->startServerEncryption();
-            if (!socket->waitForEncrypted(m_stepTimeoutMs)) {
-                fail(QStringLiteral("TLS handshake failed: %1").arg(socket->errorString()));
-                return nullptr;
-            }
-        }
-        return std::make_unique<Session>(*this, std::move(socket));
+        auto session = std::make_unique<Session>(*this, std::move(socket));
+        if (m_tls && m_tls->implicit && !session->startTls())
+            return nullptr;
+        return session;
     };
 
     std::unique_ptr<Session> session = accept();
-    if (!session) {
-        fail(QStringLiteral("the client did not connect"));
+    if (!session)
         return;
-    }
     for (const Step& step : steps) {
         using Op = Step::Op;
         const QString where = QStringLiteral("at \"%1\": ").arg(step.line);
         if (step.op == Op::Accept) {
             session.reset();
             session = accept();
-            if (!session) {
-                fail(where + QStringLiteral("the client did not connect again"));
+            if (!session)
                 return;
-            }
             continue;
         }
         if (!session) {
@@ -344,6 +364,9 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             session.reset();
             break;
         }
+        case Op::StartTls:
+            ok = session->startTls();
+            break;
         case Op::Accept:
             break;
         }

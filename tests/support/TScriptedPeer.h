@@ -27,6 +27,7 @@
 //   reset          the peer aborts the connection with a TCP reset
 //   expect-close   the client must close the connection without sending anything more
 //   silent         the peer says nothing until the client closes the connection
+//   starttls       the peer negotiates TLS on the open connection (needs the Tls argument)
 //   accept         the peer waits for the client's next connection
 // On the first mismatch the peer records it, closes the connection and stops. Every wait is
 // bounded, so a test never hangs on a client that does not do what the script expects.
@@ -36,6 +37,7 @@ public:
         QSslCertificate certificate;
         QSslKey key;
         QList<QSslCertificate> chain; // intermediates sent after the certificate
+        bool implicit = true;         // TLS from the first byte; false: only at "starttls"
     };
 
     explicit TScriptedPeer(const QString& script, std::optional<Tls> tls = std::nullopt,

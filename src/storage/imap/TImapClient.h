@@ -30,8 +30,9 @@ class TImapBodySink;
 // NO or BAD answer is not an exception: the result's ok() is false and text() holds the reply.
 // Exceptions: EConnectionError/ECertificateError (connect, TLS, time-out, connection lost),
 // EImapError (state, unasked BYE, grammar, literal cap), std::invalid_argument (a command token
-// with CR/LF). Whatever is thrown during an exchange leaves the state Dropped and the socket
-// closed; close() then returns the client to NotAuthenticated.
+// with CR, LF, NUL or 8-bit bytes; thrown before sending, the connection stays usable), and
+// whatever a body sink throws. Whatever is thrown during an exchange leaves the state Dropped and
+// the socket closed; close() then returns the client to NotAuthenticated.
 class TImapClient {
 public:
     enum class State { NotAuthenticated, Authenticated, Selected, Dropped };
@@ -102,6 +103,9 @@ public:
     TImapResult capability();
     TImapResult noop();
     TImapResult logout();
+    // Accepted: Selected, the name recorded. Refused: the recorded name stays; a client that was
+    // Selected becomes Authenticated, since the server has closed the old mailbox (RFC 3501
+    // section 6.3.1).
     TImapResult select(const QString& mailbox);
     TImapResult create(const QString& mailbox);
     TImapResult deleteMailbox(const QString& mailbox);

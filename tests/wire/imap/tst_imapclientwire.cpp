@@ -7,6 +7,8 @@
 
 #include <QTest>
 
+#include <thread>
+
 namespace {
 
 // Logged in with CAPABILITY answered; the next tag is C3.
@@ -140,6 +142,7 @@ private slots:
     void streamsABodyOverTheSocket();
     void tracesWithLoginRedacted_data();
     void tracesWithLoginRedacted();
+    void runsOnAThreadWithoutEventLoop();
 };
 
 void TestImapClientWire::connectsAndLogsIn_data() {
@@ -737,8 +740,8 @@ void TestImapClientWire::streamsABodyOverTheSocket() {
                        "}\nS= " + QString::fromLatin1(body).replace("\r\n", "\\r\\n") +
                        " UID 12)\\r\\n\nS: C4 OK done\n" + logout(5));
     try {
-        TImapClient imap;
         QByteArrayList traced;
+        TImapClient imap;
         imap.setTraceHook([&](TImapClient::Direction, const QByteArray& line) { traced << line; });
         imap.setEndpoint(peer.endpoint());
         QVERIFY(imap.connectAndLogin("alice", "secret"));
@@ -801,8 +804,8 @@ void TestImapClientWire::tracesWithLoginRedacted() {
 
     TScriptedPeer peer(script);
     try {
-        TImapClient imap;
         QList<std::pair<TImapClient::Direction, QByteArray>> traced;
+        TImapClient imap;
         imap.setTraceHook([&](TImapClient::Direction d, const QByteArray& line) {
             traced.append({d, line});
         });
@@ -812,6 +815,25 @@ void TestImapClientWire::tracesWithLoginRedacted() {
         QCOMPARE(traceLines(traced), trace);
     }
     CATCH_WITH_PEER(peer)
+    VERIFY_PEER(peer);
+}
+
+void TestImapClientWire::runsOnAThreadWithoutEventLoop() {
+    TScriptedPeer peer(Selected + "C: C4 NOOP\nS: C4 OK done\n" + logout(5));
+    bool ok = false;
+    QString error;
+    std::thread worker([&] {
+        try {
+            TImapClient imap;
+            imap.setEndpoint(peer.endpoint());
+            ok = imap.connectAndLogin("alice", "secret") && imap.select("INBOX").ok() && imap.noop().ok();
+            imap.close();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    });
+    worker.join();
+    QVERIFY2(ok, qPrintable(error));
     VERIFY_PEER(peer);
 }
 
