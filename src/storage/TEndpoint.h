@@ -10,6 +10,8 @@ struct TEndpoint {
     bool implicitTls = true;
     // Extra trusted CA certificates (PEM) on top of the system roots; empty for none.
     QString caFile;
+    // The name the certificate must carry; empty: the host name.
+    QString verifyName;
     int connectTimeoutSeconds = 30;
     // Longest wait for the next byte from the server, and for a write to drain.
     int readTimeoutSeconds = 120;

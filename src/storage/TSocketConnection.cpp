@@ -76,7 +76,7 @@ void TSocketConnection::configureTls() {
     config.setPeerVerifyMode(QSslSocket::VerifyPeer);
     config.setCaCertificates(trusted);
     m_socket->setSslConfiguration(config);
-    m_socket->setPeerVerifyName(m_endpoint.host);
+    m_socket->setPeerVerifyName(m_endpoint.verifyName.isEmpty() ? m_endpoint.host : m_endpoint.verifyName);
 }
 
 // RFC 6125 section 6: the handshake verifies the chain and the server's host name.
