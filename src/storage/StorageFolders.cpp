@@ -1,0 +1,89 @@
+// Folder operations of the engine: the "_SB" namespace on the IMAP server.
+#include "EStorageError.h"
+#include "UGMailStorage.h"
+
+namespace {
+
+const QString Root = QString::fromLatin1(TGmailStorageImpl::RootMailbox);
+
+// A refused CREATE, DELETE or RENAME is an error carrying the server's reply, so a caller never
+// updates its view of the folders for a change that did not happen.
+void RequireOk(const TImapResult& result, const QString& what) {
+    if (!result.ok())
+        throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(result.text())));
+}
+
+} // namespace
+
+bool TGmailStorageImpl::IsMailboxName(const QString& text) {
+    return text.startsWith(Root);
+}
+
+QString TGmailStorageImpl::ToMailboxName(const QString& folder) {
+    if (folder == u"/")
+        return Root;
+    if (IsMailboxName(folder))
+        return folder;
+    return Root + QLatin1Char('/') + folder;
+}
+
+// RFC 3501 section 6.3.1. Selecting the tested name deselects whatever was selected, so the
+// earlier selection is restored afterwards, whatever the test did.
+bool TGmailStorageImpl::FolderExists(const QString& mailbox) {
+    const QString previous = FImap.selectedMailbox();
+    bool exists = false;
+    try {
+        exists = FImap.select(mailbox).ok();
+    } catch (...) {
+        try {
+            FImap.select(previous);
+        } catch (...) {
+            // The first failure is the one to report.
+        }
+        throw;
+    }
+    FImap.select(previous);
+    return exists;
+}
+
+void TGmailStorageImpl::SelectFolder(const QString& folder) {
+    FImap.select(ToMailboxName(folder));
+}
+
+void TGmailStorageImpl::EnsureRootFolder() {
+    TConnectionScope scope(*this);
+    if (!FolderExists(Root))
+        CreateFolder(Root);
+}
+
+// RFC 3501 section 6.3.8: LIST "" * and keep the names below the root, in the server's order.
+QStringList TGmailStorageImpl::ListFolders() {
+    TConnectionScope scope(*this);
+    const TImapResult result = FImap.list(QString(), QStringLiteral("*"));
+    QStringList folders;
+    for (const TImapListEntry& entry : result.listEntries()) {
+        if (IsMailboxName(entry.name))
+            folders << entry.name;
+    }
+    return folders;
+}
+
+void TGmailStorageImpl::CreateFolder(const QString& folder) {
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(folder);
+    RequireOk(FImap.create(mailbox), QStringLiteral("Cannot create the folder \"%1\"").arg(mailbox));
+}
+
+void TGmailStorageImpl::DeleteFolder(const QString& folder) {
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(folder);
+    RequireOk(FImap.deleteMailbox(mailbox), QStringLiteral("Cannot delete the folder \"%1\"").arg(mailbox));
+}
+
+void TGmailStorageImpl::RenameFolder(const QString& oldFolder, const QString& newFolder) {
+    TConnectionScope scope(*this);
+    const QString from = ToMailboxName(oldFolder);
+    const QString to = ToMailboxName(newFolder);
+    RequireOk(FImap.rename(from, to),
+              QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(from, to));
+}

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "TFileInfo.h"
+#include "TStorageOptions.h"
+#include "imap/TImapClient.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TConnectionFactory;
+
+// Direction of a transfer as the progress callbacks report it.
+enum class TWorkMode { wmRead, wmWrite };
+
+// The one object through which the application reaches the mail account. Every operation opens
+// its own IMAP connection and closes it again on every path; one called inside another reuses
+// the open connection. Synchronous, and it needs no event loop.
+class TGmailStorageImpl {
+public:
+    using TWorkBeginEvent = std::function<void(void* sender, TWorkMode mode, qint64 count)>;
+    using TWorkEndEvent = std::function<void(void* sender, TWorkMode mode)>;
+    using TWorkEvent = std::function<void(void* sender, const QString& status, qint64 count)>;
+    using TUploadBeginEvent = std::function<void(void* sender, qint64 total)>;
+    using TUploadEndEvent = std::function<void(void* sender)>;
+    using TTraceHook = std::function<void(const QString& line)>;
+
+    static constexpr char RootMailbox[] = "_SB";
+
+    explicit TGmailStorageImpl(std::shared_ptr<TConnectionFactory> factory = nullptr);
+    virtual ~TGmailStorageImpl();
+    TGmailStorageImpl(const TGmailStorageImpl&) = delete;
+    TGmailStorageImpl& operator=(const TGmailStorageImpl&) = delete;
+
+    void Configure(bool ensureRoot, bool imapTls, const QString& imapHost, const QString& imapUser,
+                   const QString& imapPassword, const QString& smtpHost, const QString& smtpUser,
+                   const QString& smtpPassword, quint16 imapPort, quint16 smtpPort, bool smtpTls);
+    void SetOptions(const TStorageOptions& options);
+    const TStorageOptions& Options() const { return FOptions; }
+    void Disconnect();
+    bool ConnectIfNeeded();
+
+    // The server's answer to the last LOGIN when it refused it; empty otherwise.
+    QString LoginRefusal() const;
+    // Every protocol line, LOGIN and AUTH arguments redacted; message data never.
+    void SetTraceHook(TTraceHook hook);
+
+    void SetOnDownloadWorkBegin(TWorkBeginEvent handler) { FOnDownloadWorkBegin = std::move(handler); }
+    void SetOnDownloadWork(TWorkEvent handler) { FOnDownloadWork = std::move(handler); }
+    void SetOnDownloadWorkEnd(TWorkEndEvent handler) { FOnDownloadWorkEnd = std::move(handler); }
+    void SetOnUploadBegin(TUploadBeginEvent handler) { FOnUploadBegin = std::move(handler); }
+    void SetOnUploadWork(TWorkEvent handler) { FOnUploadWork = std::move(handler); }
+    void SetOnUploadEnd(TUploadEndEvent handler) { FOnUploadEnd = std::move(handler); }
+
+    qint64 UploadTotal() const { return FUploadTotal; }
+    const QString& StatusText() const { return FStatusText; }
+
+    // Folders: mailboxes below "_SB", "/" as delimiter.
+    static bool IsMailboxName(const QString& text);
+    static QString ToMailboxName(const QString& folder);
+    bool FolderExists(const QString& mailbox);
+    void SelectFolder(const QString& folder);
+    void EnsureRootFolder();
+    QStringList ListFolders();
+    void CreateFolder(const QString& folder);
+    void DeleteFolder(const QString& folder);
+    void RenameFolder(const QString& oldFolder, const QString& newFolder);
+
+    // The stored files of a folder, in search order and, within a message, in part order.
+    TFileInfos ListFiles(const QString& folder);
+
+    TImapClient& Imap() { return FImap; }
+
+protected:
+    // Closes the IMAP connection when the operation opened it, whatever way it ends.
+    class TConnectionScope {
+    public:
+        explicit TConnectionScope(TGmailStorageImpl& engine)
+            : FEngine(engine), FOpened(engine.ConnectIfNeeded()) {}
+        ~TConnectionScope() {
+            if (FOpened)
+                FEngine.FImap.close();
+        }
+        TConnectionScope(const TConnectionScope&) = delete;
+        TConnectionScope& operator=(const TConnectionScope&) = delete;
+
+    private:
+        TGmailStorageImpl& FEngine;
+        bool FOpened;
+    };
+
+private:
+    void ApplyImapEndpoint();
+
+    TImapClient FImap;
+    std::shared_ptr<TConnectionFactory> FFactory;
+    TStorageOptions FOptions;
+    bool FImapTls = true;
+    QString FImapHost;
+    quint16 FImapPort = 993;
+    QString FImapUser;
+    QString FImapPassword;
+    bool FSmtpTls = true;
+    QString FSmtpHost;
+    quint16 FSmtpPort = 587;
+    QString FSmtpUser;
+    QString FSmtpPassword;
+    bool FSmtpAuth = false;
+    TTraceHook FTrace;
+
+    qint64 FUploadTotal = 0;
+    QString FStatusText;
+    TWorkBeginEvent FOnDownloadWorkBegin;
+    TWorkEvent FOnDownloadWork;
+    TWorkEndEvent FOnDownloadWorkEnd;
+    TUploadBeginEvent FOnUploadBegin;
+    TWorkEvent FOnUploadWork;
+    TUploadEndEvent FOnUploadEnd;
+};
