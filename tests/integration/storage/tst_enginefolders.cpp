@@ -1,0 +1,180 @@
+// The engine's login and folder operations against the real mail stack (bob's account).
+#include "ECertificateError.h"
+#include "EImapError.h"
+#include "EStorageError.h"
+#include "TConnectionFactory.h"
+#include "TMailStack.h"
+#include "UGMailStorage.h"
+
+#include <QtTest>
+
+namespace {
+
+// Verifies the server's certificate against a name it does not carry.
+class TWrongNameFactory : public TConnectionFactory {
+public:
+    std::unique_ptr<TConnection> open(const TEndpoint& endpoint) override {
+        TEndpoint other = endpoint;
+        other.verifyName = QStringLiteral("wrong-name.example.test");
+        return TConnectionFactory::open(other);
+    }
+};
+
+} // namespace
+
+class TestEngineFolders : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TMailStack> FStack;
+
+    void Configure(TGmailStorageImpl& engine, bool ensureRoot, const QString& password, bool trustCa = true) {
+        TStorageOptions options;
+        options.CaFile = trustCa ? FStack->CaFile : QString();
+        options.ConnectTimeout = 10;
+        options.ReadTimeout = 30;
+        engine.SetOptions(options);
+        engine.Configure(ensureRoot, true, FStack->Host, FStack->User2, password, FStack->Host, FStack->User2,
+                         password, FStack->ImapsPort, FStack->SubmissionPort, true);
+    }
+
+    // Removes every folder below the root, deepest first, and the root itself.
+    void RemoveAllFolders() {
+        TGmailStorageImpl engine;
+        Configure(engine, false, FStack->Password2);
+        QStringList folders = engine.ListFolders();
+        std::sort(folders.begin(), folders.end(),
+                  [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+        for (const QString& folder : folders) {
+            try {
+                engine.DeleteFolder(folder);
+            } catch (const EStorageError&) {
+                // A \Noselect parent goes once its children have gone.
+            }
+        }
+    }
+
+private slots:
+    void init() {
+        FStack = TMailStack::FromEnvironment();
+        if (!FStack)
+            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+    }
+
+    void loginWithAGoodPasswordCreatesTheRootOnce() {
+        RemoveAllFolders();
+        QStringList sent;
+        TGmailStorageImpl engine;
+        engine.SetTraceHook([&](const QString& line) {
+            if (line.startsWith(u"IMAP C: "))
+                sent << line.mid(8);
+        });
+        Configure(engine, true, FStack->Password2);
+        QVERIFY(!engine.Imap().isConnected());
+        QCOMPARE(sent.filter(QRegularExpression(QStringLiteral("^C\\d+ CREATE "))),
+                 QStringList{QStringLiteral("C5 CREATE \"_SB\"")});
+        QVERIFY2(!sent.join(u'\n').contains(FStack->Password2), "the trace shows the password");
+
+        sent.clear();
+        Configure(engine, true, FStack->Password2);
+        QVERIFY(sent.filter(QStringLiteral("CREATE")).isEmpty());
+        QCOMPARE(engine.ListFolders(), QStringList{QStringLiteral("_SB")});
+    }
+
+    void loginWithAWrongPasswordFailsAndLeavesNothingOpen() {
+        TGmailStorageImpl engine;
+        try {
+            Configure(engine, true, QStringLiteral("not the password"));
+            QFAIL("a wrong password must not log in");
+        } catch (const EImapError& e) {
+            QCOMPARE(
+                QString::fromUtf8(e.what()),
+                QStringLiteral("Unable to execute command, wrong connection state;Current connection state: "
+                               "Non Authenticated."));
+        }
+        QVERIFY(!engine.Imap().isConnected());
+        QVERIFY2(!engine.LoginRefusal().isEmpty(), "the server's reason is kept for the user");
+        // The next operation with the right password connects afresh.
+        Configure(engine, false, FStack->Password2);
+        engine.ListFolders();
+    }
+
+    void certificateChecks_data() {
+        QTest::addColumn<bool>("trustCa");
+        QTest::addColumn<bool>("wrongName");
+        QTest::newRow("untrusted CA") << false << false;
+        QTest::newRow("wrong host name") << true << true;
+    }
+
+    void certificateChecks() {
+        QFETCH(bool, trustCa);
+        QFETCH(bool, wrongName);
+        TGmailStorageImpl engine(wrongName ? std::make_shared<TWrongNameFactory>() : nullptr);
+        try {
+            Configure(engine, true, FStack->Password2, trustCa);
+            QFAIL("the connection must not be trusted");
+        } catch (const ECertificateError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(u"CaFile"), e.what());
+        }
+        QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void folderNamesTravelUnchanged_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("spaces") << QStringLiteral("my files 2024");
+        QTest::newRow("double quote") << QStringLiteral("say \"cheese\"");
+        QTest::newRow("backslash") << QStringLiteral("back\\slash");
+        QTest::newRow("non-ASCII") << QStringLiteral("Übersicht café 日本");
+        QTest::newRow("ampersand") << QStringLiteral("R&D");
+    }
+
+    void folderNamesTravelUnchanged() {
+        QFETCH(QString, name);
+        TGmailStorageImpl engine;
+        Configure(engine, true, FStack->Password2);
+        const QString mailbox = QStringLiteral("_SB/") + name;
+        engine.CreateFolder(name); // relative to the root
+        QVERIFY(engine.ListFolders().contains(mailbox));
+
+        const QString renamed = mailbox + QStringLiteral(" (renamed)");
+        engine.RenameFolder(mailbox, renamed);
+        QStringList folders = engine.ListFolders();
+        QVERIFY(folders.contains(renamed));
+        QVERIFY(!folders.contains(mailbox));
+
+        engine.DeleteFolder(renamed);
+        QVERIFY(!engine.ListFolders().contains(renamed));
+    }
+
+    void renameMovesChildren() {
+        TGmailStorageImpl engine;
+        Configure(engine, true, FStack->Password2);
+        engine.CreateFolder(QStringLiteral("_SB/parent"));
+        engine.CreateFolder(QStringLiteral("parent/child"));
+        engine.CreateFolder(QStringLiteral("parent/child/grandchild"));
+        engine.RenameFolder(QStringLiteral("parent"), QStringLiteral("moved"));
+        const QStringList folders = engine.ListFolders();
+        for (const char* expected : {"_SB/moved", "_SB/moved/child", "_SB/moved/child/grandchild"})
+            QVERIFY2(folders.contains(QString::fromLatin1(expected)), expected);
+        QVERIFY(folders.filter(QStringLiteral("parent")).isEmpty());
+        RemoveAllFolders();
+    }
+
+    void refusedFolderCommandsCarryTheServerReply() {
+        TGmailStorageImpl engine;
+        Configure(engine, true, FStack->Password2);
+        QVERIFY_THROWS_EXCEPTION(EStorageError, engine.DeleteFolder(QStringLiteral("never existed")));
+        QVERIFY_THROWS_EXCEPTION(
+            EStorageError, engine.RenameFolder(QStringLiteral("never existed"), QStringLiteral("other")));
+        try {
+            engine.CreateFolder(QStringLiteral("_SB//x"));
+            QFAIL("adjacent separators are refused");
+        } catch (const EStorageError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).contains(u"_SB//x"), e.what());
+        }
+        QVERIFY(!engine.Imap().isConnected());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineFolders)
+#include "tst_enginefolders.moc"

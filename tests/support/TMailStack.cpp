@@ -1,0 +1,59 @@
+#include "TMailStack.h"
+
+#include "TBlowfish.h"
+#include "TSha1.h"
+#include "mime/TStoredMessageComposer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMap>
+
+std::optional<TMailStack> TMailStack::FromEnvironment() {
+    QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QMap<QString, QString> env;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
+    }
+    TMailStack stack;
+    stack.Host = env.value(QStringLiteral("MAILSTACK_HOST"));
+    stack.ImapsPort = env.value(QStringLiteral("MAILSTACK_IMAPS_PORT")).toUShort();
+    stack.ImapPort = env.value(QStringLiteral("MAILSTACK_IMAP_PORT")).toUShort();
+    stack.SubmissionPort = env.value(QStringLiteral("MAILSTACK_SUBMISSION_PORT")).toUShort();
+    stack.CaFile = env.value(QStringLiteral("MAILSTACK_CA_FILE"));
+    stack.User1 = env.value(QStringLiteral("MAILSTACK_USER1"));
+    stack.Password1 = env.value(QStringLiteral("MAILSTACK_PASS1"));
+    stack.User2 = env.value(QStringLiteral("MAILSTACK_USER2"));
+    stack.Password2 = env.value(QStringLiteral("MAILSTACK_PASS2"));
+    if (stack.Host.isEmpty() || stack.ImapsPort == 0 || stack.User1.isEmpty())
+        return std::nullopt;
+    return stack;
+}
+
+TEndpoint TMailStack::Imaps() const {
+    TEndpoint endpoint;
+    endpoint.host = Host;
+    endpoint.port = ImapsPort;
+    endpoint.implicitTls = true;
+    endpoint.caFile = CaFile;
+    endpoint.connectTimeoutSeconds = 10;
+    endpoint.readTimeoutSeconds = 30;
+    return endpoint;
+}
+
+QByteArray ComposeStoredMessage(const QString& user, const QString& fileName, const QByteArray& plain) {
+    TBlowfish cipher;
+    cipher.InitFromPassphrase<TSha1>("GravelMoonQuietFerns");
+    TStoredMessageComposer composer(user, fileName, plain.size());
+    QByteArray source = plain;
+    QBuffer input(&source);
+    input.open(QIODevice::ReadOnly);
+    QByteArray message;
+    composer.write(
+        input, [&](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); },
+        [&](const char* data, qsizetype length) { message.append(data, length); });
+    return message;
+}

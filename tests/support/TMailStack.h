@@ -1,0 +1,29 @@
+#pragma once
+
+#include "TEndpoint.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The private mail stack that scripts/test started, as its env file describes it
+// (STOWBOX_MAILSTACK_ENV). Tests that need it skip when it is absent.
+struct TMailStack {
+    QString Host;
+    quint16 ImapsPort = 0;
+    quint16 ImapPort = 0;
+    quint16 SubmissionPort = 0;
+    QString CaFile;
+    QString User1, Password1; // alice
+    QString User2, Password2; // bob
+
+    static std::optional<TMailStack> FromEnvironment();
+
+    // IMAP over implicit TLS, trusting the stack's CA, with short time-outs for tests.
+    TEndpoint Imaps() const;
+};
+
+// A stored-file message as the upload sends it, the file's bytes encrypted with the default
+// container passphrase; for placing files with APPEND.
+QByteArray ComposeStoredMessage(const QString& user, const QString& fileName, const QByteArray& plain);
