@@ -1,0 +1,109 @@
+// ListFiles against the real mail stack, on messages placed with APPEND (bob's account).
+#include "TMailStack.h"
+#include "UGMailStorage.h"
+
+#include <QtTest>
+
+class TestEngineListing : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TMailStack> FStack;
+    const QString FFolder = QStringLiteral("_SB/listing");
+
+    void Configure(TGmailStorageImpl& engine) {
+        TStorageOptions options;
+        options.CaFile = FStack->CaFile;
+        engine.SetOptions(options);
+        engine.Configure(true, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host,
+                         FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
+    }
+
+    void Append(TGmailStorageImpl& engine, const QByteArray& message, QByteArrayView flags = {}) {
+        TImapClient& imap = engine.Imap();
+        QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        const TImapResult result = imap.append(FFolder, flags, message);
+        imap.close();
+        QVERIFY2(result.ok(), result.text().constData());
+    }
+
+private slots:
+    void initTestCase() {
+        FStack = TMailStack::FromEnvironment();
+        if (!FStack)
+            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+        TGmailStorageImpl engine;
+        Configure(engine);
+        if (engine.ListFolders().contains(FFolder))
+            engine.DeleteFolder(FFolder);
+        engine.CreateFolder(FFolder);
+    }
+
+    void listsNamesSizesAndIdentity() {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QString user = FStack->User2;
+        Append(engine,
+               ComposeStoredMessage(user, QStringLiteral("notes_2024, final.txt"), QByteArray(17, 'a')));
+        Append(engine, ComposeStoredMessage(user, QStringLiteral("empty"), QByteArray()));
+        Append(engine, ComposeStoredMessage(user, QStringLiteral("Bücher café.pdf"), QByteArray(58, 'b')));
+        Append(engine, ComposeStoredMessage(user, QStringLiteral("gone.txt"), QByteArray(5, 'c')),
+               "(\\Deleted)");
+        Append(engine, "From: " + user.toUtf8() + "\r\nSubject: STOWBOX but no attachment\r\n\r\nhello\r\n");
+        Append(engine,
+               ComposeStoredMessage(user, QStringLiteral("notes_2024, final.txt"), QByteArray(3, 'd')));
+
+        const TFileInfos files = engine.ListFiles(FFolder);
+        QVERIFY(!engine.Imap().isConnected());
+        QStringList seen;
+        for (const auto& file : files)
+            seen << QStringLiteral("%1 %2").arg(file->FileName).arg(file->Size);
+        QCOMPARE(seen, (QStringList{QStringLiteral("notes_2024, final.txt 17"), QStringLiteral("empty 0"),
+                                    QStringLiteral("Bücher café.pdf 58"),
+                                    QStringLiteral("notes_2024, final.txt 3")}));
+        for (const auto& file : files) {
+            QCOMPARE(file->Mailbox, FFolder);
+            QCOMPARE(file->Location, FFolder);
+            QCOMPARE(file->PartIndex, 2);
+            QCOMPARE(file->Section, QByteArray("2"));
+            QVERIFY(file->Uid > 0);
+            QVERIFY(file->UidValidity > 0);
+        }
+        // Two files of one name are two messages.
+        QVERIFY(files[0]->MessageNumber != files[3]->MessageNumber);
+        QVERIFY(files[0]->Uid != files[3]->Uid);
+    }
+
+    void topFolderAndEmptyFolder() {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        engine.CreateFolder(QStringLiteral("listing-empty"));
+        QVERIFY(engine.ListFiles(QStringLiteral("listing-empty")).isEmpty());
+        engine.DeleteFolder(QStringLiteral("listing-empty"));
+        engine.ListFiles(QStringLiteral("/")); // the root itself is a folder like any other
+    }
+
+    void missingFolderFailsWithTheStateError() {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        try {
+            engine.ListFiles(QStringLiteral("no such folder"));
+            QFAIL("a folder that does not exist cannot be listed");
+        } catch (const std::exception& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).endsWith(u"Current connection state: Authenticated."),
+                     e.what());
+        }
+        QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void cleanupTestCase() {
+        if (!FStack)
+            return;
+        TGmailStorageImpl engine;
+        Configure(engine);
+        engine.DeleteFolder(FFolder);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineListing)
+#include "tst_enginelisting.moc"
