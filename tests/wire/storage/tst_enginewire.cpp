@@ -1,0 +1,242 @@
+// The engine's exchanges with a scripted IMAP server: exact commands, and what a real server
+// will not do (refuse at will, drop, send garbage).
+#include "EImapError.h"
+#include "EStorageError.h"
+#include "TScriptedPeer.h"
+#include "UGMailStorage.h"
+
+#include <QtTest>
+
+namespace {
+
+const QString Greeting = QStringLiteral("S: * OK IMAP4rev1 ready\n");
+const QString LoggedIn = Greeting + QStringLiteral(R"(
+    C: C1 LOGIN "alice" "pw"
+    S: C1 OK LOGIN completed
+    C: C2 CAPABILITY
+    S: * CAPABILITY IMAP4rev1 UIDPLUS MOVE
+    S: C2 OK done
+)");
+
+QString Logout(int tag) {
+    return QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\nexpect-close\n").arg(tag);
+}
+
+QString StateError(const QString& state) {
+    return QStringLiteral("Unable to execute command, wrong connection state;Current connection state: %1.")
+        .arg(state);
+}
+
+void Configure(TGmailStorageImpl& engine, const TScriptedPeer& peer, bool ensureRoot) {
+    TStorageOptions options;
+    options.ConnectTimeout = 5;
+    options.ReadTimeout = 5;
+    engine.SetOptions(options);
+    engine.Configure(ensureRoot, false, QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
+                     QStringLiteral("pw"), QStringLiteral("127.0.0.1"), QString(), QString(), peer.port(), 1,
+                     false);
+}
+
+QString Failures(TScriptedPeer& peer) {
+    const QStringList failures = peer.finish();
+    return failures.isEmpty()
+               ? QString()
+               : failures.join(u'\n') + QStringLiteral("\nreceived:\n") + QString::fromUtf8(peer.received());
+}
+
+// Runs one engine operation by name, so a table row can say which one it exercises.
+void RunOperation(TGmailStorageImpl& engine, const QString& name) {
+    if (name == u"login")
+        engine.EnsureRootFolder();
+    else if (name == u"folders")
+        engine.ListFolders();
+    else if (name == u"create")
+        engine.CreateFolder(QStringLiteral("a \"b\" \\c"));
+    else if (name == u"delete")
+        engine.DeleteFolder(QStringLiteral("old"));
+    else if (name == u"rename")
+        engine.RenameFolder(QStringLiteral("_SB/a"), QStringLiteral("b"));
+    else if (name == u"list files")
+        engine.ListFiles(QStringLiteral("/"));
+    else
+        QFAIL("unknown operation");
+}
+
+} // namespace
+
+class TestEngineWire : public QObject {
+    Q_OBJECT
+
+private slots:
+    void dialogues_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<QString>("error"); // empty: none; else a part of the message
+
+        QTest::newRow("login, root exists") << "login"
+                                            << LoggedIn +
+                                                   "C: C3 SELECT \"_SB\"\nS: C3 OK [READ-WRITE] done\n"
+                                                   "C: C4 SELECT \"\"\nS: C4 NO no such mailbox\n" +
+                                                   Logout(5)
+                                            << QString();
+        QTest::newRow("login, root created in the same connection")
+            << "login"
+            << LoggedIn +
+                   "C: C3 SELECT \"_SB\"\nS: C3 NO no such mailbox\nC: C4 SELECT \"\"\nS: C4 NO no\n"
+                   "C: C5 CREATE \"_SB\"\nS: C5 OK created\n" +
+                   Logout(6)
+            << QString();
+        QTest::newRow("refused login: state error, nothing else sent")
+            << "login"
+            << Greeting +
+                   "C: C1 LOGIN \"alice\" \"pw\"\nS: C1 NO [AUTHENTICATIONFAILED] Authentication failed.\n"
+                   "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n" +
+                   Logout(3)
+            << StateError(QStringLiteral("Non Authenticated"));
+        QTest::newRow("folders: names below the root in server order")
+            << "folders"
+            << LoggedIn +
+                   "C: C3 LIST \"\" *\nS: * LIST () \"/\" INBOX\nS: * LIST (\\HasChildren) \"/\" _SB\n"
+                   "S: * LIST () \"/\" \"_SB/a b\"\nS: * LIST () \"/\" {6}\nS= _SB/\"q\\r\\n\n"
+                   "S: * LIST () \"/\" _SBX\nS: C3 OK done\n" +
+                   Logout(4)
+            << QString();
+        QTest::newRow("create quotes the name")
+            << "create" << LoggedIn + "C: C3 CREATE \"_SB/a \\\"b\\\" \\\\c\"\nS: C3 OK done\n" + Logout(4)
+            << QString();
+        QTest::newRow("refused delete carries the reply")
+            << "delete"
+            << LoggedIn + "C: C3 DELETE \"_SB/old\"\nS: C3 NO [NONEXISTENT] Mailbox doesn't exist\n" +
+                   Logout(4)
+            << QStringLiteral("Cannot delete the folder \"_SB/old\": [NONEXISTENT] Mailbox doesn't exist");
+        QTest::newRow("rename maps both names")
+            << "rename" << LoggedIn + "C: C3 RENAME \"_SB/a\" \"_SB/b\"\nS: C3 OK done\n" + Logout(4)
+            << QString();
+        QTest::newRow("unasked BYE mid-command")
+            << "folders" << LoggedIn + "C: C3 LIST \"\" *\nS: * BYE idle for too long\nclose\n"
+            << QStringLiteral(
+                   "Server has gracefully disconnected you, possibly because the connection was idle for too "
+                   "long.");
+        QTest::newRow("malformed reply quotes the line")
+            << "folders" << LoggedIn + "C: C3 LIST \"\" *\nS: * LIST (\\Noselect \"/\" _SB\nclose\n"
+            << QStringLiteral("* LIST (\\Noselect \"/\" _SB");
+    }
+
+    void dialogues() {
+        QFETCH(QString, operation);
+        QFETCH(QString, script);
+        QFETCH(QString, error);
+        TScriptedPeer peer(script);
+        TGmailStorageImpl engine;
+        Configure(engine, peer, false);
+        QString raised;
+        try {
+            RunOperation(engine, operation);
+        } catch (const std::exception& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        const QString failures = Failures(peer);
+        QVERIFY2(failures.isEmpty(), qPrintable(failures + QStringLiteral("\nraised: ") + raised));
+        if (error.isEmpty())
+            QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        else
+            QVERIFY2(raised.contains(error), qPrintable(raised));
+        QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void listingTakesOneSearchAndOneFetchAndKeepsSearchOrder() {
+        const QByteArray structure =
+            R"((("text" "plain" NIL NIL NIL "7bit" 19 1 NIL NIL NIL NIL))"
+            R"(("application" "octet-stream" ("name" "%1.crp") NIL NIL "base64" 4 1 NIL NIL NIL NIL))"
+            R"( "mixed" ("boundary" "b") NIL NIL NIL))";
+        const auto fetchReply = [&](int number, int uid, const char* name, int size) {
+            const QByteArray header =
+                "Subject: STOWBOX:" + QByteArray(name) + ":," + QByteArray::number(size) + "\r\n\r\n";
+            return QStringLiteral("S: * %1 FETCH (UID %2 RFC822.HEADER {%3}\nS= %4 BODYSTRUCTURE %5)\\r\\n\n")
+                .arg(number)
+                .arg(uid)
+                .arg(header.size())
+                .arg(QString::fromLatin1(header).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")),
+                     QString::fromLatin1(structure).arg(QLatin1String(name)));
+        };
+        TScriptedPeer peer(LoggedIn +
+                           "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+                           "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 9 4 5\nS: C4 OK done\n"
+                           "C: C5 FETCH 4:5,9 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
+                           fetchReply(4, 40, "four", 4) + fetchReply(5, 50, "five", 5) +
+                           fetchReply(9, 90, "nine", 9) + "S: C5 OK done\n" + Logout(6));
+        TGmailStorageImpl engine;
+        Configure(engine, peer, false);
+        const TFileInfos files = engine.ListFiles(QStringLiteral("/"));
+        QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
+        QStringList seen;
+        for (const auto& file : files)
+            seen << QStringLiteral("%1 %2 %3 %4 %5")
+                        .arg(file->MessageNumber)
+                        .arg(file->Uid)
+                        .arg(file->UidValidity)
+                        .arg(file->FileName)
+                        .arg(file->Size);
+        QCOMPARE(seen, (QStringList{QStringLiteral("9 90 7 nine 9"), QStringLiteral("4 40 7 four 4"),
+                                    QStringLiteral("5 50 7 five 5")}));
+    }
+
+    void listedFoldersKeepServerOrderAndDecodeNames() {
+        TScriptedPeer peer(
+            LoggedIn +
+            "C: C3 LIST \"\" *\nS: * LIST () \"/\" \"_SB/Pr&APw-fung\"\n"
+            "S: * LIST () \"/\" _SB\nS: * LIST () \"/\" \"_SB/&-bad&\"\nS: * LIST () \"/\" Inbox\n"
+            "S: C3 OK done\n" +
+            Logout(4));
+        TGmailStorageImpl engine;
+        Configure(engine, peer, false);
+        const QStringList folders = engine.ListFolders();
+        QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
+        QCOMPARE(folders, (QStringList{QStringLiteral("_SB/Prüfung"), QStringLiteral("_SB"),
+                                       QStringLiteral("_SB/&-bad&")}));
+    }
+
+    void operationInsideAnotherKeepsTheConnection() {
+        // EnsureRootFolder's CREATE runs inside its connection; the outer call closes it once.
+        TScriptedPeer peer(LoggedIn +
+                           "C: C3 SELECT \"_SB\"\nS: C3 NO none\nC: C4 SELECT \"\"\nS: C4 NO none\n"
+                           "C: C5 CREATE \"_SB\"\nS: C5 OK done\n" +
+                           Logout(6) + "accept\n" + LoggedIn + "C: C3 LIST \"\" *\nS: C3 OK done\n" +
+                           Logout(4));
+        TGmailStorageImpl engine;
+        Configure(engine, peer, true);
+        engine.ListFolders(); // a later operation connects afresh
+        QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
+    }
+
+    void nextOperationReconnectsAfterADrop() {
+        TScriptedPeer peer(LoggedIn + "C: C3 LIST \"\" *\nreset\naccept\n" + LoggedIn +
+                           "C: C3 LIST \"\" *\nS: * LIST () \"/\" _SB\nS: C3 OK done\n" + Logout(4));
+        TGmailStorageImpl engine;
+        Configure(engine, peer, false);
+        QVERIFY_THROWS_EXCEPTION(std::exception, engine.ListFolders());
+        QVERIFY(!engine.Imap().isConnected());
+        QCOMPARE(engine.ListFolders(), QStringList{QStringLiteral("_SB")});
+        QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
+    }
+
+    void folderExistsRestoresTheEarlierSelection() {
+        // Inside one connection: the tested mailbox, then the one selected before.
+        TScriptedPeer peer(LoggedIn +
+                           "C: C3 SELECT \"_SB/a\"\nS: C3 OK done\n"
+                           "C: C4 SELECT \"_SB/missing\"\nS: C4 NO no such mailbox\n"
+                           "C: C5 SELECT \"_SB/a\"\nS: C5 OK done\n" +
+                           Logout(6));
+        TGmailStorageImpl engine;
+        Configure(engine, peer, false);
+        QVERIFY(engine.ConnectIfNeeded());
+        engine.SelectFolder(QStringLiteral("a"));
+        QVERIFY(!engine.FolderExists(QStringLiteral("_SB/missing")));
+        QCOMPARE(engine.Imap().selectedMailbox(), QStringLiteral("_SB/a"));
+        engine.Disconnect();
+        QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineWire)
+#include "tst_enginewire.moc"
