@@ -2,6 +2,7 @@
 #include "UGMailStorage.h"
 #include "imap/ImapValue.h"
 #include "imap/TImapCommand.h"
+#include "mime/SubjectName.h"
 
 #include <QHash>
 
@@ -9,7 +10,6 @@ namespace {
 
 // Messages per FETCH: keeps command lines and replies well inside common server limits.
 constexpr qsizetype FetchBatch = 500;
-constexpr char SubjectTag[] = "STOWBOX";
 
 // "3:5,9" from ascending or unordered numbers; the reply order is restored by the caller.
 QByteArray SequenceSet(QList<quint32> numbers) {
@@ -44,7 +44,7 @@ TFileInfos TGmailStorageImpl::ListFiles(const QString& folder) {
     const QString mailbox = ToMailboxName(folder);
     FImap.select(mailbox);
     const TImapResult search =
-        FImap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(SubjectTag));
+        FImap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(kSubjectTag));
     const QList<quint32> numbers = search.ok() ? FImap.searchResult() : QList<quint32>();
     const quint32 uidValidity = FImap.uidValidity();
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "BuildSettings.h"
+
+#include <QByteArray>
 #include <QString>
 
 // Connection settings beyond those Configure takes: trust, time-outs and the upload's patience.
@@ -8,4 +11,5 @@ struct TStorageOptions {
     int ConnectTimeout = 30;   // seconds
     int ReadTimeout = 120;     // seconds without a byte from the server
     int DeliveryTimeout = 120; // seconds an upload waits for its message to reach Inbox
+    QByteArray ContainerPassphrase = BuildSettings::DefaultContainerPassphrase;
 };

@@ -11,6 +11,7 @@
 #include <memory>
 
 class TConnectionFactory;
+class TSmtpClient;
 
 // Direction of a transfer as the progress callbacks report it.
 enum class TWorkMode { wmRead, wmWrite };
@@ -71,6 +72,20 @@ public:
     // The stored files of a folder, in search order and, within a message, in part order.
     TFileInfos ListFiles(const QString& folder);
 
+    // Stores local files in a folder: mailed to the account itself, then moved from Inbox.
+    void UploadFiles(const QStringList& paths, const QString& folder);
+    // Writes one stored file; the destination keeps its old content unless the whole file arrived.
+    void DownloadFile(const TFileInfo& file, const QString& destination);
+    // Writes listed files of one folder into a directory, each under its safe file name.
+    void DownloadFiles(const TFileInfos& files, const QString& directory);
+    void DeleteFiles(const QString& folder, const TFileInfos& files);
+    // By the listed UIDs (safe against other clients' expunges) or by sequence numbers.
+    void MoveFiles(const TFileInfos& files, const QString& source, const QString& destination);
+    void MoveFiles(const QList<int>& numbers, const QString& source, const QString& destination);
+
+    // A server's file name reduced to one file name that stays inside the chosen directory.
+    static QString SafeFileName(const QString& name);
+
     TImapClient& Imap() { return FImap; }
 
 protected:
@@ -92,9 +107,19 @@ protected:
     };
 
 private:
+    struct TPendingMove;
+
     void ApplyImapEndpoint();
+    void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
+    void FetchStoredFile(const TFileInfo& file, const QString& destination);
+    void RemoveMessages(const QByteArray& uids, const QString& what);
+    void MoveMessages(const QByteArray& uids, const QString& source, const QString& destination);
+    void SendFiles(const QStringList& paths, QList<TPendingMove>& pending);
+    quint32 WaitForDelivery(const TPendingMove& pending);
+    QStringList MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total);
 
     TImapClient FImap;
+    std::unique_ptr<TSmtpClient> FSmtp; // only while an upload sends
     std::shared_ptr<TConnectionFactory> FFactory;
     TStorageOptions FOptions;
     bool FImapTls = true;

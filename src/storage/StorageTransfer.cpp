@@ -1,0 +1,164 @@
+// Downloads, deletions and moves of listed files. Files are addressed by UID within the
+// UIDVALIDITY the listing saw, so an expunge by another client can never make us act on the
+// wrong message.
+#include "EStorageError.h"
+#include "TDownloadSink.h"
+#include "UGMailStorage.h"
+
+#include <QDir>
+
+namespace {
+
+QByteArray UidSet(const TFileInfos& files)
+{
+    QByteArrayList uids;
+    for (const auto& file : files)
+        uids << QByteArray::number(file->Uid);
+    return uids.join(',');
+}
+
+} // namespace
+
+QString TGmailStorageImpl::SafeFileName(const QString& name)
+{
+    QString safe = name.section(QLatin1Char('/'), -1);
+    if (safe.contains(QChar(0)) || safe.isEmpty() || safe == u"." || safe == u"..")
+        throw EStorageError(QStringLiteral("The stored name \"%1\" cannot be used as a file name.").arg(name));
+    return safe;
+}
+
+// RFC 4315 section 1: UIDs are valid only with the UIDVALIDITY they were read under, and only
+// in the mailbox now selected.
+void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& mailbox) const
+{
+    if (file.Uid == 0 || file.UidValidity != FImap.uidValidity() || ToMailboxName(file.Mailbox) != mailbox)
+        throw EStorageError(QStringLiteral("The folder \"%1\" has changed on the server since it was listed. "
+                                           "Refresh the list and try again.")
+                                .arg(mailbox));
+}
+
+// RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
+void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination)
+{
+    TDownloadSink sink(destination, FOptions.ContainerPassphrase);
+    sink.SetNotices(
+        [this](qint64 size) {
+            if (FOnDownloadWorkBegin)
+                FOnDownloadWorkBegin(&FImap, TWorkMode::wmRead, size);
+        },
+        [this](qint64 received) {
+            if (FOnDownloadWork)
+                FOnDownloadWork(&FImap, FStatusText, received);
+        },
+        [this] {
+            if (FOnDownloadWorkEnd)
+                FOnDownloadWorkEnd(&FImap, TWorkMode::wmRead);
+        });
+    const QByteArray section = file.Section.isEmpty() ? QByteArray::number(file.PartIndex) : file.Section;
+    const TImapResult result = FImap.fetchBody(QByteArray::number(file.Uid), section, sink, true);
+    if (!result.ok())
+        throw EStorageError(QStringLiteral("Cannot download \"%1\": %2").arg(file.FileName, QString::fromUtf8(result.text())));
+    if (!sink.Started())
+        throw EStorageError(QStringLiteral("Cannot download \"%1\": the server sent no data for it.").arg(file.FileName));
+    sink.Finish();
+    if (file.Size >= 0 && sink.PlainBytes() != file.Size)
+        throw EStorageError(QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
+                                .arg(file.FileName)
+                                .arg(sink.PlainBytes())
+                                .arg(file.Size));
+    sink.Commit();
+}
+
+void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& destination)
+{
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(file.Mailbox);
+    SelectFolder(mailbox);
+    RequireListedHere(file, mailbox);
+    FetchStoredFile(file, destination);
+}
+
+void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& directory)
+{
+    if (files.isEmpty())
+        return;
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(files.first()->Mailbox);
+    SelectFolder(mailbox);
+    for (const auto& file : files)
+        RequireListedHere(*file, mailbox);
+    const QDir target(directory);
+    for (const auto& file : files)
+        FetchStoredFile(*file, target.filePath(SafeFileName(file->FileName)));
+}
+
+// Flags and, where the server can remove exactly these messages (UIDPLUS), expunges them.
+void TGmailStorageImpl::RemoveMessages(const QByteArray& uids, const QString& what)
+{
+    const TImapResult store = FImap.uidStore(uids, "+FLAGS.SILENT", "(\\Deleted)");
+    if (!store.ok())
+        throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(store.text())));
+    if (FImap.hasCapability("UIDPLUS"))
+        FImap.uidExpunge(uids);
+}
+
+void TGmailStorageImpl::DeleteFiles(const QString& folder, const TFileInfos& files)
+{
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(folder);
+    SelectFolder(mailbox);
+    if (files.isEmpty())
+        return;
+    for (const auto& file : files)
+        RequireListedHere(*file, mailbox);
+    RemoveMessages(UidSet(files), QStringLiteral("Cannot delete files in \"%1\"").arg(mailbox));
+}
+
+// RFC 6851 UID MOVE where offered; else UID COPY, then the originals flagged and expunged.
+void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& source, const QString& destination)
+{
+    const QString what = QStringLiteral("Cannot move files from \"%1\" to \"%2\"").arg(source, destination);
+    if (FImap.hasCapability("MOVE")) {
+        const TImapResult move = FImap.uidMove(uids, destination);
+        if (!move.ok())
+            throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(move.text())));
+        return;
+    }
+    const TImapResult copy = FImap.uidCopy(uids, destination);
+    if (!copy.ok())
+        throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(copy.text())));
+    RemoveMessages(uids, what);
+}
+
+void TGmailStorageImpl::MoveFiles(const TFileInfos& files, const QString& source, const QString& destination)
+{
+    TConnectionScope scope(*this);
+    const QString from = ToMailboxName(source);
+    SelectFolder(from);
+    if (files.isEmpty())
+        return;
+    for (const auto& file : files)
+        RequireListedHere(*file, from);
+    MoveMessages(UidSet(files), from, ToMailboxName(destination));
+}
+
+void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const QString& source, const QString& destination)
+{
+    TConnectionScope scope(*this);
+    const QString from = ToMailboxName(source);
+    FImap.select(from);
+    if (numbers.isEmpty())
+        return;
+    QByteArrayList set;
+    for (const int number : numbers)
+        set << QByteArray::number(number);
+    // The messages that carry these numbers now, by UID, so the copy and the flags agree.
+    QByteArrayList uids;
+    for (const TImapFetchedMessage& message : FImap.fetch(set.join(','), "(UID)").fetched()) {
+        if (const auto uid = message.uid())
+            uids << QByteArray::number(*uid);
+    }
+    if (uids.isEmpty())
+        throw EStorageError(QStringLiteral("The files to move are no longer in \"%1\".").arg(from));
+    MoveMessages(uids.join(','), from, ToMailboxName(destination));
+}

@@ -1,0 +1,217 @@
+// Uploads: each file is mailed to the account itself over SMTP, encrypted and encoded while it
+// is sent, and the delivered message is then moved from Inbox into the folder.
+#include "Container.h"
+#include "EStorageError.h"
+#include "TBlowfish.h"
+#include "TSha1.h"
+#include "UGMailStorage.h"
+#include "imap/TImapCommand.h"
+#include "mime/BodyStructure.h"
+#include "mime/SubjectName.h"
+#include "mime/TStoredMessageComposer.h"
+#include "smtp/TSmtpClient.h"
+#include "smtp/TSmtpDataWriter.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+struct TGmailStorageImpl::TPendingMove {
+    QString FileName;
+    QString SearchText; // the name as the Subject carries it, without the framing colons
+    QByteArray Boundary; // tells this upload's message from others with the same Subject
+};
+
+namespace {
+
+constexpr int FirstPollPauseMs = 250;
+constexpr int LongestPollPauseMs = 2000;
+
+void RequireUploadable(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isReadable())
+        throw EStorageError(
+            QStringLiteral("Cannot upload \"%1\": it is not a readable file.").arg(QDir::toNativeSeparators(path)));
+    if (info.size() >= ContainerSizeLimit)
+        throw EStorageError(QStringLiteral("Cannot upload \"%1\": it has %2 bytes, and files of 4 GiB (%3 bytes) or "
+                                           "more cannot be stored.")
+                                .arg(QDir::toNativeSeparators(path))
+                                .arg(info.size())
+                                .arg(ContainerSizeLimit));
+}
+
+} // namespace
+
+void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder)
+{
+    for (const QString& path : paths)
+        RequireUploadable(path);
+
+    TConnectionScope scope(*this);
+    // Runs before the scope closes the connection, on every path.
+    struct TUploadEnd {
+        TGmailStorageImpl& Engine;
+        ~TUploadEnd()
+        {
+            if (Engine.FOnUploadEnd)
+                Engine.FOnUploadEnd(&Engine);
+        }
+    } uploadEnd{*this};
+
+    const QString mailbox = ToMailboxName(folder);
+    if (FolderExists(mailbox))
+        SelectFolder(mailbox);
+    else
+        CreateFolder(mailbox);
+
+    QList<TPendingMove> pending;
+    SendFiles(paths, pending);
+
+    const qint64 total = paths.isEmpty() ? 0 : FUploadTotal;
+    FStatusText = QStringLiteral("Moving files to destination folder...");
+    if (FOnUploadWork)
+        FOnUploadWork(this, FStatusText, total + 100);
+    const QStringList left = MoveDelivered(pending, mailbox, total);
+    if (FOnUploadWork)
+        FOnUploadWork(this, FStatusText, total + 200);
+    if (!left.isEmpty())
+        throw EStorageError(QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
+                                .arg(mailbox, left.join(QStringLiteral(", "))));
+}
+
+// RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
+void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>& pending)
+{
+    struct TSmtpSession {
+        std::unique_ptr<TSmtpClient>& Client;
+        ~TSmtpSession()
+        {
+            Client->quit();
+            Client.reset();
+        }
+    };
+    FSmtp = std::make_unique<TSmtpClient>(*FFactory);
+    TSmtpSession session{FSmtp};
+    if (FTrace) {
+        FSmtp->setTraceHook([this](TSmtpClient::EDirection direction, const QByteArray& line) {
+            FTrace((direction == TSmtpClient::EDirection::Sent ? QStringLiteral("SMTP C: ") : QStringLiteral("SMTP S: ")) +
+                   QString::fromUtf8(line));
+        });
+    }
+    FSmtp->setProgressHook([this](qint64 sent) {
+        if (FOnUploadWork)
+            FOnUploadWork(FSmtp.get(), FStatusText, sent);
+    });
+
+    TSmtpSettings settings;
+    settings.endpoint.host = FSmtpHost;
+    settings.endpoint.port = FSmtpPort;
+    settings.endpoint.implicitTls = false;
+    settings.endpoint.caFile = FOptions.CaFile;
+    settings.endpoint.connectTimeoutSeconds = FOptions.ConnectTimeout;
+    settings.endpoint.readTimeoutSeconds = FOptions.ReadTimeout;
+    settings.startTls = FSmtpTls;
+    if (FSmtpAuth) {
+        settings.userName = FSmtpUser;
+        settings.password = FSmtpPassword;
+    }
+    FSmtp->open(settings);
+    FSmtp->startSession();
+
+    const qsizetype count = paths.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const QString& path = paths[k];
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EStorageError(
+                QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        const QString name = QFileInfo(path).fileName();
+        const qint64 size = file.size();
+        const TStoredMessageComposer composer(FImapUser, name, size);
+        pending.append({name, EncodeSubjectName(name).mid(1).chopped(1), composer.boundary()});
+
+        FUploadTotal = 4 * ((size + 2) / 3);
+        FStatusText = QStringLiteral("Uploading %1 (%2 of %3)").arg(name).arg(k + 1).arg(count);
+        if (FOnUploadBegin)
+            FOnUploadBegin(this, FUploadTotal);
+
+        TBlowfish cipher;
+        cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
+        FSmtp->sendMessage(FImapUser, [&](TSmtpDataWriter& writer) {
+            composer.write(
+                file, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); }, writer);
+        });
+    }
+}
+
+// RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, told apart from
+// others with the same Subject by its MIME boundary. Returns 0 when it did not arrive in time.
+quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending)
+{
+    const QDeadlineTimer deadline(qint64(FOptions.DeliveryTimeout) * 1000);
+    const QByteArray text = pending.SearchText.toUtf8();
+    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
+    int pause = FirstPollPauseMs;
+    for (;;) {
+        FImap.select(QStringLiteral("Inbox"));
+        const TImapCommand criteria = TImapCommand().atom("UNDELETED").atom("SUBJECT").string(text);
+        const TImapResult search = ascii ? FImap.uidSearch(criteria) : FImap.uidSearch(criteria, "UTF-8");
+        if (search.ok() && !FImap.searchResult().isEmpty()) {
+            QByteArrayList uids;
+            for (const quint32 uid : FImap.searchResult())
+                uids << QByteArray::number(uid);
+            for (const TImapFetchedMessage& message : FImap.uidFetch(uids.join(','), "(BODYSTRUCTURE)").fetched()) {
+                const ImapValue* structure = message.item("BODYSTRUCTURE");
+                if (!structure || !message.uid())
+                    continue;
+                const QList<TMessagePart> parts = PartsFromBodyStructure(*structure);
+                if (!parts.isEmpty() && TMessagePart::Find(parts.first().params, "boundary") == pending.Boundary)
+                    return *message.uid();
+            }
+        }
+        if (deadline.hasExpired())
+            return 0;
+        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pause, deadline.remainingTime())));
+        pause = std::min(pause * 2, LongestPollPauseMs);
+    }
+}
+
+// Moves each delivered message into the folder; returns the names of those left in Inbox.
+QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total)
+{
+    QStringList left;
+    for (qsizetype i = 0; i < pending.size(); ++i) {
+        const quint32 uid = WaitForDelivery(pending[i]);
+        if (uid == 0) {
+            for (qsizetype j = i; j < pending.size(); ++j)
+                left << pending[j].FileName;
+            throw EStorageError(QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
+                                               "but not moved to \"%3\": %4")
+                                    .arg(pending[i].FileName)
+                                    .arg(FOptions.DeliveryTimeout)
+                                    .arg(mailbox, left.join(QStringLiteral(", "))));
+        }
+        const QByteArray set = QByteArray::number(uid);
+        bool moved = false;
+        if (FImap.hasCapability("MOVE")) {
+            moved = FImap.uidMove(set, mailbox).ok();
+            if (FOnUploadWork)
+                FOnUploadWork(this, FStatusText, total + 150);
+        } else {
+            moved = FImap.uidCopy(set, mailbox).ok();
+            if (FOnUploadWork)
+                FOnUploadWork(this, FStatusText, total + 150);
+            if (moved) {
+                FImap.uidStore(set, "+FLAGS.SILENT", "(\\Deleted)");
+                if (FImap.hasCapability("UIDPLUS"))
+                    FImap.uidExpunge(set);
+            }
+        }
+        if (!moved)
+            left << pending[i].FileName;
+    }
+    return left;
+}

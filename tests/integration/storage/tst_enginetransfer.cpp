@@ -1,0 +1,243 @@
+// Upload, download, delete and move through the real Postfix and Dovecot (bob's account).
+#include "EStorageError.h"
+#include "TMailStack.h"
+#include "UGMailStorage.h"
+
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestEngineTransfer : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TMailStack> FStack;
+    QTemporaryDir FDir;
+    const QString FFolder = QStringLiteral("_SB/transfer");
+
+    void Configure(TGmailStorageImpl& engine)
+    {
+        TStorageOptions options;
+        options.CaFile = FStack->CaFile;
+        options.DeliveryTimeout = 30;
+        engine.SetOptions(options);
+        engine.Configure(false, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host, FStack->User2,
+                         FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
+    }
+
+    QString WriteFile(const QString& name, const QByteArray& data)
+    {
+        QDir(FDir.path()).mkpath(QStringLiteral("up"));
+        const QString path = FDir.filePath(QStringLiteral("up/") + name);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+            qFatal("cannot write the test file");
+        return path;
+    }
+
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    static QByteArray RandomBytes(qsizetype size)
+    {
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            data[i] = char(QRandomGenerator::global()->bounded(256));
+        return data;
+    }
+
+    std::shared_ptr<TFileInfo> Find(const TFileInfos& files, const QString& name)
+    {
+        for (const auto& file : files)
+            if (file->FileName == name)
+                return file;
+        return nullptr;
+    }
+
+    // Inbox messages that are not flagged \Deleted; the upload must leave none of its own.
+    int InboxCount(TGmailStorageImpl& engine)
+    {
+        TImapClient& imap = engine.Imap();
+        imap.connectAndLogin(FStack->User2, FStack->Password2);
+        imap.select(QStringLiteral("INBOX"));
+        imap.search(TImapCommand().atom("ALL"));
+        const int count = int(imap.searchResult().size());
+        imap.close();
+        return count;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        FStack = TMailStack::FromEnvironment();
+        if (!FStack)
+            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+        TGmailStorageImpl engine;
+        Configure(engine);
+        engine.EnsureRootFolder();
+        for (const QString& folder : engine.ListFolders()) {
+            if (folder.startsWith(FFolder))
+                engine.DeleteFolder(folder);
+        }
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("size");
+        for (const int size : {0, 1, 7, 8, 57, 58, 8193})
+            QTest::addRow("%d bytes", size) << QStringLiteral("file %1.bin").arg(size) << size;
+        QTest::newRow("5 MiB") << QStringLiteral("big.bin") << 5 * 1024 * 1024;
+        QTest::newRow("comma and underscore") << QStringLiteral("my_notes, draft 2.txt") << 1234;
+        QTest::newRow("non-ASCII") << QStringLiteral("Überblick café_日本.pdf") << 300;
+    }
+
+    void roundTrip()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, size);
+        const QByteArray data = RandomBytes(size);
+        const QString path = WriteFile(name, data);
+
+        TGmailStorageImpl engine;
+        Configure(engine);
+        QList<qint64> begins;
+        engine.SetOnUploadBegin([&](void*, qint64 total) { begins << total; });
+        const int inboxBefore = InboxCount(engine);
+        engine.UploadFiles({path}, FFolder);
+        QCOMPARE(begins, QList<qint64>{4 * ((size + 2) / 3)});
+        QCOMPARE(InboxCount(engine), inboxBefore);
+        QVERIFY(!engine.Imap().isConnected());
+
+        const auto file = Find(engine.ListFiles(FFolder), name);
+        QVERIFY2(file, qPrintable(name));
+        QCOMPARE(file->Size, qint64(size));
+
+        qint64 announced = -1, received = -1;
+        int ends = 0;
+        engine.SetOnDownloadWorkBegin([&](void*, TWorkMode, qint64 count) { announced = count; });
+        engine.SetOnDownloadWork([&](void*, const QString&, qint64 count) { received = count; });
+        engine.SetOnDownloadWorkEnd([&](void*, TWorkMode) { ++ends; });
+        const QString target = FDir.filePath(QStringLiteral("down.bin"));
+        engine.DownloadFile(*file, target);
+        QCOMPARE(Read(target), data);
+        QCOMPARE(ends, 1);
+        if (size > 0)
+            QCOMPARE(received, announced);
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("down.bin*")}, QDir::Files), QStringList{"down.bin"});
+        QVERIFY(!QFile::exists(path + QStringLiteral(".crp")));
+    }
+
+    void uploadIntoAMissingFolderCreatesIt()
+    {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/new sub");
+        engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "abc")}, folder);
+        QVERIFY(engine.ListFolders().contains(folder));
+        QCOMPARE(engine.ListFiles(folder).size(), 1);
+        engine.DeleteFolder(folder);
+    }
+
+    void sameNameTwiceThenDeleteAndMove()
+    {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/twice");
+        const QString other = FFolder + QStringLiteral("/other");
+        engine.CreateFolder(other);
+        const QString path = WriteFile(QStringLiteral("same.txt"), "first");
+        engine.UploadFiles({path}, folder);
+        WriteFile(QStringLiteral("same.txt"), "second!");
+        engine.UploadFiles({path, WriteFile(QStringLiteral("third.txt"), "3")}, folder);
+
+        TFileInfos files = engine.ListFiles(folder);
+        QCOMPARE(files.size(), 3);
+        QCOMPARE(files[0]->FileName, QStringLiteral("same.txt"));
+        QCOMPARE(files[1]->FileName, QStringLiteral("same.txt"));
+        QCOMPARE(files[0]->Size + files[1]->Size, qint64(5 + 7));
+
+        engine.DeleteFiles(folder, {files[0]});
+        files = engine.ListFiles(folder);
+        QCOMPARE(files.size(), 2);
+        // Nothing flagged stays behind where the server can expunge exactly our message.
+        TImapClient& imap = engine.Imap();
+        imap.connectAndLogin(FStack->User2, FStack->Password2);
+        imap.select(folder);
+        imap.search(TImapCommand().atom("DELETED"));
+        QVERIFY(imap.searchResult().isEmpty());
+        imap.close();
+
+        engine.MoveFiles(TFileInfos{files[1]}, folder, other);
+        QCOMPARE(engine.ListFiles(folder).size(), 1);
+        const TFileInfos moved = engine.ListFiles(other);
+        QCOMPARE(moved.size(), 1);
+        QCOMPARE(moved[0]->FileName, QStringLiteral("third.txt"));
+
+        // A move into a folder that does not exist is reported and changes nothing.
+        QVERIFY_THROWS_EXCEPTION(EStorageError,
+                                 engine.MoveFiles(moved, other, FFolder + QStringLiteral("/no such folder")));
+        QCOMPARE(engine.ListFiles(other).size(), 1);
+    }
+
+    void downloadReplacesOrKeepsTheOldFile()
+    {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/replace");
+        engine.UploadFiles({WriteFile(QStringLiteral("r.txt"), "new content")}, folder);
+        const auto file = engine.ListFiles(folder).first();
+        const QString target = FDir.filePath(QStringLiteral("r.txt"));
+
+        WriteFile(QStringLiteral("../r.txt"), "old");
+        engine.DownloadFile(*file, target);
+        QCOMPARE(Read(target), QByteArray("new content"));
+
+        // A listing that no longer matches the server fails without touching the file.
+        WriteFile(QStringLiteral("../r.txt"), "old");
+        TFileInfo stale = *file;
+        stale.UidValidity += 1;
+        QVERIFY_THROWS_EXCEPTION(EStorageError, engine.DownloadFile(stale, target));
+        stale = *file;
+        stale.Size += 1; // the data that arrives does not match what the listing said
+        QVERIFY_THROWS_EXCEPTION(EStorageError, engine.DownloadFile(stale, target));
+        QCOMPARE(Read(target), QByteArray("old"));
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("r.txt*")}, QDir::Files), QStringList{"r.txt"});
+    }
+
+    void downloadFilesUsesSafeNames()
+    {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/many");
+        engine.UploadFiles({WriteFile(QStringLiteral("one.txt"), "1"), WriteFile(QStringLiteral("two.txt"), "22")},
+                           folder);
+        TFileInfos files = engine.ListFiles(folder);
+        QCOMPARE(files.size(), 2);
+        files[1]->FileName = QStringLiteral("../escape.txt"); // as a hostile server could name it
+        const QString into = FDir.filePath(QStringLiteral("many"));
+        QDir().mkpath(into);
+        engine.DownloadFiles(files, into + QLatin1Char('/'));
+        QCOMPARE(Read(into + QStringLiteral("/one.txt")), QByteArray("1"));
+        QCOMPARE(Read(into + QStringLiteral("/escape.txt")), QByteArray("22"));
+        QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("escape.txt"))));
+    }
+
+    void cleanupTestCase()
+    {
+        if (!FStack)
+            return;
+        TGmailStorageImpl engine;
+        Configure(engine);
+        QStringList folders = engine.ListFolders().filter(FFolder);
+        std::sort(folders.begin(), folders.end(), std::greater<>());
+        for (const QString& folder : folders)
+            engine.DeleteFolder(folder);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineTransfer)
+#include "tst_enginetransfer.moc"
