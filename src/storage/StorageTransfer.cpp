@@ -9,8 +9,7 @@
 
 namespace {
 
-QByteArray UidSet(const TFileInfos& files)
-{
+QByteArray UidSet(const TFileInfos& files) {
     QByteArrayList uids;
     for (const auto& file : files)
         uids << QByteArray::number(file->Uid);
@@ -19,18 +18,17 @@ QByteArray UidSet(const TFileInfos& files)
 
 } // namespace
 
-QString TGmailStorageImpl::SafeFileName(const QString& name)
-{
+QString TGmailStorageImpl::SafeFileName(const QString& name) {
     QString safe = name.section(QLatin1Char('/'), -1);
     if (safe.contains(QChar(0)) || safe.isEmpty() || safe == u"." || safe == u"..")
-        throw EStorageError(QStringLiteral("The stored name \"%1\" cannot be used as a file name.").arg(name));
+        throw EStorageError(
+            QStringLiteral("The stored name \"%1\" cannot be used as a file name.").arg(name));
     return safe;
 }
 
 // RFC 4315 section 1: UIDs are valid only with the UIDVALIDITY they were read under, and only
 // in the mailbox now selected.
-void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& mailbox) const
-{
+void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& mailbox) const {
     if (file.Uid == 0 || file.UidValidity != FImap.uidValidity() || ToMailboxName(file.Mailbox) != mailbox)
         throw EStorageError(QStringLiteral("The folder \"%1\" has changed on the server since it was listed. "
                                            "Refresh the list and try again.")
@@ -38,8 +36,7 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
 }
 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
-void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination)
-{
+void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination) {
     TDownloadSink sink(destination, FOptions.ContainerPassphrase);
     sink.SetNotices(
         [this](qint64 size) {
@@ -57,20 +54,22 @@ void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& de
     const QByteArray section = file.Section.isEmpty() ? QByteArray::number(file.PartIndex) : file.Section;
     const TImapResult result = FImap.fetchBody(QByteArray::number(file.Uid), section, sink, true);
     if (!result.ok())
-        throw EStorageError(QStringLiteral("Cannot download \"%1\": %2").arg(file.FileName, QString::fromUtf8(result.text())));
+        throw EStorageError(QStringLiteral("Cannot download \"%1\": %2")
+                                .arg(file.FileName, QString::fromUtf8(result.text())));
     if (!sink.Started())
-        throw EStorageError(QStringLiteral("Cannot download \"%1\": the server sent no data for it.").arg(file.FileName));
+        throw EStorageError(
+            QStringLiteral("Cannot download \"%1\": the server sent no data for it.").arg(file.FileName));
     sink.Finish();
     if (file.Size >= 0 && sink.PlainBytes() != file.Size)
-        throw EStorageError(QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
-                                .arg(file.FileName)
-                                .arg(sink.PlainBytes())
-                                .arg(file.Size));
+        throw EStorageError(
+            QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
+                .arg(file.FileName)
+                .arg(sink.PlainBytes())
+                .arg(file.Size));
     sink.Commit();
 }
 
-void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& destination)
-{
+void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& destination) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(file.Mailbox);
     SelectFolder(mailbox);
@@ -78,8 +77,7 @@ void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& desti
     FetchStoredFile(file, destination);
 }
 
-void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& directory)
-{
+void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& directory) {
     if (files.isEmpty())
         return;
     TConnectionScope scope(*this);
@@ -93,8 +91,7 @@ void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& di
 }
 
 // Flags and, where the server can remove exactly these messages (UIDPLUS), expunges them.
-void TGmailStorageImpl::RemoveMessages(const QByteArray& uids, const QString& what)
-{
+void TGmailStorageImpl::RemoveMessages(const QByteArray& uids, const QString& what) {
     const TImapResult store = FImap.uidStore(uids, "+FLAGS.SILENT", "(\\Deleted)");
     if (!store.ok())
         throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(store.text())));
@@ -102,8 +99,7 @@ void TGmailStorageImpl::RemoveMessages(const QByteArray& uids, const QString& wh
         FImap.uidExpunge(uids);
 }
 
-void TGmailStorageImpl::DeleteFiles(const QString& folder, const TFileInfos& files)
-{
+void TGmailStorageImpl::DeleteFiles(const QString& folder, const TFileInfos& files) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
     SelectFolder(mailbox);
@@ -115,8 +111,8 @@ void TGmailStorageImpl::DeleteFiles(const QString& folder, const TFileInfos& fil
 }
 
 // RFC 6851 UID MOVE where offered; else UID COPY, then the originals flagged and expunged.
-void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& source, const QString& destination)
-{
+void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& source,
+                                     const QString& destination) {
     const QString what = QStringLiteral("Cannot move files from \"%1\" to \"%2\"").arg(source, destination);
     if (FImap.hasCapability("MOVE")) {
         const TImapResult move = FImap.uidMove(uids, destination);
@@ -130,8 +126,8 @@ void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& sour
     RemoveMessages(uids, what);
 }
 
-void TGmailStorageImpl::MoveFiles(const TFileInfos& files, const QString& source, const QString& destination)
-{
+void TGmailStorageImpl::MoveFiles(const TFileInfos& files, const QString& source,
+                                  const QString& destination) {
     TConnectionScope scope(*this);
     const QString from = ToMailboxName(source);
     SelectFolder(from);
@@ -142,8 +138,8 @@ void TGmailStorageImpl::MoveFiles(const TFileInfos& files, const QString& source
     MoveMessages(UidSet(files), from, ToMailboxName(destination));
 }
 
-void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const QString& source, const QString& destination)
-{
+void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const QString& source,
+                                  const QString& destination) {
     TConnectionScope scope(*this);
     const QString from = ToMailboxName(source);
     FImap.select(from);

@@ -20,7 +20,7 @@
 
 struct TGmailStorageImpl::TPendingMove {
     QString FileName;
-    QString SearchText; // the name as the Subject carries it, without the framing colons
+    QString SearchText;  // the name as the Subject carries it, without the framing colons
     QByteArray Boundary; // tells this upload's message from others with the same Subject
 };
 
@@ -29,24 +29,27 @@ namespace {
 constexpr int FirstPollPauseMs = 250;
 constexpr int LongestPollPauseMs = 2000;
 
-void RequireUploadable(const QString& path)
-{
+void RequireUploadable(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
-        throw EStorageError(
-            QStringLiteral("Cannot upload \"%1\": it is not a readable file.").arg(QDir::toNativeSeparators(path)));
+        throw EStorageError(QStringLiteral("Cannot upload \"%1\": it is not a readable file.")
+                                .arg(QDir::toNativeSeparators(path)));
     if (info.size() >= ContainerSizeLimit)
-        throw EStorageError(QStringLiteral("Cannot upload \"%1\": it has %2 bytes, and files of 4 GiB (%3 bytes) or "
-                                           "more cannot be stored.")
-                                .arg(QDir::toNativeSeparators(path))
-                                .arg(info.size())
-                                .arg(ContainerSizeLimit));
+        throw EStorageError(
+            QStringLiteral("Cannot upload \"%1\": it has %2 bytes, and files of 4 GiB (%3 bytes) or "
+                           "more cannot be stored.")
+                .arg(QDir::toNativeSeparators(path))
+                .arg(info.size())
+                .arg(ContainerSizeLimit));
 }
 
 } // namespace
 
-void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder)
-{
+QByteArray TGmailStorageImpl::NewBoundary() const {
+    return TStoredMessageComposer::NewBoundary();
+}
+
+void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder) {
     for (const QString& path : paths)
         RequireUploadable(path);
 
@@ -54,8 +57,7 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     // Runs before the scope closes the connection, on every path.
     struct TUploadEnd {
         TGmailStorageImpl& Engine;
-        ~TUploadEnd()
-        {
+        ~TUploadEnd() {
             if (Engine.FOnUploadEnd)
                 Engine.FOnUploadEnd(&Engine);
         }
@@ -78,17 +80,16 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     if (FOnUploadWork)
         FOnUploadWork(this, FStatusText, total + 200);
     if (!left.isEmpty())
-        throw EStorageError(QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
-                                .arg(mailbox, left.join(QStringLiteral(", "))));
+        throw EStorageError(
+            QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
+                .arg(mailbox, left.join(QStringLiteral(", "))));
 }
 
 // RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
-void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>& pending)
-{
+void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>& pending) {
     struct TSmtpSession {
         std::unique_ptr<TSmtpClient>& Client;
-        ~TSmtpSession()
-        {
+        ~TSmtpSession() {
             Client->quit();
             Client.reset();
         }
@@ -97,7 +98,8 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
     TSmtpSession session{FSmtp};
     if (FTrace) {
         FSmtp->setTraceHook([this](TSmtpClient::EDirection direction, const QByteArray& line) {
-            FTrace((direction == TSmtpClient::EDirection::Sent ? QStringLiteral("SMTP C: ") : QStringLiteral("SMTP S: ")) +
+            FTrace((direction == TSmtpClient::EDirection::Sent ? QStringLiteral("SMTP C: ")
+                                                               : QStringLiteral("SMTP S: ")) +
                    QString::fromUtf8(line));
         });
     }
@@ -126,11 +128,12 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         const QString& path = paths[k];
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw EStorageError(
-                QStringLiteral("Cannot read \"%1\": %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+            throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
+                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
         const QString name = QFileInfo(path).fileName();
         const qint64 size = file.size();
-        const TStoredMessageComposer composer(FImapUser, name, size);
+        const TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(),
+                                              NewBoundary());
         pending.append({name, EncodeSubjectName(name).mid(1).chopped(1), composer.boundary()});
 
         FUploadTotal = 4 * ((size + 2) / 3);
@@ -142,15 +145,15 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
         FSmtp->sendMessage(FImapUser, [&](TSmtpDataWriter& writer) {
             composer.write(
-                file, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); }, writer);
+                file, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); },
+                writer);
         });
     }
 }
 
 // RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, told apart from
 // others with the same Subject by its MIME boundary. Returns 0 when it did not arrive in time.
-quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending)
-{
+quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
     const QDeadlineTimer deadline(qint64(FOptions.DeliveryTimeout) * 1000);
     const QByteArray text = pending.SearchText.toUtf8();
     const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
@@ -163,12 +166,14 @@ quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending)
             QByteArrayList uids;
             for (const quint32 uid : FImap.searchResult())
                 uids << QByteArray::number(uid);
-            for (const TImapFetchedMessage& message : FImap.uidFetch(uids.join(','), "(BODYSTRUCTURE)").fetched()) {
+            for (const TImapFetchedMessage& message :
+                 FImap.uidFetch(uids.join(','), "(BODYSTRUCTURE)").fetched()) {
                 const ImapValue* structure = message.item("BODYSTRUCTURE");
                 if (!structure || !message.uid())
                     continue;
                 const QList<TMessagePart> parts = PartsFromBodyStructure(*structure);
-                if (!parts.isEmpty() && TMessagePart::Find(parts.first().params, "boundary") == pending.Boundary)
+                if (!parts.isEmpty() &&
+                    TMessagePart::Find(parts.first().params, "boundary") == pending.Boundary)
                     return *message.uid();
             }
         }
@@ -180,19 +185,20 @@ quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending)
 }
 
 // Moves each delivered message into the folder; returns the names of those left in Inbox.
-QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total)
-{
+QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox,
+                                             qint64 total) {
     QStringList left;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const quint32 uid = WaitForDelivery(pending[i]);
         if (uid == 0) {
             for (qsizetype j = i; j < pending.size(); ++j)
                 left << pending[j].FileName;
-            throw EStorageError(QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
-                                               "but not moved to \"%3\": %4")
-                                    .arg(pending[i].FileName)
-                                    .arg(FOptions.DeliveryTimeout)
-                                    .arg(mailbox, left.join(QStringLiteral(", "))));
+            throw EStorageError(
+                QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
+                               "but not moved to \"%3\": %4")
+                    .arg(pending[i].FileName)
+                    .arg(FOptions.DeliveryTimeout)
+                    .arg(mailbox, left.join(QStringLiteral(", "))));
         }
         const QByteArray set = QByteArray::number(uid);
         bool moved = false;

@@ -89,6 +89,9 @@ public:
     TImapClient& Imap() { return FImap; }
 
 protected:
+    // A fresh MIME boundary for each uploaded message; the upload finds its message by it.
+    virtual QByteArray NewBoundary() const;
+
     // Closes the IMAP connection when the operation opened it, whatever way it ends.
     class TConnectionScope {
     public:

@@ -80,6 +80,7 @@ struct TScriptedPeer::Step {
         ClientLine,
         ClientMatch,
         ClientBytes,
+        ClientData,
         Close,
         Reset,
         ExpectClose,
@@ -227,6 +228,11 @@ QStringList TScriptedPeer::finish() {
     return m_failures;
 }
 
+QByteArrayList TScriptedPeer::messages() const {
+    std::lock_guard lock(m_mutex);
+    return m_messages;
+}
+
 QByteArray TScriptedPeer::received() const {
     std::lock_guard lock(m_mutex);
     return m_received;
@@ -256,6 +262,8 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             steps.append({Op::ClientMatch, rest, line});
         else if (head == QLatin1String("C= "))
             steps.append({Op::ClientBytes, unescape(rest), line});
+        else if (line == QLatin1String("data"))
+            steps.append({Op::ClientData, {}, line});
         else if (line == QLatin1String("close"))
             steps.append({Op::Close, {}, line});
         else if (line == QLatin1String("reset"))
@@ -344,6 +352,23 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
                      QStringLiteral("the client sent \"%1\"").arg(printable(got.value_or("(nothing)"))));
                 ok = false;
             }
+            break;
+        }
+        case Op::ClientData: {
+            QByteArray message;
+            for (;;) {
+                const std::optional<QByteArray> got = session->line();
+                if (!got) {
+                    fail(where + QStringLiteral("the message ended without a line holding \".\""));
+                    ok = false;
+                    break;
+                }
+                if (*got == ".\r\n")
+                    break;
+                message += *got;
+            }
+            std::lock_guard lock(m_mutex);
+            m_messages << message;
             break;
         }
         case Op::Close:

@@ -3,6 +3,7 @@
 #include "TEndpoint.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QString>
@@ -23,6 +24,8 @@
 //   C: text        the client must send exactly text + CRLF
 //   C~ regex       the client's next line (without CRLF) must match the regular expression whole
 //   C= bytes       the client must send exactly these bytes (escapes as for S=)
+//   data           the client's lines up to one holding a single "." (an SMTP message), kept
+//                  for messages()
 //   close          the peer closes the connection
 //   reset          the peer aborts the connection with a TCP reset
 //   expect-close   the client must close the connection without sending anything more
@@ -54,6 +57,8 @@ public:
     QStringList finish();
     // Everything the client sent, for diagnostics.
     QByteArray received() const;
+    // The messages read by "data" steps, dot-stuffed as they came.
+    QByteArrayList messages() const;
 
 private:
     struct Step;
@@ -69,5 +74,6 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_failures;
     QByteArray m_received;
+    QByteArrayList m_messages;
     std::thread m_thread;
 };

@@ -1,0 +1,281 @@
+// Uploads and downloads against scripted IMAP and SMTP servers: the exact exchange, the
+// progress callbacks, and failures a real server will not produce on demand.
+#include "TScriptedPeer.h"
+#include "UGMailStorage.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString LoggedIn = QStringLiteral(R"(
+    S: * OK IMAP4rev1 ready
+    C: C1 LOGIN "alice" "pw"
+    S: C1 OK LOGIN completed
+    C: C2 CAPABILITY
+    S: * CAPABILITY IMAP4rev1 UIDPLUS MOVE
+    S: C2 OK done
+)");
+
+// FolderExists("_SB") then SelectFolder("_SB"): the next tag is C6.
+const QString RootSelected = LoggedIn + QStringLiteral(R"(
+    C: C3 SELECT "_SB"
+    S: C3 OK [READ-WRITE] done
+    C: C4 SELECT ""
+    S: C4 NO no such mailbox
+    C: C5 SELECT "_SB"
+    S: C5 OK [READ-WRITE] done
+)");
+
+const QString SmtpHello = QStringLiteral(R"(
+    S: 220 peer ESMTP
+    C~ EHLO \S+
+    S: 250-peer
+    S: 250 8BITMIME
+)");
+
+QString SmtpMessage(const QString& rcptReply = QStringLiteral("250 ok")) {
+    return QStringLiteral("C: RSET\nS: 250 ok\nC: MAIL FROM:<alice>\nS: 250 ok\nC: RCPT TO:<alice>\nS: %1\n")
+               .arg(rcptReply) +
+           (rcptReply.startsWith(u'2') ? QStringLiteral("C: DATA\nS: 354 go ahead\ndata\nS: 250 queued\n")
+                                       : QString());
+}
+
+const QString SmtpQuit = QStringLiteral("C: QUIT\nS: 221 bye\nexpect-close\n");
+
+QString Logout(int tag) {
+    return QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\nexpect-close\n").arg(tag);
+}
+
+QByteArray Boundary(int n) {
+    return QByteArray("TestBoundary=_") + QByteArray::number(n).rightJustified(20, '0');
+}
+
+QString Structure(const QString& name, const QByteArray& boundary) {
+    return QStringLiteral(
+               R"((("text" "plain" NIL NIL NIL "7bit" 19 1 NIL NIL NIL NIL))"
+               R"(("application" "octet-stream" ("name" "%1.crp") NIL NIL "base64" 8 1 NIL NIL NIL NIL))"
+               R"( "mixed" ("boundary" "%2") NIL NIL NIL))")
+        .arg(name, QString::fromLatin1(boundary));
+}
+
+// The poll for one message in Inbox, found at the given UID, and its move: four tags from tag.
+QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray& boundary) {
+    return QStringLiteral("C: C%1 SELECT \"Inbox\"\nS: C%1 OK [READ-WRITE] done\n"
+                          "C: C%2 UID SEARCH UNDELETED SUBJECT \"%3\"\nS: * SEARCH %4 %5\nS: C%2 OK done\n"
+                          "C: C%6 UID FETCH %4,%5 (BODYSTRUCTURE)\n"
+                          "S: * 1 FETCH (UID %4 BODYSTRUCTURE %7)\nS: * 2 FETCH (UID %5 BODYSTRUCTURE %8)\n"
+                          "S: C%6 OK done\nC: C%9 UID MOVE %5 \"_SB\"\nS: C%9 OK done\n")
+        .arg(tag)
+        .arg(tag + 1)
+        .arg(name)
+        .arg(uid - 1) // an older message of the same name, with another boundary
+        .arg(uid)
+        .arg(tag + 2)
+        .arg(Structure(name, Boundary(999)), Structure(name, boundary))
+        .arg(tag + 3);
+}
+
+// Draws known boundaries so a script can answer with them.
+class TTestEngine : public TGmailStorageImpl {
+public:
+    mutable int Drawn = 0;
+
+protected:
+    QByteArray NewBoundary() const override { return Boundary(++Drawn); }
+};
+
+QString Failures(TScriptedPeer& peer) {
+    const QStringList failures = peer.finish();
+    return failures.isEmpty()
+               ? QString()
+               : failures.join(u'\n') + QStringLiteral("\nreceived:\n") + QString::fromUtf8(peer.received());
+}
+
+} // namespace
+
+class TestTransferWire : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QStringList FEvents;
+
+    QString WriteFile(const QString& name, const QByteArray& data) {
+        const QString path = FDir.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(data);
+        return path;
+    }
+
+    void Configure(TGmailStorageImpl& engine, const TScriptedPeer& imap, const TScriptedPeer& smtp,
+                   bool smtpTls = false, int deliveryTimeout = 5) {
+        TStorageOptions options;
+        options.ConnectTimeout = 5;
+        options.ReadTimeout = 5;
+        options.DeliveryTimeout = deliveryTimeout;
+        engine.SetOptions(options);
+        engine.Configure(false, false, QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
+                         QStringLiteral("pw"), QStringLiteral("127.0.0.1"),
+                         smtpTls ? QStringLiteral("alice") : QString(),
+                         smtpTls ? QStringLiteral("pw") : QString(), imap.port(), smtp.port(), smtpTls);
+        // What the engine itself reports; the SMTP client's byte counts depend on the message.
+        engine.SetOnUploadBegin(
+            [this](void*, qint64 total) { FEvents << QStringLiteral("begin %1").arg(total); });
+        engine.SetOnUploadWork([this, &engine](void* sender, const QString& status, qint64 count) {
+            if (sender == &engine)
+                FEvents << QStringLiteral("work %1 %2").arg(count).arg(status);
+        });
+        engine.SetOnUploadEnd([this](void*) { FEvents << QStringLiteral("end"); });
+    }
+
+private slots:
+    void init() { FEvents.clear(); }
+
+    void twoFilesReportTheirProgressAndMoveTheirOwnMessages() {
+        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
+                           FindAndMove(10, QStringLiteral("my|notes.txt"), 21, Boundary(2)) + Logout(14));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        QStringList statuses;
+        engine.SetOnUploadWork([&](void* sender, const QString& status, qint64 count) {
+            if (sender == &engine)
+                FEvents << QStringLiteral("work %1 %2").arg(count).arg(status);
+            else if (!statuses.contains(status))
+                statuses << status;
+        });
+        engine.UploadFiles(
+            {WriteFile(QStringLiteral("a.txt"), "12345"), WriteFile(QStringLiteral("my_notes.txt"), "123")},
+            QStringLiteral("_SB"));
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        const QString moving = QStringLiteral("Moving files to destination folder...");
+        QCOMPARE(FEvents, (QStringList{QStringLiteral("begin 8"), QStringLiteral("begin 4"),
+                                       "work 104 " + moving, "work 154 " + moving, "work 154 " + moving,
+                                       "work 204 " + moving, QStringLiteral("end")}));
+        QCOMPARE(statuses, (QStringList{QStringLiteral("Uploading a.txt (1 of 2)"),
+                                        QStringLiteral("Uploading my_notes.txt (2 of 2)")}));
+        const QByteArrayList messages = smtp.messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[1].contains("Subject: STOWBOX:my|notes.txt:,3\r\n"));
+        QVERIFY(messages[1].contains("name=\"my_notes.txt.crp\""));
+        QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void emptyListStillReportsTheMovingPhase() {
+        TScriptedPeer imap(RootSelected + Logout(6));
+        TScriptedPeer smtp(SmtpHello + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        engine.UploadFiles({}, QStringLiteral("/"));
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        const QString moving = QStringLiteral("Moving files to destination folder...");
+        QCOMPARE(FEvents, (QStringList{"work 100 " + moving, "work 200 " + moving, QStringLiteral("end")}));
+    }
+
+    void failures_data() {
+        QTest::addColumn<QString>("imapScript");
+        QTest::addColumn<QString>("smtpScript");
+        QTest::addColumn<bool>("smtpTls");
+        QTest::addColumn<int>("deliveryTimeout");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QStringList>("events");
+
+        QTest::newRow("recipient refused: reply carried, RSET sent, nothing moved")
+            << RootSelected + Logout(6)
+            << SmtpHello + SmtpMessage(QStringLiteral("550 5.1.1 <alice>: Recipient address rejected")) +
+                   "C: RSET\nS: 250 ok\n" + SmtpQuit
+            << false << 5 << QStringLiteral("550 5.1.1 <alice>: Recipient address rejected")
+            << QStringList{QStringLiteral("begin 4"), QStringLiteral("end")};
+        QTest::newRow("STARTTLS not offered: no credentials sent")
+            << RootSelected + Logout(6) << SmtpHello + QStringLiteral("expect-close\n") << true << 5
+            << QStringLiteral("STARTTLS") << QStringList{QStringLiteral("end")};
+        QTest::newRow("message never arrives: names the file")
+            << RootSelected +
+                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: "
+                   "* SEARCH\n"
+                   "S: C7 OK done\n" +
+                   Logout(8)
+            << SmtpHello + SmtpMessage() + SmtpQuit << false << 0 << QStringLiteral("a.txt")
+            << QStringList{QStringLiteral("begin 4"),
+                           QStringLiteral("work 104 Moving files to destination folder..."),
+                           QStringLiteral("end")};
+        QTest::newRow("refused move: the file is named as left in Inbox")
+            << RootSelected +
+                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: "
+                   "* SEARCH 3\n"
+                   "S: C7 OK done\nC: C8 UID FETCH 3 (BODYSTRUCTURE)\nS: * 1 FETCH (UID 3 BODYSTRUCTURE " +
+                   Structure(QStringLiteral("a.txt"), Boundary(1)) +
+                   ")\nS: C8 OK done\nC: C9 UID MOVE 3 \"_SB\"\nS: C9 NO [OVERQUOTA] Quota exceeded\n" +
+                   Logout(10)
+            << SmtpHello + SmtpMessage() + SmtpQuit << false << 5 << QStringLiteral("in Inbox: a.txt")
+            << QStringList{QStringLiteral("begin 4"),
+                           QStringLiteral("work 104 Moving files to destination folder..."),
+                           QStringLiteral("work 154 Moving files to destination folder..."),
+                           QStringLiteral("work 204 Moving files to destination folder..."),
+                           QStringLiteral("end")};
+    }
+
+    void failures() {
+        QFETCH(QString, imapScript);
+        QFETCH(QString, smtpScript);
+        QFETCH(bool, smtpTls);
+        QFETCH(int, deliveryTimeout);
+        QFETCH(QString, error);
+        QFETCH(QStringList, events);
+        TScriptedPeer imap(imapScript);
+        TScriptedPeer smtp(smtpScript);
+        TTestEngine engine;
+        Configure(engine, imap, smtp, smtpTls, deliveryTimeout);
+        QString raised;
+        try {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "abc")}, QStringLiteral("_SB"));
+        } catch (const std::exception& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        QVERIFY2(raised.contains(error), qPrintable(raised));
+        QCOMPARE(FEvents, events);
+        QVERIFY(!smtp.received().contains("AUTH"));
+        QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void droppedDownloadKeepsTheDestination() {
+        TScriptedPeer imap(LoggedIn +
+                           "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+                           "C: C4 UID FETCH 5 (BODY[2])\nS: * 1 FETCH (UID 5 BODY[2] {1000}\n"
+                           "S= QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\\r\\n\nreset\n");
+        TScriptedPeer smtp{QString()}; // never reached: downloads use IMAP only
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        QStringList download;
+        engine.SetOnDownloadWorkBegin(
+            [&](void*, TWorkMode, qint64 size) { download << QStringLiteral("begin %1").arg(size); });
+        engine.SetOnDownloadWorkEnd([&](void*, TWorkMode) { download << QStringLiteral("end"); });
+        const QString target = WriteFile(QStringLiteral("kept.txt"), "the user's file");
+        TFileInfo file;
+        file.Mailbox = QStringLiteral("_SB");
+        file.FileName = QStringLiteral("kept.txt");
+        file.Size = 700;
+        file.Uid = 5;
+        file.UidValidity = 7;
+        file.PartIndex = 2;
+        file.Section = "2";
+        QVERIFY_THROWS_EXCEPTION(std::exception, engine.DownloadFile(file, target));
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QCOMPARE(download, (QStringList{QStringLiteral("begin 1000"), QStringLiteral("end")}));
+        QFile kept(target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the user's file"));
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("kept.txt*")}, QDir::Files),
+                 QStringList{"kept.txt"});
+        QVERIFY(!engine.Imap().isConnected());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTransferWire)
+#include "tst_transferwire.moc"
