@@ -2,25 +2,14 @@
 // will not do (refuse at will, drop, send garbage).
 #include "EImapError.h"
 #include "EStorageError.h"
-#include "TScriptedPeer.h"
+#include "EngineDialogue.h"
 #include "UGMailStorage.h"
 
 #include <QtTest>
 
 namespace {
 
-const QString Greeting = QStringLiteral("S: * OK IMAP4rev1 ready\n");
-const QString LoggedIn = Greeting + QStringLiteral(R"(
-    C: C1 LOGIN "alice" "pw"
-    S: C1 OK LOGIN completed
-    C: C2 CAPABILITY
-    S: * CAPABILITY IMAP4rev1 UIDPLUS MOVE
-    S: C2 OK done
-)");
-
-QString Logout(int tag) {
-    return QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\nexpect-close\n").arg(tag);
-}
+using namespace EngineDialogue;
 
 QString StateError(const QString& state) {
     return QStringLiteral("Unable to execute command, wrong connection state;Current connection state: %1.")
@@ -35,13 +24,6 @@ void Configure(TGmailStorageImpl& engine, const TScriptedPeer& peer, bool ensure
     engine.Configure(ensureRoot, false, QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
                      QStringLiteral("pw"), QStringLiteral("127.0.0.1"), QString(), QString(), peer.port(), 1,
                      false);
-}
-
-QString Failures(TScriptedPeer& peer) {
-    const QStringList failures = peer.finish();
-    return failures.isEmpty()
-               ? QString()
-               : failures.join(u'\n') + QStringLiteral("\nreceived:\n") + QString::fromUtf8(peer.received());
 }
 
 // Runs one engine operation by name, so a table row can say which one it exercises.

@@ -1,6 +1,6 @@
 // Uploads and downloads against scripted IMAP and SMTP servers: the exact exchange, the
 // progress callbacks, and failures a real server will not produce on demand.
-#include "TScriptedPeer.h"
+#include "EngineDialogue.h"
 #include "UGMailStorage.h"
 
 #include <QTemporaryDir>
@@ -8,14 +8,7 @@
 
 namespace {
 
-const QString LoggedIn = QStringLiteral(R"(
-    S: * OK IMAP4rev1 ready
-    C: C1 LOGIN "alice" "pw"
-    S: C1 OK LOGIN completed
-    C: C2 CAPABILITY
-    S: * CAPABILITY IMAP4rev1 UIDPLUS MOVE
-    S: C2 OK done
-)");
+using namespace EngineDialogue;
 
 // FolderExists("_SB") then SelectFolder("_SB"): the next tag is C6.
 const QString RootSelected = LoggedIn + QStringLiteral(R"(
@@ -42,10 +35,6 @@ QString SmtpMessage(const QString& rcptReply = QStringLiteral("250 ok")) {
 }
 
 const QString SmtpQuit = QStringLiteral("C: QUIT\nS: 221 bye\nexpect-close\n");
-
-QString Logout(int tag) {
-    return QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\nexpect-close\n").arg(tag);
-}
 
 QByteArray Boundary(int n) {
     return QByteArray("TestBoundary=_") + QByteArray::number(n).rightJustified(20, '0');
@@ -84,13 +73,6 @@ public:
 protected:
     QByteArray NewBoundary() const override { return Boundary(++Drawn); }
 };
-
-QString Failures(TScriptedPeer& peer) {
-    const QStringList failures = peer.finish();
-    return failures.isEmpty()
-               ? QString()
-               : failures.join(u'\n') + QStringLiteral("\nreceived:\n") + QString::fromUtf8(peer.received());
-}
 
 } // namespace
 
