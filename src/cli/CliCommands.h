@@ -14,9 +14,21 @@ struct TCliCommand {
 int RunEncrypt(TCliContext& context, const QStringList& args);
 int RunDecrypt(TCliContext& context, const QStringList& args);
 int RunConfig(TCliContext& context, const QStringList& args);
+int RunLogin(TCliContext& context, const QStringList& args);
+int RunFolders(TCliContext& context, const QStringList& args);
+int RunMkdir(TCliContext& context, const QStringList& args);
+int RunRmdir(TCliContext& context, const QStringList& args);
+int RunMvdir(TCliContext& context, const QStringList& args);
+int RunList(TCliContext& context, const QStringList& args);
 
 inline constexpr TCliCommand CliCommands[] = {
     {"encrypt", "encrypt FILE [-o OUT] [--force]   write FILE's encrypted container", RunEncrypt},
     {"decrypt", "decrypt FILE.crp [-o OUT] [--force]   write the plain file back", RunDecrypt},
     {"config", "config show | config set KEY VALUE   show or change the settings", RunConfig},
+    {"login", "login   log in, create the top folder if missing, remember the user name", RunLogin},
+    {"folders", "folders   list the folders", RunFolders},
+    {"mkdir", "mkdir FOLDER   create a folder", RunMkdir},
+    {"rmdir", "rmdir FOLDER   delete a folder and its files", RunRmdir},
+    {"mvdir", "mvdir OLD NEW   rename or move a folder", RunMvdir},
+    {"ls", "ls [FOLDER]   list the files of a folder (default: the top folder)", RunList},
 };

@@ -20,6 +20,15 @@ QString HelpText(const QCommandLineParser& parser, const QString& command) {
     return text;
 }
 
+QString PrintableName(const QString& name) {
+    QString text = name;
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 TCliContext::TCliContext() : FOut(stdout), FErr(stderr) {}
 
 TCliContext::~TCliContext() = default;

@@ -24,8 +24,21 @@ int Run(TCliContext& context, const QStringList& arguments) {
     const QCommandLineOption config(QStringLiteral("config"),
                                     QStringLiteral("Uses the settings in <FILE> instead of your own."),
                                     QStringLiteral("FILE"));
+    const QCommandLineOption user(QStringLiteral("user"),
+                                  QStringLiteral("Logs in as <NAME> (default: the last user who logged in)."),
+                                  QStringLiteral("NAME"));
+    const QCommandLineOption passwordFile(
+        QStringLiteral("password-file"),
+        QStringLiteral("Reads the password from the first line of <FILE>; without it the password comes "
+                       "from STOWBOX_PASSWORD, else it is asked for on the terminal."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption verbose(QStringLiteral("verbose"),
+                                     QStringLiteral("Shows the protocol on stderr (passwords hidden)."));
     parser.addOption(help);
     parser.addOption(config);
+    parser.addOption(user);
+    parser.addOption(passwordFile);
+    parser.addOption(verbose);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (below)."),
                                  QStringLiteral("COMMAND [arguments]"));
     if (!parser.parse(arguments))
@@ -36,6 +49,13 @@ int Run(TCliContext& context, const QStringList& arguments) {
         return rest.isEmpty() && !parser.isSet(help) ? 2 : 0;
     }
     context.ConfigFile = parser.value(config);
+    for (const QCommandLineOption* option : {&user, &passwordFile}) {
+        if (parser.isSet(*option) && parser.value(*option).isEmpty())
+            throw ECliUsage(QStringLiteral("--%1 needs a value.").arg(option->names().constFirst()));
+    }
+    context.UserName = parser.value(user);
+    context.PasswordFile = parser.value(passwordFile);
+    context.Verbose = parser.isSet(verbose);
 
     const QString name = rest.takeFirst();
     for (const TCliCommand& command : CliCommands) {

@@ -1,4 +1,8 @@
+#include "TScriptedPeer.h"
+#include "UConfig.h"
+
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,9 +20,20 @@ private:
     };
 
     TRun Cli(QStringList args, const QByteArray& input = QByteArray()) const {
-        args.prepend(FDir.filePath(QStringLiteral("settings.conf")));
+        return CliWith(FDir.filePath(QStringLiteral("settings.conf")), args, input);
+    }
+
+    // The caller's environment without a password, plus extra.
+    static TRun CliWith(const QString& configFile, QStringList args, const QByteArray& input = QByteArray(),
+                        const QStringList& extra = QStringList()) {
+        args.prepend(configFile);
         args.prepend(QStringLiteral("--config"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("STOWBOX_PASSWORD"));
+        for (const QString& pair : extra)
+            environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         QProcess process;
+        process.setProcessEnvironment(environment);
         process.start(QStringLiteral(STOWBOX_CLI), args);
         process.write(input);
         process.closeWriteChannel();
@@ -29,6 +44,27 @@ private:
     }
 
     QString Path(const char* name) const { return FDir.filePath(QString::fromUtf8(name)); }
+
+    // A settings file of its own in DIR/name/ (so its user-name file is fresh) for a plain IMAP
+    // server on 127.0.0.1:port.
+    QString ServerSettings(const QString& name, quint16 port) const {
+        QDir(FDir.path()).mkpath(name);
+        const QString path = FDir.filePath(name + QStringLiteral("/settings.conf"));
+        TConfig config(path);
+        config.SetImapServer(QStringLiteral("127.0.0.1"));
+        config.SetImapPort(port);
+        config.SetImapSSL(false);
+        config.SetConnectTimeout(5);
+        config.SetReadTimeout(5);
+        return path;
+    }
+
+    // A port on 127.0.0.1 where nothing listens (a moment ago something did).
+    static quint16 ClosedPort() {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost, 0);
+        return server.serverPort();
+    }
 
     static void Write(const QString& path, const QByteArray& data) {
         QFile file(path);
@@ -131,6 +167,40 @@ private slots:
             << QStringLiteral("standard input");
     }
 
+    void folderUsageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("mkdir without folder")
+            << QStringList{QStringLiteral("mkdir")} << QStringLiteral("FOLDER");
+        QTest::newRow("mvdir with one folder")
+            << QStringList{QStringLiteral("mvdir"), QStringLiteral("a")} << QStringLiteral("OLD and NEW");
+        QTest::newRow("ls with two folders")
+            << QStringList{QStringLiteral("ls"), QStringLiteral("a"), QStringLiteral("b")}
+            << QStringLiteral("one");
+        QTest::newRow("login with an argument")
+            << QStringList{QStringLiteral("login"), QStringLiteral("bob")} << QStringLiteral("--user");
+        QTest::newRow("--user without a name")
+            << QStringList{QStringLiteral("--user")} << QStringLiteral("user");
+        QTest::newRow("empty --password-file")
+            << QStringList{QStringLiteral("--password-file"), QString(), QStringLiteral("ls")}
+            << QStringLiteral("--password-file");
+        // The top folder holds everything: never removed or renamed by one word, nor by an empty one.
+        QTest::newRow("rmdir /") << QStringList{QStringLiteral("rmdir"), QStringLiteral("/")}
+                                 << QStringLiteral("top folder");
+        QTest::newRow("rmdir _SB") << QStringList{QStringLiteral("rmdir"), QStringLiteral("_SB")}
+                                   << QStringLiteral("top folder");
+        QTest::newRow("rmdir empty") << QStringList{QStringLiteral("rmdir"), QString()}
+                                     << QStringLiteral("top folder");
+        QTest::newRow("rmdir _SB/") << QStringList{QStringLiteral("rmdir"), QStringLiteral("_SB/")}
+                                    << QStringLiteral("top folder");
+        QTest::newRow("mvdir /") << QStringList{QStringLiteral("mvdir"), QStringLiteral("/"),
+                                                QStringLiteral("x")}
+                                 << QStringLiteral("top folder");
+    }
+
+    // Refused before any password or server is needed.
+    void folderUsageErrors() { usageErrors(); }
+
     void usageErrors() {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
@@ -172,7 +242,8 @@ private slots:
 
     void helpForEveryCommand_data() {
         QTest::addColumn<QString>("command");
-        for (const char* name : {"encrypt", "decrypt", "config"})
+        for (const char* name :
+             {"encrypt", "decrypt", "config", "login", "folders", "mkdir", "rmdir", "mvdir", "ls"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -181,6 +252,128 @@ private slots:
         const TRun run = Cli({command, QStringLiteral("--help")});
         QCOMPARE(run.Status, 0);
         QVERIFY2(run.Out.contains(u"Usage:"), qPrintable(run.Out));
+    }
+
+    // The password a command logs in with, seen by a server that refuses it: the file's first line
+    // beats the environment; the refusal is reported with the server's words, the password never.
+    void passwordSourceOrder_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("sent");
+        QTest::newRow("file beats environment") << QByteArray("from-file\nsecond line\n") << "from-env"
+                                                << "from-file";
+        QTest::newRow("file with CRLF") << QByteArray("pass word\r\n") << QString() << "pass word";
+        QTest::newRow("file without line end") << QByteArray("Zebra-7") << "from-env"
+                                               << "Zebra-7";
+        QTest::newRow("environment") << QByteArray() << "from-env"
+                                     << "from-env";
+    }
+
+    void passwordSourceOrder() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, variable);
+        QFETCH(QString, sent);
+        TScriptedPeer peer(QStringLiteral(R"(
+            S: * OK ready
+            C: C1 LOGIN "bob@example.test" "%1"
+            S: C1 NO [AUTHENTICATIONFAILED] No such pair here.
+            C: C2 CAPABILITY
+            S: * CAPABILITY IMAP4rev1
+            S: C2 OK done
+            C: C3 LOGOUT
+            S: * BYE bye
+            S: C3 OK done
+            expect-close
+        )")
+                               .arg(sent));
+        const QString config = ServerSettings(QString::fromLatin1(QTest::currentDataTag()), peer.port());
+        QStringList args{QStringLiteral("--user"), QStringLiteral("bob@example.test"),
+                         QStringLiteral("--verbose")};
+        if (!file.isNull()) {
+            Write(config + QStringLiteral(".pw"), file);
+            args << QStringLiteral("--password-file") << config + QStringLiteral(".pw");
+        }
+        args << QStringLiteral("ls");
+        const TRun run = CliWith(config, args, {}, {QStringLiteral("STOWBOX_PASSWORD=") + variable});
+        const QStringList failures = peer.finish();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n') + u'\n' + run.Err));
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(u"refused the user name or password of bob@example.test") &&
+                     run.Err.contains(u"No such pair here."),
+                 qPrintable(run.Err));
+        QVERIFY2(run.Err.contains(u"C1 LOGIN ***"), qPrintable(run.Err)); // the trace was on
+        QVERIFY2(!run.Err.contains(sent) && !run.Out.contains(sent), qPrintable(run.Err));
+    }
+
+    // What a command needs before it reaches a server, and the errors when it cannot have it.
+    void credentialErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QStringList>("message");
+        QTest::newRow("no user name")
+            << QStringList{QStringLiteral("ls")} << "secret" << QStringList{QStringLiteral("--user NAME")};
+        QTest::newRow("no password, stdin not a terminal")
+            << QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("folders")}
+            << QString()
+            << QStringList{QStringLiteral("--password-file"), QStringLiteral("STOWBOX_PASSWORD"),
+                           QStringLiteral("terminal")};
+        QTest::newRow("password file missing")
+            << QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--password-file"),
+                           QStringLiteral("/nonexistent/pw"), QStringLiteral("login")}
+            << "secret" << QStringList{QStringLiteral("/nonexistent/pw")};
+    }
+
+    void credentialErrors() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, variable);
+        QFETCH(QStringList, message);
+        const QString config = ServerSettings(QString::fromLatin1(QTest::currentDataTag()), ClosedPort());
+        const TRun run = CliWith(config, args, {}, {QStringLiteral("STOWBOX_PASSWORD=") + variable});
+        QCOMPARE(run.Status, 1);
+        for (const QString& part : message)
+            QVERIFY2(run.Err.contains(part), qPrintable(run.Err));
+        QVERIFY2(!run.Err.contains(u"Cannot reach"), qPrintable(run.Err));
+    }
+
+    void passwordFileWithEmptyFirstLine() {
+        Write(Path("empty.pw"), "\nsecond line\n");
+        const TRun run =
+            Cli({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--password-file"),
+                 Path("empty.pw"), QStringLiteral("folders")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(u"empty.pw") && run.Err.contains(u"first line"), qPrintable(run.Err));
+    }
+
+    // Settings that cannot reach a server: the message names what to fix.
+    void serverSettingErrors_data() {
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QStringList>("message");
+        const quint16 closed = ClosedPort();
+        QTest::newRow("nothing listens")
+            << int(closed)
+            << QStringList{QStringLiteral("Cannot reach the IMAP server 127.0.0.1 "
+                                          "port %1")
+                               .arg(closed),
+                           QStringLiteral("ImapPort")};
+        // 16 bits would turn 65536 + 143 into 143, another server.
+        QTest::newRow("port above 65535")
+            << 65536 + 143 << QStringList{QStringLiteral("\"ImapPort\""), QStringLiteral("65679")};
+        QTest::newRow("port zero") << 0 << QStringList{QStringLiteral("\"ImapPort\"")};
+    }
+
+    void serverSettingErrors() {
+        QFETCH(int, port);
+        QFETCH(QStringList, message);
+        const QString config = ServerSettings(QString::fromLatin1(QTest::currentDataTag()), 1);
+        TConfig(config).SetImapPort(port);
+        const TRun run =
+            CliWith(config, {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("login")}, {},
+                    {QStringLiteral("STOWBOX_PASSWORD=secret")});
+        QCOMPARE(run.Status, 1);
+        for (const QString& part : message)
+            QVERIFY2(run.Err.contains(part), qPrintable(run.Err));
+        QVERIFY(!run.Err.contains(u"secret"));
+        QVERIFY(!QFile::exists(QFileInfo(config).dir().filePath(QStringLiteral("stowbox.ini"))));
     }
 };
 

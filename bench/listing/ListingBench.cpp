@@ -1,0 +1,142 @@
+// Listing a folder of stored files with ListFiles against one python imaplib session that
+// fetches the same headers and structures in a single FETCH, on a private local mail stack.
+//
+//   bench_listing [files] [runs]     defaults: 2000 files, best of 5 runs
+
+#include "TBenchMailStack.h"
+#include "UGMailStorage.h"
+#include "mime/TStoredMessageComposer.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+const QString Folder = QStringLiteral("bench");
+const QString Mailbox = QStringLiteral("_SB/bench");
+
+// The message the upload would store, with the cipher left out: the listing reads only headers
+// and structure, so the body's bytes do not matter, only its size.
+QByteArray StoredMessage(const QString& user, int index) {
+    QByteArray plain(100 + (index * 37) % 5000, 'x');
+    QBuffer source(&plain);
+    source.open(QIODevice::ReadOnly);
+    const TStoredMessageComposer composer(
+        user, QStringLiteral("file %1.dat").arg(index, 4, 10, QLatin1Char('0')), plain.size());
+    QByteArray message;
+    QBuffer sink(&message);
+    sink.open(QIODevice::WriteOnly);
+    composer.write(
+        source, [](char*, qsizetype) {}, sink);
+    return message;
+}
+
+void Fill(const TBenchMailStack& stack, int files) {
+    TImapClient imap;
+    TEndpoint endpoint;
+    endpoint.host = stack.Value("MAILSTACK_HOST");
+    endpoint.port = stack.Value("MAILSTACK_IMAPS_PORT").toUShort();
+    endpoint.caFile = stack.Value("MAILSTACK_CA_FILE");
+    imap.setEndpoint(endpoint);
+    if (!imap.connectAndLogin(stack.Value("MAILSTACK_USER2"), stack.Value("MAILSTACK_PASS2")))
+        throw std::runtime_error("the stack refused the bench user's login");
+    if (!imap.create(Mailbox).ok())
+        throw std::runtime_error("cannot create the bench folder");
+    // RFC 3502 MULTIAPPEND: the server commits (and syncs) once per command, not once per message.
+    constexpr int Batch = 100;
+    const bool multi = imap.hasCapability("MULTIAPPEND");
+    for (int start = 0; start < files;) {
+        TImapCommand append("APPEND");
+        append.mailbox(Mailbox);
+        const int end = multi ? std::min(files, start + Batch) : start + 1;
+        for (; start < end; ++start)
+            append.literal(StoredMessage(stack.Value("MAILSTACK_USER2"), start));
+        if (!imap.execute(append, TImapClient::Needs::Authenticated).ok())
+            throw std::runtime_error("APPEND failed: " + imap.lastResult().text().toStdString());
+    }
+    imap.close();
+}
+
+double ListSeconds(const TBenchMailStack& stack, int runs, qsizetype& listed) {
+    TGmailStorageImpl engine;
+    TStorageOptions options;
+    options.CaFile = stack.Value("MAILSTACK_CA_FILE");
+    engine.SetOptions(options);
+    const QString host = stack.Value("MAILSTACK_HOST");
+    engine.Configure(false, true, host, stack.Value("MAILSTACK_USER2"), stack.Value("MAILSTACK_PASS2"), host,
+                     QString(), QString(), stack.Value("MAILSTACK_IMAPS_PORT").toUShort(),
+                     stack.Value("MAILSTACK_SUBMISSION_PORT").toUShort(), true);
+    double best = std::numeric_limits<double>::infinity();
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        const TFileInfos files = engine.ListFiles(Folder);
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+        listed = files.size();
+    }
+    return best;
+}
+
+double ReferenceSeconds(const TBenchMailStack& stack, int runs, qsizetype& fetched) {
+    QProcess python;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("BENCH_IMAP_PASSWORD"), stack.Value("MAILSTACK_PASS2"));
+    python.setProcessEnvironment(environment);
+    python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral(BENCH_SOURCE_DIR "/imaplib_fetch.py"), stack.Value("MAILSTACK_HOST"),
+                  stack.Value("MAILSTACK_IMAPS_PORT"), stack.Value("MAILSTACK_CA_FILE"),
+                  stack.Value("MAILSTACK_USER2"), Mailbox, QString::number(runs)});
+    if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0)
+        throw std::runtime_error("the python imaplib reference failed");
+    const QList<QByteArray> words = python.readAllStandardOutput().trimmed().split(' ');
+    if (words.size() != 2)
+        throw std::runtime_error("the python imaplib reference printed no time");
+    fetched = words[1].toLongLong();
+    return words[0].toDouble();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 2000;
+    const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+    if (files <= 0 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_listing [files] [runs]\n");
+        return 2;
+    }
+    try {
+        const TBenchMailStack stack(QStringLiteral("/tmp/sb-bench-listing"), 38000);
+        QElapsedTimer timer;
+        timer.start();
+        Fill(stack, files);
+        std::printf("filled %s with %d stored-file messages by APPEND in %.2f s\n", qPrintable(Mailbox),
+                    files, double(timer.nsecsElapsed()) / 1e9);
+
+        qsizetype listed = 0, fetched = 0;
+        const double ours = ListSeconds(stack, runs, listed);
+        const double reference = ReferenceSeconds(stack, runs, fetched);
+        if (listed != files || fetched != files) {
+            std::fprintf(stderr, "listed %lld and fetched %lld of %d messages\n", qlonglong(listed),
+                         qlonglong(fetched), files);
+            return 1;
+        }
+        std::printf("ListFiles (connect, login, select, search, fetch, parse): %.3f s  best of %d\n", ours,
+                    runs);
+        std::printf("python3 imaplib (connect, login, select, one fetch):      %.3f s  best of %d\n",
+                    reference, runs);
+        std::printf("RESULT list_time_ratio=%.2f files=%d\n", ours / reference, files);
+        std::fflush(stdout);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_listing: %s\n", e.what());
+        return 1;
+    }
+}

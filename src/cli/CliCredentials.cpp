@@ -1,0 +1,55 @@
+#include "CliCredentials.h"
+
+#include "CliErrors.h"
+#include "TCliContext.h"
+#include "Terminal.h"
+#include "UConfig.h"
+
+#include <QFile>
+
+namespace {
+
+// Longer than any password, short enough that a wrong file (an image, a log) is not read whole.
+constexpr qint64 MaxPasswordLine = 4096;
+
+QString ReadPasswordFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ECliError(
+            QStringLiteral("Cannot read the password file \"%1\": %2.").arg(path, file.errorString()));
+    QByteArray line = file.readLine(MaxPasswordLine);
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty())
+        throw ECliError(
+            QStringLiteral("The password file \"%1\" holds no password on its first line.").arg(path));
+    return QString::fromUtf8(line);
+}
+
+} // namespace
+
+QString ResolveUserName(TCliContext& context) {
+    const QString name = context.UserName.isEmpty() ? context.Config().LoadUserName() : context.UserName;
+    if (name.isEmpty())
+        throw ECliError(
+            QStringLiteral("No user name: give one with --user NAME (after a successful login it is "
+                           "remembered)."));
+    return name;
+}
+
+QString ResolvePassword(TCliContext& context, const QString& userName) {
+    if (!context.PasswordFile.isEmpty())
+        return ReadPasswordFile(context.PasswordFile);
+    const QString variable = qEnvironmentVariable(PasswordVariable);
+    if (!variable.isEmpty())
+        return variable;
+    if (StdinIsTerminal()) {
+        const QString typed = ReadSecretLine(QStringLiteral("Password for %1: ").arg(userName));
+        if (!typed.isEmpty())
+            return typed;
+    }
+    throw ECliError(
+        QStringLiteral("No password: give --password-file FILE, set %1, or run on a terminal to be "
+                       "asked for it.")
+            .arg(QLatin1String(PasswordVariable)));
+}

@@ -1,0 +1,90 @@
+// Folder commands: "/" is the top folder; other names are full mailbox names ("_SB/a") or names
+// relative to the top folder ("a/b").
+#include "CliCommands.h"
+#include "CliErrors.h"
+#include "TCliContext.h"
+#include "TCliSession.h"
+#include "UGMailStorage.h"
+
+#include <QCommandLineParser>
+
+#include <optional>
+
+namespace {
+
+const QString FolderHelp = QStringLiteral("\"/\" (the top folder), a name below it (a/b) or a full mailbox "
+                                          "name (_SB/a/b).");
+
+// The command's folder arguments, exactly as many as it takes; none when --help was printed.
+std::optional<QStringList> Folders(TCliContext& context, const QStringList& args, const char* command,
+                                   const char* description, const QStringList& names) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromUtf8(description));
+    for (const QString& name : names)
+        parser.addPositionalArgument(name, FolderHelp);
+    if (!context.Parse(parser, QString::fromLatin1(command), args))
+        return std::nullopt;
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() != names.size())
+        throw ECliUsage(QStringLiteral("%1 takes %2.")
+                            .arg(QLatin1String(command),
+                                 names.isEmpty() ? QStringLiteral("no arguments") : names.join(u" and ")));
+    return folders;
+}
+
+// Removing or renaming the top folder would take every stored file out of reach at once; an
+// empty argument maps to it too, so `rmdir "$UNSET"` must not get there.
+void RefuseTopFolder(const QString& folder, const char* command) {
+    QString mailbox = TGmailStorageImpl::ToMailboxName(folder);
+    while (mailbox.endsWith(QLatin1Char('/')))
+        mailbox.chop(1);
+    if (mailbox == QLatin1String(TGmailStorageImpl::RootMailbox))
+        throw ECliUsage(QStringLiteral("%1 does not change the top folder (\"%2\" is it).")
+                            .arg(QLatin1String(command), folder));
+}
+
+} // namespace
+
+int RunFolders(TCliContext& context, const QStringList& args) {
+    if (!Folders(context, args, "folders",
+                 "Lists the folders as mailbox names, one per line, in the server's order.", {}))
+        return 0;
+    QStringList folders;
+    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) { folders = engine.ListFolders(); });
+    for (const QString& folder : folders)
+        context.Out() << PrintableName(folder) << '\n';
+    return 0;
+}
+
+int RunMkdir(TCliContext& context, const QStringList& args) {
+    const auto folders = Folders(context, args, "mkdir", "Creates a folder (and the folders above it).",
+                                 {QStringLiteral("FOLDER")});
+    if (!folders)
+        return 0;
+    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) { engine.CreateFolder(folders->at(0)); });
+    return 0;
+}
+
+int RunRmdir(TCliContext& context, const QStringList& args) {
+    const auto folders = Folders(
+        context, args, "rmdir",
+        "Deletes a folder and the files stored in it. Folders below it stay and show up under its name.",
+        {QStringLiteral("FOLDER")});
+    if (!folders)
+        return 0;
+    RefuseTopFolder(folders->at(0), "rmdir");
+    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) { engine.DeleteFolder(folders->at(0)); });
+    return 0;
+}
+
+int RunMvdir(TCliContext& context, const QStringList& args) {
+    const auto folders =
+        Folders(context, args, "mvdir", "Renames or moves a folder with the folders below it.",
+                {QStringLiteral("OLD"), QStringLiteral("NEW")});
+    if (!folders)
+        return 0;
+    RefuseTopFolder(folders->at(0), "mvdir");
+    TCliSession(context).Run(
+        false, [&](TGmailStorageImpl& engine) { engine.RenameFolder(folders->at(0), folders->at(1)); });
+    return 0;
+}

@@ -1,0 +1,42 @@
+#include "CliCommands.h"
+#include "CliErrors.h"
+#include "TCliContext.h"
+#include "TCliSession.h"
+#include "UGMailStorage.h"
+
+#include <QCommandLineParser>
+
+int RunList(TCliContext& context, const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Lists the files stored in a folder, one per line: the size in bytes (-1 when the message does not "
+        "give it), a tab, the name."));
+    parser.addPositionalArgument(
+        QStringLiteral("FOLDER"),
+        QStringLiteral("\"/\" (the default: the top folder), a name below it (a/b) or "
+                       "a full mailbox name (_SB/a/b)."),
+        QStringLiteral("[FOLDER]"));
+    if (!context.Parse(parser, QStringLiteral("ls"), args))
+        return 0;
+    const QStringList words = parser.positionalArguments();
+    if (words.size() > 1)
+        throw ECliUsage(QStringLiteral("ls takes at most one FOLDER."));
+    const QString folder = words.isEmpty() ? QStringLiteral("/") : words.first();
+
+    TFileInfos files;
+    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) {
+        // One connection for the check and the listing. Without the check a missing folder would
+        // surface as the engine's connection-state error, which says nothing about the folder.
+        engine.ConnectIfNeeded();
+        const QString mailbox = TGmailStorageImpl::ToMailboxName(folder);
+        if (!engine.FolderExists(mailbox))
+            throw ECliError(
+                QStringLiteral("The folder \"%1\" cannot be opened: the server refused to select it. "
+                               "Does it exist? (stowbox-cli folders)")
+                    .arg(mailbox));
+        files = engine.ListFiles(folder);
+    });
+    for (const auto& file : files)
+        context.Out() << file->Size << '\t' << PrintableName(file->FileName) << '\n';
+    return 0;
+}

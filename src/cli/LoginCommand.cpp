@@ -1,0 +1,24 @@
+#include "CliCommands.h"
+#include "CliErrors.h"
+#include "TCliContext.h"
+#include "TCliSession.h"
+#include "UConfig.h"
+
+#include <QCommandLineParser>
+
+int RunLogin(TCliContext& context, const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Logs in to the IMAP server, creates the top folder when it is missing and remembers "
+                       "the user name for the next commands."));
+    if (!context.Parse(parser, QStringLiteral("login"), args))
+        return 0;
+    if (!parser.positionalArguments().isEmpty())
+        throw ECliUsage(
+            QStringLiteral("login takes no arguments (the user name goes before it: --user NAME)."));
+    TCliSession session(context);
+    session.Run(true, [](TGmailStorageImpl&) {});
+    context.Config().SaveUserName(session.UserName());
+    context.Out() << "Connected to " << context.Config().ImapServer() << " as " << session.UserName() << '\n';
+    return 0;
+}

@@ -1,0 +1,52 @@
+#include "EngineSettings.h"
+
+#include "EConfigError.h"
+#include "SettingsKeys.h"
+#include "UConfig.h"
+#include "UGMailStorage.h"
+
+#include <QDir>
+
+namespace {
+
+// A stored port the engine's 16 bits cannot carry would otherwise wrap to some other port.
+quint16 Port(int value, const char* name, const TConfig& config) {
+    if (value < 1 || value > 65535)
+        throw EConfigError(QStringLiteral("The setting \"%1\" in %2 is %3, not a port from 1 to 65535.")
+                               .arg(QLatin1String(name), QDir::toNativeSeparators(config.FilePath()))
+                               .arg(value));
+    return static_cast<quint16>(value);
+}
+
+} // namespace
+
+TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName, const QString& password) {
+    if (!config.SMTPRequiresLogin())
+        return {};
+    if (config.SMTPReuseCredentials())
+        return {userName, password};
+    return {config.SMTPUser(), config.SMTPPassword()};
+}
+
+TStorageOptions StorageOptions(const TConfig& config) {
+    TStorageOptions options;
+    options.CaFile = config.CaFile();
+    options.ConnectTimeout = config.ConnectTimeout();
+    options.ReadTimeout = config.ReadTimeout();
+    options.DeliveryTimeout = config.DeliveryTimeout();
+    return options;
+}
+
+void ApplyEngineSettings(TGmailStorageImpl& engine, const TConfig& config, const QString& userName,
+                         const QString& password, bool ensureRoot) {
+    engine.SetOptions(StorageOptions(config));
+    const bool imapTls = config.ImapSSL();
+    const QString imapHost = config.ImapServer();
+    const QString smtpHost = config.SMTPServer();
+    const TSmtpCredentials smtp = SmtpCredentials(config, userName, password);
+    const quint16 imapPort = Port(config.ImapPort(), SettingsKeys::ImapPort, config);
+    const quint16 smtpPort = Port(config.SMTPPort(), SettingsKeys::SMTPPort, config);
+    const bool smtpTls = config.SMTPTLS();
+    engine.Configure(ensureRoot, imapTls, imapHost, userName, password, smtpHost, smtp.User, smtp.Password,
+                     imapPort, smtpPort, smtpTls);
+}

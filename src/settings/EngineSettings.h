@@ -1,0 +1,28 @@
+#pragma once
+
+#include "TStorageOptions.h"
+
+#include <QString>
+
+class TConfig;
+class TGmailStorageImpl;
+
+// The SMTP login that goes with a login's credentials under the current settings.
+struct TSmtpCredentials {
+    QString User; // empty: no SMTP authentication
+    QString Password;
+};
+
+// Off: none. On and reusing: the login's own. On otherwise: SMTPUser and SMTPPassword.
+TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName, const QString& password);
+
+// CaFile and the time-outs.
+TStorageOptions StorageOptions(const TConfig& config);
+
+// Hands the settings, read now, and the login's credentials to the engine: options first, then
+// Configure, which connects and makes sure the root exists when ensureRoot is true. Every front
+// end configures the engine through here, so they all reach the same server the same way.
+// Throws EConfigError for a setting that cannot be read or a port outside 1 to 65535, and
+// whatever Configure throws.
+void ApplyEngineSettings(TGmailStorageImpl& engine, const TConfig& config, const QString& userName,
+                         const QString& password, bool ensureRoot);

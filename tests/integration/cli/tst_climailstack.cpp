@@ -1,0 +1,278 @@
+// stowbox-cli against the local mail stack, as a user runs it: bob's account, a private settings
+// file, exit codes and messages. Everything made here carries a name of this run and goes at the end.
+#include "TImapClient.h"
+#include "UConfig.h"
+#include "mime/TStoredMessageComposer.h"
+
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtTest>
+
+#include <memory>
+
+class TestCliMailStack : public QObject {
+    Q_OBJECT
+
+private:
+    struct TRun {
+        int Status;
+        QString Out;
+        QString Err;
+    };
+
+    QTemporaryDir FDir;
+    QMap<QString, QString> FStack;
+    QString FPrefix;      // every folder of this run starts with it
+    bool FHadRoot = true; // the account had "_SB" before the first login here
+
+    QString Stack(const char* key) const { return FStack.value(QString::fromLatin1(key)); }
+    QString User() const { return Stack("MAILSTACK_USER2"); }
+    QString Password() const { return Stack("MAILSTACK_PASS2"); }
+
+    // A settings file in a directory of its own (so its user-name file starts absent).
+    QString Settings(const QString& name, bool trustStackCa = true) const {
+        QDir(FDir.path()).mkpath(name);
+        const QString path = FDir.filePath(name + QStringLiteral("/settings.conf"));
+        TConfig config(path);
+        config.SetImapServer(Stack("MAILSTACK_HOST"));
+        config.SetImapPort(Stack("MAILSTACK_IMAPS_PORT").toInt());
+        config.SetImapSSL(true);
+        config.SetCaFile(trustStackCa ? Stack("MAILSTACK_CA_FILE") : QString());
+        config.SetConnectTimeout(10);
+        config.SetReadTimeout(30);
+        return path;
+    }
+
+    TRun Cli(const QString& config, QStringList args, const QString& password) const {
+        args.prepend(config);
+        args.prepend(QStringLiteral("--config"));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("STOWBOX_PASSWORD"), password);
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(STOWBOX_CLI), args);
+        process.closeWriteChannel();
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return {-1, QString(), QStringLiteral("timed out")};
+        }
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    // bob, with the stack's settings and his own password.
+    TRun Bob(const QStringList& args) const {
+        return Cli(Settings(QStringLiteral("bob")), QStringList{QStringLiteral("--user"), User()} + args,
+                   Password());
+    }
+
+    std::unique_ptr<TImapClient> Imap() const {
+        TEndpoint endpoint;
+        endpoint.host = Stack("MAILSTACK_HOST");
+        endpoint.port = Stack("MAILSTACK_IMAPS_PORT").toUShort();
+        endpoint.implicitTls = true;
+        endpoint.caFile = Stack("MAILSTACK_CA_FILE");
+        endpoint.connectTimeoutSeconds = 10;
+        endpoint.readTimeoutSeconds = 30;
+        auto imap = std::make_unique<TImapClient>();
+        imap->setEndpoint(endpoint);
+        if (!imap->connectAndLogin(User(), Password()))
+            return nullptr;
+        return imap;
+    }
+
+    // A stored-file message as the upload writes it; the cipher is left out, the listing reads
+    // only headers and structure. A negative size leaves the size out of the Subject.
+    static QByteArray StoredMessage(const QString& user, const QString& name, qint64 size) {
+        QByteArray plain(size < 0 ? 77 : size, 'x');
+        QBuffer source(&plain);
+        source.open(QIODevice::ReadOnly);
+        const TStoredMessageComposer composer(user, name, plain.size());
+        QByteArray message;
+        QBuffer sink(&message);
+        sink.open(QIODevice::WriteOnly);
+        composer.write(
+            source, [](char*, qsizetype) {}, sink);
+        if (size < 0) {
+            const QByteArray sizeText = ',' + QByteArray::number(plain.size()) + "\r\n";
+            const qsizetype subject = message.indexOf("\r\nSubject: ");
+            message.remove(message.indexOf(sizeText, subject), sizeText.size() - 2);
+        }
+        return message;
+    }
+
+    static QStringList Lines(const QString& text) { return text.split(u'\n', Qt::SkipEmptyParts); }
+
+private slots:
+    void initTestCase() {
+        QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
+        if (qEnvironmentVariableIsEmpty("STOWBOX_MAILSTACK_ENV") || !file.open(QIODevice::ReadOnly))
+            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype eq = line.indexOf('=');
+            if (eq > 0)
+                FStack.insert(QString::fromUtf8(line.left(eq)),
+                              QString::fromUtf8(line.mid(eq + 1).trimmed()));
+        }
+        FPrefix = QStringLiteral("cli Grüße ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
+        const auto imap = Imap();
+        QVERIFY2(imap, "bob cannot log in to the mail stack");
+        FHadRoot = imap->select(QStringLiteral("_SB")).ok();
+        imap->close();
+    }
+
+    void cleanupTestCase() {
+        if (FPrefix.isEmpty())
+            return;
+        const auto imap = Imap();
+        if (!imap)
+            return;
+        QStringList mine;
+        for (const TImapListEntry& entry : imap->list(QString(), QStringLiteral("*")).listEntries()) {
+            if (entry.name.startsWith(QStringLiteral("_SB/") + FPrefix))
+                mine << entry.name;
+        }
+        std::sort(mine.begin(), mine.end(), std::greater<>()); // children before their parents
+        if (!FHadRoot)
+            mine << QStringLiteral("_SB"); // made by the logins here, after its children
+        for (const QString& mailbox : mine)
+            imap->deleteMailbox(mailbox);
+        imap->close();
+    }
+
+    void login_data() {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("good") << QString() << 0 << QString();
+        QTest::newRow("wrong password") << "wrong \"pass\" \\ wörd" << 1
+                                        << "refused the user name or password of " + QStringLiteral("%1");
+    }
+
+    void login() {
+        QFETCH(QString, password);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        if (password.isEmpty())
+            password = Password();
+        const QString config = Settings(QString::fromLatin1(QTest::currentDataTag()));
+        const TRun run = Cli(
+            config, {QStringLiteral("--user"), User(), QStringLiteral("--verbose"), QStringLiteral("login")},
+            password);
+        QVERIFY2(run.Status == status, qPrintable(run.Err));
+        QVERIFY2(!run.Err.contains(password) && !run.Out.contains(password), "the password was shown");
+        QVERIFY2(run.Err.contains(u"LOGIN ***"), qPrintable(run.Err));
+        const TConfig settings(config);
+        if (status != 0) {
+            QVERIFY2(run.Err.contains(message.arg(User())), qPrintable(run.Err));
+            QVERIFY2(run.Err.contains(u"AUTHENTICATIONFAILED"), qPrintable(run.Err)); // the server's words
+            QCOMPARE(settings.LoadUserName(), QString());
+            return;
+        }
+        QCOMPARE(run.Out, QStringLiteral("Connected to %1 as %2\n").arg(Stack("MAILSTACK_HOST"), User()));
+        QCOMPARE(settings.LoadUserName(), User());
+        // The next command logs in as the remembered user; the root exists after a login.
+        const TRun folders = Cli(config, {QStringLiteral("folders")}, Password());
+        QVERIFY2(folders.Status == 0, qPrintable(folders.Err));
+        QVERIFY(Lines(folders.Out).contains(QStringLiteral("_SB")));
+    }
+
+    void untrustedCertificate() {
+        const TRun run = Cli(Settings(QStringLiteral("no-ca"), false),
+                             {QStringLiteral("--user"), User(), QStringLiteral("login")}, Password());
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(u"not trusted") && run.Err.contains(u"config set CaFile"),
+                 qPrintable(run.Err));
+        QCOMPARE(TConfig(Settings(QStringLiteral("no-ca"), false)).LoadUserName(), QString());
+    }
+
+    void folderRoundTrip() {
+        const QString base = FPrefix;
+        const QString child = base + QStringLiteral("/Ünter ordner");
+        const QString moved = base + QStringLiteral(" neu");
+        TRun run = Bob({QStringLiteral("mkdir"), base});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("mkdir"), child});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("folders")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QVERIFY2(Lines(run.Out).contains(QStringLiteral("_SB/") + base) &&
+                     Lines(run.Out).contains(QStringLiteral("_SB/") + child),
+                 qPrintable(run.Out));
+
+        run = Bob({QStringLiteral("mvdir"), base, moved});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("folders")});
+        const QStringList after = Lines(run.Out);
+        QVERIFY2(after.contains(QStringLiteral("_SB/") + moved + QStringLiteral("/Ünter ordner")) &&
+                     !after.contains(QStringLiteral("_SB/") + base),
+                 qPrintable(run.Out));
+
+        // A refused CREATE: the folder and the server's reply are named.
+        run = Bob({QStringLiteral("mkdir"), moved});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + moved) && run.Err.count(u'\n') == 1,
+                 qPrintable(run.Err));
+
+        run =
+            Bob({QStringLiteral("rmdir"), QStringLiteral("_SB/") + moved + QStringLiteral("/Ünter ordner")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("rmdir"), moved});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("folders")});
+        QVERIFY2(!run.Out.contains(FPrefix), qPrintable(run.Out));
+
+        run = Bob({QStringLiteral("rmdir"), moved});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + moved), qPrintable(run.Err));
+    }
+
+    void listing_data() {
+        QTest::addColumn<bool>("fullName");
+        QTest::newRow("name below the top folder") << false;
+        QTest::newRow("full mailbox name") << true;
+    }
+
+    void listing() {
+        QFETCH(bool, fullName);
+        const QString folder = FPrefix + QStringLiteral(" files");
+        const QString mailbox = QStringLiteral("_SB/") + folder;
+        static bool filled = false;
+        if (!filled) {
+            const TRun made = Bob({QStringLiteral("mkdir"), folder});
+            QVERIFY2(made.Status == 0, qPrintable(made.Err));
+            const auto imap = Imap();
+            QVERIFY(imap);
+            const QList<QPair<QString, qint64>> files = {{QStringLiteral("report.pdf"), 1234},
+                                                         {QStringLiteral("Straße Ω.txt"), 0},
+                                                         {QStringLiteral("no size.bin"), -1},
+                                                         {QStringLiteral("bell\a\tand tab.txt"), 5}};
+            for (const auto& [name, size] : files)
+                QVERIFY(imap->append(mailbox, {}, StoredMessage(User(), name, size)).ok());
+            imap->close();
+            filled = true;
+        }
+        const TRun run = Bob({QStringLiteral("ls"), fullName ? mailbox : folder});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        // Search order, which is the order of arrival; names from the server never break a line.
+        QCOMPARE(Lines(run.Out),
+                 (QStringList{QStringLiteral("1234\treport.pdf"), QStringLiteral("0\tStraße Ω.txt"),
+                              QStringLiteral("-1\tno size.bin"), QStringLiteral("5\tbell??and tab.txt")}));
+    }
+
+    void listingErrors() {
+        TRun run = Bob({QStringLiteral("ls"), FPrefix + QStringLiteral(" missing")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + FPrefix + QStringLiteral(" missing")),
+                 qPrintable(run.Err));
+        QVERIFY(run.Out.isEmpty());
+        run = Bob({QStringLiteral("ls")}); // the top folder
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliMailStack)
+#include "tst_climailstack.moc"

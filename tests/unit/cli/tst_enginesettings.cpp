@@ -1,0 +1,114 @@
+// How the settings and a login's credentials reach the engine, the way every front end hands them.
+#include "EConfigError.h"
+#include "EngineSettings.h"
+#include "UConfig.h"
+#include "UGMailStorage.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestEngineSettings : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+
+    QString NewSettings() const {
+        static int count = 0;
+        return FDir.filePath(QStringLiteral("settings%1.conf").arg(++count));
+    }
+
+private slots:
+    void smtpCredentials_data() {
+        QTest::addColumn<bool>("requiresLogin");
+        QTest::addColumn<bool>("reuse");
+        QTest::addColumn<QString>("smtpUser");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("no login, reuse") << false << true << "relay" << QString() << QString();
+        QTest::newRow("no login, own") << false << false << "relay" << QString() << QString();
+        QTest::newRow("login, reuse") << true << true << "relay"
+                                      << "bob@example.test"
+                                      << "imap pass";
+        QTest::newRow("login, own") << true << false << "relay"
+                                    << "relay"
+                                    << "smtp pass";
+        // An empty SMTP user switches authentication off, whatever password is stored.
+        QTest::newRow("login, own, no user") << true << false << QString() << QString() << "smtp pass";
+    }
+
+    void smtpCredentials() {
+        QFETCH(bool, requiresLogin);
+        QFETCH(bool, reuse);
+        QFETCH(QString, smtpUser);
+        QFETCH(QString, user);
+        QFETCH(QString, password);
+        TConfig config(NewSettings());
+        config.SetSMTPRequiresLogin(requiresLogin);
+        config.SetSMTPReuseCredentials(reuse);
+        config.SetSMTPUser(smtpUser);
+        config.SetSMTPPassword(QStringLiteral("smtp pass"));
+        const TSmtpCredentials smtp =
+            SmtpCredentials(config, QStringLiteral("bob@example.test"), QStringLiteral("imap pass"));
+        QCOMPARE(smtp.User, user);
+        QCOMPARE(smtp.Password, password);
+    }
+
+    // Each application decides TLS anew and opens no connection without ensureRoot.
+    void imapEndpointAndOptions() {
+        TConfig config(NewSettings());
+        config.SetImapServer(QStringLiteral("imap.example.test"));
+        config.SetImapPort(1993);
+        config.SetImapSSL(false);
+        config.SetCaFile(QStringLiteral("/etc/stowbox/ca.pem"));
+        config.SetConnectTimeout(7);
+        config.SetReadTimeout(11);
+        config.SetDeliveryTimeout(13);
+        TGmailStorageImpl engine;
+        ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
+        const TEndpoint& imap = engine.Imap().endpoint();
+        QCOMPARE(imap.host, QStringLiteral("imap.example.test"));
+        QCOMPARE(imap.port, quint16(1993));
+        QCOMPARE(imap.implicitTls, false);
+        QCOMPARE(imap.caFile, QStringLiteral("/etc/stowbox/ca.pem"));
+        QCOMPARE(imap.connectTimeoutSeconds, 7);
+        QCOMPARE(imap.readTimeoutSeconds, 11);
+        QCOMPARE(engine.Options().DeliveryTimeout, 13);
+        QVERIFY(!engine.Imap().isConnected());
+
+        config.SetImapSSL(true);
+        ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
+        QCOMPARE(engine.Imap().endpoint().implicitTls, true);
+        QCOMPARE(engine.Imap().endpoint().port, quint16(1993));
+    }
+
+    void portOutOfRange_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("port");
+        QTest::newRow("IMAP 65536") << "ImapPort" << 65536;
+        QTest::newRow("IMAP -1") << "ImapPort" << -1;
+        QTest::newRow("SMTP 0") << "SMTPPort" << 0;
+        QTest::newRow("SMTP 65536 + 587") << "SMTPPort" << 65536 + 587;
+    }
+
+    void portOutOfRange() {
+        QFETCH(QString, key);
+        QFETCH(int, port);
+        TConfig config(NewSettings());
+        if (key == u"ImapPort")
+            config.SetImapPort(port);
+        else
+            config.SetSMTPPort(port);
+        TGmailStorageImpl engine;
+        try {
+            ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
+            QFAIL("a port outside 1 to 65535 was accepted");
+        } catch (const EConfigError& e) {
+            const QString message = QString::fromUtf8(e.what());
+            QVERIFY2(message.contains(key) && message.contains(QString::number(port)), e.what());
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestEngineSettings)
+#include "tst_enginesettings.moc"
