@@ -36,6 +36,7 @@ std::optional<QString> EnterBody(QXmlStreamReader& xml) {
 
 namespace SoapMessage {
 
+// SOAP 1.1 section 4 (envelope and body); WSDL 1.1 section 3.5 (document style, literal parts).
 QByteArray Request(const QString& serviceNamespace, const QString& operation,
                    const QList<QPair<QString, QString>>& parts) {
     QByteArray envelope;
@@ -55,6 +56,7 @@ QByteArray Request(const QString& serviceNamespace, const QString& operation,
     return envelope;
 }
 
+// SOAP 1.1 section 4.4 (the Fault element and its faultcode and faultstring).
 std::optional<QString> FaultText(const QByteArray& answer) {
     QXmlStreamReader xml(answer);
     if (EnterBody(xml) || !IsSoap(xml, QLatin1StringView("Fault")))
