@@ -1,6 +1,7 @@
 #include "TCliContext.h"
 
 #include "CliErrors.h"
+#include "Terminal.h"
 #include "UConfig.h"
 
 #include <QCommandLineParser>
@@ -29,9 +30,28 @@ QString PrintableName(const QString& name) {
     return text;
 }
 
+QString OptionValue(const QCommandLineParser& parser, const QCommandLineOption& option,
+                    const QString& fallback) {
+    if (!parser.isSet(option))
+        return fallback;
+    const QString value = parser.value(option);
+    if (value.isEmpty())
+        throw ECliUsage(
+            QStringLiteral("%1 needs a value.")
+                .arg((option.names().constFirst().size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) +
+                     option.names().constFirst()));
+    return value;
+}
+
 TCliContext::TCliContext() : FOut(stdout), FErr(stderr) {}
 
 TCliContext::~TCliContext() = default;
+
+TProgressLine::TMode TCliContext::ProgressMode() const {
+    if (Quiet)
+        return TProgressLine::TMode::Quiet;
+    return Verbose || !StderrIsTerminal() ? TProgressLine::TMode::Plain : TProgressLine::TMode::Terminal;
+}
 
 TConfig& TCliContext::Config() {
     if (!FConfig)
