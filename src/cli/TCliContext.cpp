@@ -65,8 +65,20 @@ bool TCliContext::Parse(QCommandLineParser& parser, const QString& command, cons
     parser.addOption(help);
     QStringList argv = args;
     argv.prepend(QCoreApplication::applicationName());
-    if (!parser.parse(argv))
+    if (!parser.parse(argv)) {
+        static const QStringList global = {QStringLiteral("q"),       QStringLiteral("quiet"),
+                                           QStringLiteral("verbose"), QStringLiteral("user"),
+                                           QStringLiteral("config"),  QStringLiteral("password-file")};
+        for (const QString& name : parser.unknownOptionNames()) {
+            if (global.contains(name))
+                throw ECliUsage(
+                    QStringLiteral("%1 The option %2 goes before the command: stowbox-cli %2 %3 ...")
+                        .arg(parser.errorText(),
+                             (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name,
+                             command));
+        }
         throw ECliUsage(parser.errorText());
+    }
     if (parser.isSet(help)) {
         FOut << HelpText(parser, command);
         FOut.flush();

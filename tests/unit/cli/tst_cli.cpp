@@ -227,7 +227,7 @@ private slots:
             << QStringLiteral("-o needs a value");
         QTest::newRow("--quiet is global")
             << QStringList{QStringLiteral("put"), QStringLiteral("--quiet"), QStringLiteral("a")}
-            << QStringLiteral("quiet");
+            << QStringLiteral("goes before the command: stowbox-cli --quiet put");
     }
 
     void transferUsageErrors() { usageErrors(); }
