@@ -20,6 +20,10 @@ int RunMkdir(TCliContext& context, const QStringList& args);
 int RunRmdir(TCliContext& context, const QStringList& args);
 int RunMvdir(TCliContext& context, const QStringList& args);
 int RunList(TCliContext& context, const QStringList& args);
+int RunPut(TCliContext& context, const QStringList& args);
+int RunGet(TCliContext& context, const QStringList& args);
+int RunRemove(TCliContext& context, const QStringList& args);
+int RunMove(TCliContext& context, const QStringList& args);
 
 inline constexpr TCliCommand CliCommands[] = {
     {"encrypt", "encrypt FILE [-o OUT] [--force]   write FILE's encrypted container", RunEncrypt},
@@ -31,4 +35,8 @@ inline constexpr TCliCommand CliCommands[] = {
     {"rmdir", "rmdir FOLDER   delete a folder and its files", RunRmdir},
     {"mvdir", "mvdir OLD NEW   rename or move a folder", RunMvdir},
     {"ls", "ls [FOLDER]   list the files of a folder (default: the top folder)", RunList},
+    {"put", "put FILE... [--to FOLDER]   store files (default: in the top folder)", RunPut},
+    {"get", "get NAME... [--from FOLDER] [-o PATH] [--force] [--all]   download stored files", RunGet},
+    {"rm", "rm NAME... [--from FOLDER] [--all]   delete stored files", RunRemove},
+    {"mv", "mv NAME... --from FOLDER --to FOLDER [--all]   move stored files to another folder", RunMove},
 };

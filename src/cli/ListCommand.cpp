@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 #include "CliErrors.h"
+#include "StoredFileSelection.h"
 #include "TCliContext.h"
 #include "TCliSession.h"
 #include "UGMailStorage.h"
@@ -24,18 +25,8 @@ int RunList(TCliContext& context, const QStringList& args) {
     const QString folder = words.isEmpty() ? QStringLiteral("/") : words.first();
 
     TFileInfos files;
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) {
-        // One connection for the check and the listing. Without the check a missing folder would
-        // surface as the engine's connection-state error, which says nothing about the folder.
-        engine.ConnectIfNeeded();
-        const QString mailbox = TGmailStorageImpl::ToMailboxName(folder);
-        if (!engine.FolderExists(mailbox))
-            throw ECliError(
-                QStringLiteral("The folder \"%1\" cannot be opened: the server refused to select it. "
-                               "Does it exist? (stowbox-cli folders)")
-                    .arg(mailbox));
-        files = engine.ListFiles(folder);
-    });
+    TCliSession(context).Run(false,
+                             [&](TGmailStorageImpl& engine) { files = ListExistingFolder(engine, folder); });
     for (const auto& file : files)
         context.Out() << file->Size << '\t' << PrintableName(file->FileName) << '\n';
     return 0;

@@ -1,6 +1,7 @@
 #include "TCliContext.h"
 
 #include "CliErrors.h"
+#include "Terminal.h"
 #include "UConfig.h"
 
 #include <QCommandLineParser>
@@ -29,9 +30,28 @@ QString PrintableName(const QString& name) {
     return text;
 }
 
+QString OptionValue(const QCommandLineParser& parser, const QCommandLineOption& option,
+                    const QString& fallback) {
+    if (!parser.isSet(option))
+        return fallback;
+    const QString value = parser.value(option);
+    if (value.isEmpty())
+        throw ECliUsage(
+            QStringLiteral("%1 needs a value.")
+                .arg((option.names().constFirst().size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) +
+                     option.names().constFirst()));
+    return value;
+}
+
 TCliContext::TCliContext() : FOut(stdout), FErr(stderr) {}
 
 TCliContext::~TCliContext() = default;
+
+TProgressLine::TMode TCliContext::ProgressMode() const {
+    if (Quiet)
+        return TProgressLine::TMode::Quiet;
+    return Verbose || !StderrIsTerminal() ? TProgressLine::TMode::Plain : TProgressLine::TMode::Terminal;
+}
 
 TConfig& TCliContext::Config() {
     if (!FConfig)
@@ -45,8 +65,20 @@ bool TCliContext::Parse(QCommandLineParser& parser, const QString& command, cons
     parser.addOption(help);
     QStringList argv = args;
     argv.prepend(QCoreApplication::applicationName());
-    if (!parser.parse(argv))
+    if (!parser.parse(argv)) {
+        static const QStringList global = {QStringLiteral("q"),       QStringLiteral("quiet"),
+                                           QStringLiteral("verbose"), QStringLiteral("user"),
+                                           QStringLiteral("config"),  QStringLiteral("password-file")};
+        for (const QString& name : parser.unknownOptionNames()) {
+            if (global.contains(name))
+                throw ECliUsage(
+                    QStringLiteral("%1 The option %2 goes before the command: stowbox-cli %2 %3 ...")
+                        .arg(parser.errorText(),
+                             (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name,
+                             command));
+        }
         throw ECliUsage(parser.errorText());
+    }
     if (parser.isSet(help)) {
         FOut << HelpText(parser, command);
         FOut.flush();

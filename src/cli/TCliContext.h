@@ -1,10 +1,13 @@
 #pragma once
 
+#include "TProgressLine.h"
+
 #include <QString>
 #include <QTextStream>
 
 #include <memory>
 
+class QCommandLineOption;
 class QCommandLineParser;
 class TConfig;
 
@@ -14,6 +17,11 @@ QString HelpText(const QCommandLineParser& parser, const QString& command = QStr
 // A name from the server made safe for one output line: control characters (line breaks, tabs,
 // terminal escapes) become "?".
 QString PrintableName(const QString& name);
+
+// The option's value, fallback when it is absent. An empty value is a usage error: a folder
+// given as "$UNSET" must not turn into the top folder.
+QString OptionValue(const QCommandLineParser& parser, const QCommandLineOption& option,
+                    const QString& fallback = QString());
 
 // What every command shares: the global options, the settings and the output streams.
 class TCliContext {
@@ -26,6 +34,11 @@ public:
     QString UserName;     // empty: the remembered one
     QString PasswordFile; // empty: STOWBOX_PASSWORD, else a prompt
     bool Verbose = false; // the protocol trace on stderr
+    bool Quiet = false;   // no progress and no result lines; errors still
+
+    // How transfers show their progress on stderr: quiet when asked; plain lines when stderr is
+    // not a terminal or carries the protocol trace, which would tear a redrawn line apart.
+    TProgressLine::TMode ProgressMode() const;
 
     TConfig& Config();
     QTextStream& Out() { return FOut; }

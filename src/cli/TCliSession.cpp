@@ -30,6 +30,12 @@ void TCliSession::Run(bool ensureRoot, const std::function<void(TGmailStorageImp
         ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot);
         step(*FEngine);
         FEngine->Disconnect();
+    } catch (const ECliUsage&) {
+        FEngine->Disconnect();
+        throw;
+    } catch (const ECliError&) {
+        FEngine->Disconnect();
+        throw;
     } catch (const std::exception& e) {
         FEngine->Disconnect();
         Explain(e);

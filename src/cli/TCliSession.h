@@ -23,7 +23,8 @@ public:
     // Configures the engine (ensureRoot as Configure takes it) and runs step with it; any
     // connection left open is closed afterwards. Failures come out as ECliError: a refused login
     // quoting the server, an unreachable server naming host and port, an untrusted certificate
-    // pointing at the CaFile setting, anything else with its own message.
+    // pointing at the CaFile setting, anything else with its own message. The CLI's own errors
+    // (ECliError, ECliUsage) that step throws pass unchanged.
     void Run(bool ensureRoot, const std::function<void(TGmailStorageImpl&)>& step);
 
 private:

@@ -7,3 +7,5 @@
 QString ReadSecretLine(const QString& prompt);
 bool StdinIsTerminal();
 bool StderrIsTerminal();
+// The columns of the terminal on stderr; 80 when it does not say.
+int TerminalWidth();

@@ -34,11 +34,14 @@ int Run(TCliContext& context, const QStringList& arguments) {
         QStringLiteral("FILE"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Shows the protocol on stderr (passwords hidden)."));
+    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Shows no progress and no result lines; errors still."));
     parser.addOption(help);
     parser.addOption(config);
     parser.addOption(user);
     parser.addOption(passwordFile);
     parser.addOption(verbose);
+    parser.addOption(quiet);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (below)."),
                                  QStringLiteral("COMMAND [arguments]"));
     if (!parser.parse(arguments))
@@ -56,6 +59,7 @@ int Run(TCliContext& context, const QStringList& arguments) {
     context.UserName = parser.value(user);
     context.PasswordFile = parser.value(passwordFile);
     context.Verbose = parser.isSet(verbose);
+    context.Quiet = parser.isSet(quiet);
 
     const QString name = rest.takeFirst();
     for (const TCliCommand& command : CliCommands) {
@@ -63,6 +67,12 @@ int Run(TCliContext& context, const QStringList& arguments) {
             return command.Run(context, rest);
     }
     throw ECliUsage(QStringLiteral("There is no command \"%1\".").arg(name));
+}
+
+// Every line of a message that reports several problems carries the program's name.
+QString ErrorLines(const std::exception& error) {
+    return QStringLiteral("stowbox-cli: ") +
+           QString::fromUtf8(error.what()).replace(QLatin1Char('\n'), QStringLiteral("\nstowbox-cli: "));
 }
 
 } // namespace
@@ -75,10 +85,10 @@ int main(int argc, char* argv[]) {
     try {
         status = Run(context, QCoreApplication::arguments());
     } catch (const ECliUsage& e) {
-        context.Err() << "stowbox-cli: " << QString::fromUtf8(e.what()) << " (see --help)\n";
+        context.Err() << ErrorLines(e) << " (see --help)\n";
         status = 2;
     } catch (const std::exception& e) {
-        context.Err() << "stowbox-cli: " << QString::fromUtf8(e.what()) << '\n';
+        context.Err() << ErrorLines(e) << '\n';
         status = 1;
     }
     context.Out().flush();

@@ -42,16 +42,24 @@ private:
         config.SetCaFile(trustStackCa ? Stack("MAILSTACK_CA_FILE") : QString());
         config.SetConnectTimeout(10);
         config.SetReadTimeout(30);
+        config.SetSMTPServer(Stack("MAILSTACK_HOST"));
+        config.SetSMTPPort(Stack("MAILSTACK_SUBMISSION_PORT").toInt());
+        config.SetSMTPTLS(true);
+        config.SetSMTPRequiresLogin(true);
+        config.SetSMTPReuseCredentials(true);
+        config.SetDeliveryTimeout(30);
         return path;
     }
 
-    TRun Cli(const QString& config, QStringList args, const QString& password) const {
+    TRun Cli(const QString& config, QStringList args, const QString& password,
+             const QString& workingDirectory = QString()) const {
         args.prepend(config);
         args.prepend(QStringLiteral("--config"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("STOWBOX_PASSWORD"), password);
         QProcess process;
         process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(workingDirectory.isEmpty() ? FDir.path() : workingDirectory);
         process.start(QStringLiteral(STOWBOX_CLI), args);
         process.closeWriteChannel();
         if (!process.waitForFinished(60000)) {
@@ -64,9 +72,42 @@ private:
     }
 
     // bob, with the stack's settings and his own password.
-    TRun Bob(const QStringList& args) const {
+    TRun Bob(const QStringList& args, const QString& workingDirectory = QString()) const {
         return Cli(Settings(QStringLiteral("bob")), QStringList{QStringLiteral("--user"), User()} + args,
-                   Password());
+                   Password(), workingDirectory);
+    }
+
+    // A local file of this run, below DIR/files/.
+    QString Local(const QString& name) const {
+        QDir(FDir.path()).mkpath(QStringLiteral("files"));
+        return FDir.filePath(QStringLiteral("files/") + name);
+    }
+
+    // A new empty directory of this run.
+    QString NewDirectory(const QString& name) const {
+        QDir(FDir.path()).mkpath(name);
+        return FDir.filePath(name);
+    }
+
+    static void Write(const QString& path, const QByteArray& data) {
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+        QCOMPARE(file.write(data), data.size());
+    }
+
+    static QByteArray Read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // Bytes that show a shift, a lost block or a wrong key: every value, in no simple order.
+    static QByteArray Content(qsizetype size, quint32 seed) {
+        QByteArray data(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            data[i] = char(seed >> 24);
+        }
+        return data;
     }
 
     std::unique_ptr<TImapClient> Imap() const {
@@ -271,6 +312,185 @@ private slots:
         QVERIFY(run.Out.isEmpty());
         run = Bob({QStringLiteral("ls")}); // the top folder
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
+    }
+
+    // put, ls and get as a user runs them: several files at once, names with spaces and letters
+    // outside ASCII, an empty file; every download identical to what was put.
+    void putListGet() {
+        const QString folder = FPrefix + QStringLiteral(" transfer");
+        const QList<QPair<QString, QByteArray>> files = {
+            {QStringLiteral("plain.bin"), Content(8193, 1)},
+            {QStringLiteral("Grüße aus Åre, ß.txt"), Content(57, 2)},
+            {QStringLiteral("empty"), QByteArray()}};
+        QStringList args{QStringLiteral("put")};
+        for (const auto& [name, data] : files) {
+            Write(Local(name), data);
+            args << Local(name);
+        }
+        TRun run = Bob(args << QStringLiteral("--to") << folder);
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(run.Out, QString());
+        // stderr is no terminal here: one plain line per stored file.
+        QCOMPARE(Lines(run.Err), (QStringList{QStringLiteral("uploaded plain.bin (8193 bytes)"),
+                                              QStringLiteral("uploaded Grüße aus Åre, ß.txt (57 bytes)"),
+                                              QStringLiteral("uploaded empty (0 bytes)")}));
+
+        run = Bob({QStringLiteral("ls"), folder});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Lines(run.Out),
+                 (QStringList{QStringLiteral("8193\tplain.bin"), QStringLiteral("57\tGrüße aus Åre, ß.txt"),
+                              QStringLiteral("0\tempty")}));
+
+        // One NAME: -o is the file; without -o the name in the current directory.
+        const QString copy = NewDirectory(QStringLiteral("get one")) + QStringLiteral("/copy of plain");
+        run = Bob({QStringLiteral("get"), QStringLiteral("plain.bin"), QStringLiteral("--from"), folder,
+                   QStringLiteral("-o"), copy});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Read(copy), files[0].second);
+        QCOMPARE(Lines(run.Err), QStringList{QStringLiteral("downloaded plain.bin -> ") + copy});
+        const QString here = NewDirectory(QStringLiteral("get here"));
+        run = Bob({QStringLiteral("get"), files[1].first, QStringLiteral("--from"), folder}, here);
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Read(here + u'/' + files[1].first), files[1].second);
+
+        // Several NAMEs: -o is the directory.
+        const QString several = NewDirectory(QStringLiteral("get several"));
+        run =
+            Bob({QStringLiteral("get"), QStringLiteral("empty"), QStringLiteral("plain.bin"), files[1].first,
+                 QStringLiteral("--from"), QStringLiteral("_SB/") + folder, QStringLiteral("-o"), several});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        for (const auto& [name, data] : files)
+            QCOMPARE(Read(several + u'/' + name), data);
+        QCOMPARE(QDir(several).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(3)); // no leftovers
+    }
+
+    // get never replaces a local file unless told to, and then only with the whole new file;
+    // when one target is in the way, nothing at all is downloaded.
+    void getKeepsExistingFiles() {
+        const QString folder = FPrefix + QStringLiteral(" keep");
+        Write(Local(QStringLiteral("k1.txt")), "new one");
+        Write(Local(QStringLiteral("k2.txt")), "new two");
+        TRun run = Bob({QStringLiteral("put"), Local(QStringLiteral("k1.txt")),
+                        Local(QStringLiteral("k2.txt")), QStringLiteral("--to"), folder});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+
+        const QString target = NewDirectory(QStringLiteral("keep"));
+        Write(target + QStringLiteral("/k2.txt"), "the user's own");
+        const QStringList get{QStringLiteral("get"),
+                              QStringLiteral("k1.txt"),
+                              QStringLiteral("k2.txt"),
+                              QStringLiteral("--from"),
+                              folder,
+                              QStringLiteral("-o"),
+                              target};
+        run = Bob(get);
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(target + QStringLiteral("/k2.txt")) && run.Err.contains(u"--force"),
+                 qPrintable(run.Err));
+        QCOMPARE(Read(target + QStringLiteral("/k2.txt")), QByteArray("the user's own"));
+        QVERIFY2(!QFile::exists(target + QStringLiteral("/k1.txt")), "a file was fetched before the check");
+
+        run = Bob(QStringList(get) << QStringLiteral("--force"));
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Read(target + QStringLiteral("/k1.txt")), QByteArray("new one"));
+        QCOMPARE(Read(target + QStringLiteral("/k2.txt")), QByteArray("new two"));
+    }
+
+    // Two puts of one name keep both files: the NAME then stands for both, only --all acts on
+    // them, and nothing happens before that is settled.
+    void ambiguousName() {
+        const QString folder = FPrefix + QStringLiteral(" twice");
+        const QString path = Local(QStringLiteral("same name.txt"));
+        for (const QByteArray& data : {QByteArray("first"), QByteArray("the second")}) {
+            Write(path, data);
+            const TRun run = Bob({QStringLiteral("put"), path, QStringLiteral("--to"), folder});
+            QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        }
+        const QString target = NewDirectory(QStringLiteral("twice"));
+        for (const char* command : {"get", "rm"}) {
+            const TRun run = Bob({QString::fromLatin1(command), QStringLiteral("same name.txt"),
+                                  QStringLiteral("--from"), folder},
+                                 target);
+            QCOMPARE(run.Status, 1);
+            QVERIFY2(
+                run.Err.contains(QStringLiteral("2 stored files are named \"same name.txt\" in \"_SB/%1\": "
+                                                "5 bytes, 10 bytes; use --all")
+                                     .arg(folder)),
+                qPrintable(run.Err));
+        }
+        QVERIFY(QDir(target).isEmpty());
+
+        TRun run = Bob({QStringLiteral("get"), QStringLiteral("same name.txt"), QStringLiteral("--all"),
+                        QStringLiteral("--from"), folder},
+                       target);
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Read(target + QStringLiteral("/same name.txt")), QByteArray("first"));
+        QCOMPARE(Read(target + QStringLiteral("/same name (2).txt")), QByteArray("the second"));
+
+        run = Bob({QStringLiteral("rm"), QStringLiteral("same name.txt"), QStringLiteral("--all"),
+                   QStringLiteral("--from"), folder});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("ls"), folder});
+        QVERIFY2(run.Status == 0 && run.Out.isEmpty(), qPrintable(run.Out + run.Err));
+    }
+
+    void removeAndMove() {
+        const QString source = FPrefix + QStringLiteral(" from");
+        const QString destination = FPrefix + QStringLiteral(" to/Ünter");
+        Write(Local(QStringLiteral("stays.txt")), "stays");
+        Write(Local(QStringLiteral("moves.txt")), Content(1000, 3));
+        Write(Local(QStringLiteral("goes.txt")), "goes");
+        TRun run = Bob({QStringLiteral("put"), Local(QStringLiteral("stays.txt")),
+                        Local(QStringLiteral("moves.txt")), Local(QStringLiteral("goes.txt")),
+                        QStringLiteral("--to"), source});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+
+        // Errors name what is missing, and change nothing.
+        run = Bob({QStringLiteral("mv"), QStringLiteral("moves.txt"), QStringLiteral("--from"), source,
+                   QStringLiteral("--to"), destination});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + destination), qPrintable(run.Err));
+        run = Bob({QStringLiteral("rm"), QStringLiteral("goes.txt"), QStringLiteral("gone.txt"),
+                   QStringLiteral("--from"), source});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(
+                     QStringLiteral("No stored file is named \"gone.txt\" in \"_SB/%1\"").arg(source)),
+                 qPrintable(run.Err));
+        run = Bob({QStringLiteral("ls"), source});
+        QCOMPARE(Lines(run.Out).size(), 3);
+
+        run = Bob({QStringLiteral("mkdir"), destination});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("mv"), QStringLiteral("moves.txt"), QStringLiteral("--from"), source,
+                   QStringLiteral("--to"), destination});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Lines(run.Err),
+                 QStringList{QStringLiteral("moved moves.txt (1000 bytes) to _SB/") + destination});
+        run = Bob({QStringLiteral("rm"), QStringLiteral("goes.txt"), QStringLiteral("--from"), source});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Lines(run.Err), QStringList{QStringLiteral("deleted goes.txt (4 bytes)")});
+
+        run = Bob({QStringLiteral("ls"), source});
+        QCOMPARE(Lines(run.Out), QStringList{QStringLiteral("5\tstays.txt")});
+        run = Bob({QStringLiteral("ls"), destination});
+        QCOMPARE(Lines(run.Out), QStringList{QStringLiteral("1000\tmoves.txt")});
+        const QString copy = NewDirectory(QStringLiteral("moved")) + QStringLiteral("/moves.txt");
+        run = Bob({QStringLiteral("get"), QStringLiteral("moves.txt"), QStringLiteral("--from"), destination,
+                   QStringLiteral("-o"), copy});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Read(copy), Content(1000, 3));
+    }
+
+    void quietPut() {
+        const QString folder = FPrefix + QStringLiteral(" quiet");
+        Write(Local(QStringLiteral("quiet.txt")), "shh");
+        TRun run = Bob({QStringLiteral("--quiet"), QStringLiteral("put"), Local(QStringLiteral("quiet.txt")),
+                        QStringLiteral("--to"), folder});
+        QCOMPARE(run.Status, 0);
+        QCOMPARE(run.Out, QString());
+        QCOMPARE(run.Err, QString());
+        run = Bob({QStringLiteral("ls"), folder});
+        QCOMPARE(Lines(run.Out), QStringList{QStringLiteral("3\tquiet.txt")});
     }
 };
 

@@ -201,6 +201,55 @@ private slots:
     // Refused before any password or server is needed.
     void folderUsageErrors() { usageErrors(); }
 
+    void transferUsageErrors_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("put without files") << QStringList{QStringLiteral("put")} << QStringLiteral("FILE");
+        QTest::newRow("get without names") << QStringList{QStringLiteral("get")} << QStringLiteral("NAME");
+        QTest::newRow("rm without names")
+            << QStringList{QStringLiteral("rm"), QStringLiteral("--all")} << QStringLiteral("NAME");
+        QTest::newRow("mv without --to") << QStringList{QStringLiteral("mv"), QStringLiteral("a"),
+                                                        QStringLiteral("--from"), QStringLiteral("x")}
+                                         << QStringLiteral("--to FOLDER");
+        QTest::newRow("mv within one folder")
+            << QStringList{QStringLiteral("mv"), QStringLiteral("a"),    QStringLiteral("--from"),
+                           QStringLiteral("x"),  QStringLiteral("--to"), QStringLiteral("_SB/x/")}
+            << QStringLiteral("same folder \"_SB/x\"");
+        // An unset variable must not turn into the top folder or the current directory.
+        QTest::newRow("rm --from empty")
+            << QStringList{QStringLiteral("rm"), QStringLiteral("a"), QStringLiteral("--from"), QString()}
+            << QStringLiteral("--from needs a value");
+        QTest::newRow("put --to empty")
+            << QStringList{QStringLiteral("put"), QStringLiteral("a"), QStringLiteral("--to"), QString()}
+            << QStringLiteral("--to needs a value");
+        QTest::newRow("get -o empty")
+            << QStringList{QStringLiteral("get"), QStringLiteral("a"), QStringLiteral("-o"), QString()}
+            << QStringLiteral("-o needs a value");
+        QTest::newRow("--quiet is global")
+            << QStringList{QStringLiteral("put"), QStringLiteral("--quiet"), QStringLiteral("a")}
+            << QStringLiteral("goes before the command: stowbox-cli --quiet put");
+    }
+
+    void transferUsageErrors() { usageErrors(); }
+
+    // Every file is checked before a password is asked for; all problems at once.
+    void putChecksFilesFirst() {
+        QDir(FDir.path()).mkpath(QStringLiteral("a directory"));
+        Write(Path("fine.txt"), "x");
+        const TRun run = Cli({QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("put"),
+                              Path("fine.txt"), Path("absent.txt"), Path("a directory")});
+        QCOMPARE(run.Status, 1);
+        const QStringList lines = run.Err.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines[0].startsWith(u"stowbox-cli: ") && lines[0].contains(Path("absent.txt")) &&
+                     lines[0].contains(u"no such file"),
+                 qPrintable(run.Err));
+        QVERIFY2(lines[1].startsWith(u"stowbox-cli: ") &&
+                     lines[1].contains(u"a directory: it is a directory"),
+                 qPrintable(run.Err));
+        QVERIFY2(!run.Err.contains(u"password"), qPrintable(run.Err));
+    }
+
     void usageErrors() {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
@@ -242,8 +291,8 @@ private slots:
 
     void helpForEveryCommand_data() {
         QTest::addColumn<QString>("command");
-        for (const char* name :
-             {"encrypt", "decrypt", "config", "login", "folders", "mkdir", "rmdir", "mvdir", "ls"})
+        for (const char* name : {"encrypt", "decrypt", "config", "login", "folders", "mkdir", "rmdir",
+                                 "mvdir", "ls", "put", "get", "rm", "mv"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 

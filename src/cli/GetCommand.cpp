@@ -1,0 +1,72 @@
+#include "CliCommands.h"
+#include "CliErrors.h"
+#include "DownloadTargets.h"
+#include "StoredFileSelection.h"
+#include "TCliContext.h"
+#include "TCliSession.h"
+#include "TProgressLine.h"
+#include "Terminal.h"
+#include "UGMailStorage.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+
+int RunGet(TCliContext& context, const QStringList& args) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Downloads stored files, each named exactly as \"stowbox-cli ls\" shows it. Every NAME is looked "
+        "up and every local path checked before anything is downloaded; an existing file is replaced only "
+        "with --force, and only once the whole new file has arrived."));
+    parser.addPositionalArgument(QStringLiteral("NAME"), QStringLiteral("A stored file; several may follow."),
+                                 QStringLiteral("NAME..."));
+    const QCommandLineOption from(QStringLiteral("from"),
+                                  QStringLiteral("The folder they are in (default: the top folder \"/\")."),
+                                  QStringLiteral("FOLDER"));
+    const QCommandLineOption output(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        QStringLiteral("One file: the path to write (or a directory to put it in). Several: the directory "
+                       "to put them in. Default: the current directory."),
+        QStringLiteral("PATH"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Replaces existing files."));
+    const QCommandLineOption all(QStringLiteral("all"),
+                                 QStringLiteral("Downloads every stored file of a NAME that several carry; "
+                                                "the later ones are numbered: x (2).txt."));
+    parser.addOptions({from, output, force, all});
+    if (!context.Parse(parser, QStringLiteral("get"), args))
+        return 0;
+    const QStringList names = parser.positionalArguments();
+    if (names.isEmpty())
+        throw ECliUsage(QStringLiteral("get needs at least one NAME."));
+    const QString folder = OptionValue(parser, from, QStringLiteral("/"));
+    const QString target = OptionValue(parser, output);
+
+    TProgressLine progress(context.Err(), context.ProgressMode(), TerminalWidth());
+    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) {
+        const TFileInfos listing = ListExistingFolder(engine, folder);
+        const TFileInfos files =
+            SelectStoredFiles(listing, names, parser.isSet(all), TGmailStorageImpl::ToMailboxName(folder));
+        const QStringList paths = PlanDownloadTargets(files, target, parser.isSet(force));
+
+        const TFileInfo* current = nullptr;
+        qint64 wireSize = 0;
+        engine.SetOnDownloadWorkBegin([&](void*, TWorkMode, qint64 size) { wireSize = size; });
+        engine.SetOnDownloadWork([&](void*, const QString&, qint64 received) {
+            // The count is of base64 text with line breaks; the line shows the file's own bytes.
+            if (current->Size >= 0 && wireSize > 0)
+                progress.Advance(
+                    static_cast<qint64>(static_cast<double>(current->Size) * received / wireSize));
+            else if (current->Size < 0)
+                progress.Advance(received / 4 * 3);
+        });
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            current = files[i].get();
+            wireSize = 0;
+            progress.Begin(current->FileName, current->Size);
+            engine.DownloadFile(*current, paths[i]);
+            progress.End();
+            progress.Plain(QStringLiteral("downloaded %1 -> %2")
+                               .arg(PrintableName(current->FileName), QDir::toNativeSeparators(paths[i])));
+        }
+    });
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "StoredFileSelection.h"
+
+#include "CliErrors.h"
+#include "TCliContext.h"
+#include "UGMailStorage.h"
+
+#include <QSet>
+
+QString SizeText(qint64 size) {
+    if (size < 0)
+        return QStringLiteral("size unknown");
+    return size == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(size);
+}
+
+TFileInfos ListExistingFolder(TGmailStorageImpl& engine, const QString& folder) {
+    engine.ConnectIfNeeded();
+    const QString mailbox = TGmailStorageImpl::ToMailboxName(folder);
+    if (!engine.FolderExists(mailbox))
+        throw ECliError(QStringLiteral("The folder \"%1\" cannot be opened: the server refused to select it. "
+                                       "Does it exist? (stowbox-cli folders)")
+                            .arg(PrintableName(mailbox)));
+    return engine.ListFiles(folder);
+}
+
+TFileInfos SelectStoredFiles(const TFileInfos& listing, const QStringList& names, bool all,
+                             const QString& mailbox) {
+    TFileInfos selection;
+    QSet<const TFileInfo*> taken;
+    QStringList problems;
+    for (const QString& name : names) {
+        TFileInfos matches;
+        for (const auto& file : listing) {
+            if (file->FileName == name)
+                matches << file;
+        }
+        if (matches.isEmpty()) {
+            problems << QStringLiteral(
+                            "No stored file is named \"%1\" in \"%2\" (stowbox-cli ls lists them).")
+                            .arg(PrintableName(name), PrintableName(mailbox));
+            continue;
+        }
+        if (matches.size() > 1 && !all) {
+            QStringList sizes;
+            for (const auto& file : matches)
+                sizes << SizeText(file->Size);
+            problems << QStringLiteral("%1 stored files are named \"%2\" in \"%3\": %4; use --all to act on "
+                                       "all of them.")
+                            .arg(matches.size())
+                            .arg(PrintableName(name), PrintableName(mailbox),
+                                 sizes.join(QStringLiteral(", ")));
+            continue;
+        }
+        for (const auto& file : matches) {
+            if (!taken.contains(file.get())) {
+                taken.insert(file.get());
+                selection << file;
+            }
+        }
+    }
+    if (!problems.isEmpty())
+        throw ECliError(problems.join(QLatin1Char('\n')));
+    return selection;
+}
+
+TFileInfos WholeMessages(const TFileInfos& selection, const TFileInfos& listing) {
+    QSet<const TFileInfo*> chosen;
+    for (const auto& file : selection)
+        chosen.insert(file.get());
+    TFileInfos messages;
+    QSet<quint32> uids;
+    for (const auto& file : selection) {
+        if (uids.contains(file->Uid))
+            continue;
+        uids.insert(file->Uid);
+        messages << file;
+        QStringList others;
+        for (const auto& other : listing) {
+            if (other->Uid == file->Uid && !chosen.contains(other.get()))
+                others << QStringLiteral("\"%1\"").arg(PrintableName(other->FileName));
+        }
+        if (!others.isEmpty())
+            throw ECliError(QStringLiteral("\"%1\" is stored in one message together with %2, which would go "
+                                           "with it; name them too.")
+                                .arg(PrintableName(file->FileName), others.join(QStringLiteral(", "))));
+    }
+    return messages;
+}
