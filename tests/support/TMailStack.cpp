@@ -6,18 +6,24 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QMap>
 
-std::optional<TMailStack> TMailStack::FromEnvironment() {
+QMap<QString, QString> TMailStack::ReadEnvironment()
+{
+    QMap<QString, QString> env;
     QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QMap<QString, QString> env;
+        return env;
     for (const QByteArray& line : file.readAll().split('\n')) {
         const qsizetype eq = line.indexOf('=');
         if (eq > 0)
             env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
     }
+    return env;
+}
+
+std::optional<TMailStack> TMailStack::FromEnvironment()
+{
+    const QMap<QString, QString> env = ReadEnvironment();
     TMailStack stack;
     stack.Host = env.value(QStringLiteral("MAILSTACK_HOST"));
     stack.ImapsPort = env.value(QStringLiteral("MAILSTACK_IMAPS_PORT")).toUShort();

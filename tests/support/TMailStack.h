@@ -3,6 +3,7 @@
 #include "TEndpoint.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <optional>
@@ -19,6 +20,8 @@ struct TMailStack {
     QString User2, Password2; // bob
 
     static std::optional<TMailStack> FromEnvironment();
+    // The env file's KEY=VALUE lines as they are; empty without a stack.
+    static QMap<QString, QString> ReadEnvironment();
 
     // IMAP over implicit TLS, trusting the stack's CA, with short time-outs for tests.
     TEndpoint Imaps() const;

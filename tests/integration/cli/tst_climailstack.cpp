@@ -1,6 +1,7 @@
 // stowbox-cli against the local mail stack, as a user runs it: bob's account, a private settings
 // file, exit codes and messages. Everything made here carries a name of this run and goes at the end.
 #include "TImapClient.h"
+#include "TMailStack.h"
 #include "UConfig.h"
 #include "mime/TStoredMessageComposer.h"
 
@@ -149,15 +150,9 @@ private:
 
 private slots:
     void initTestCase() {
-        QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
-        if (qEnvironmentVariableIsEmpty("STOWBOX_MAILSTACK_ENV") || !file.open(QIODevice::ReadOnly))
+        FStack = TMailStack::ReadEnvironment();
+        if (FStack.isEmpty())
             QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                FStack.insert(QString::fromUtf8(line.left(eq)),
-                              QString::fromUtf8(line.mid(eq + 1).trimmed()));
-        }
         FPrefix = QStringLiteral("cli Grüße ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
         const auto imap = Imap();
         QVERIFY2(imap, "bob cannot log in to the mail stack");

@@ -4,6 +4,7 @@
 #include "TConnectionFactory.h"
 #include "TImapFramer.h"
 #include "TImapParser.h"
+#include "TMailStack.h"
 #include "TSocketConnection.h"
 #include "smtp/ESmtpError.h"
 #include "smtp/TSmtpClient.h"
@@ -17,19 +18,6 @@
 #include <QUuid>
 
 namespace {
-
-QMap<QString, QString> readStackEnv() {
-    QMap<QString, QString> env;
-    QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
-    if (!file.open(QIODevice::ReadOnly))
-        return env;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
-        const qsizetype eq = raw.indexOf('=');
-        if (eq > 0)
-            env.insert(QString::fromUtf8(raw.left(eq)), QString::fromUtf8(raw.mid(eq + 1).trimmed()));
-    }
-    return env;
-}
 
 TEndpoint endpoint(const QMap<QString, QString>& env, const QString& portKey, bool implicitTls) {
     TEndpoint e;
@@ -96,7 +84,7 @@ private:
 void TestSmtpMailstack::init() {
     if (qEnvironmentVariableIsEmpty("STOWBOX_MAILSTACK_ENV"))
         QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
-    m_env = readStackEnv();
+    m_env = TMailStack::ReadEnvironment();
     QVERIFY2(m_env.contains(QStringLiteral("MAILSTACK_SUBMISSION_PORT")),
              "the mail stack env file is unreadable");
 }
