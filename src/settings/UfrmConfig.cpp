@@ -1,7 +1,7 @@
 #include "UfrmConfig.h"
 
 #include "EConfigError.h"
-#include "FormFont.h"
+#include "FormStyle.h"
 #include "UConfig.h"
 
 #include <QCheckBox>
@@ -75,7 +75,7 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     edtSMTPUser = Edit("edtSMTPUser", GroupBox1, 104, 45, 121);
     lblSMTPPassword = Label("lblSMTPPassword", QStringLiteral("SMTP Password:"), GroupBox1, 19, 72);
     edtSMTPPassword = Edit("edtSMTPPassword", GroupBox1, 104, 72, 121);
-    edtSMTPPassword->setEchoMode(QLineEdit::Password);
+    SetPasswordEcho(edtSMTPPassword);
     // Sits on the group box's top edge as its title, covering the frame line behind it.
     chkSMTPLogin = CheckBox("chkSMTPLogin", QStringLiteral("SMTP Server requires login"), this, 52, 186, 145);
     chkSMTPLogin->setAutoFillBackground(true);

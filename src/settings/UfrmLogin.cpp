@@ -1,6 +1,6 @@
 #include "UfrmLogin.h"
 
-#include "FormFont.h"
+#include "FormStyle.h"
 #include "UConfig.h"
 
 #include <QAction>
@@ -33,7 +33,7 @@ TfrmLogin::TfrmLogin(const TConfig& config, QAction* optionsCommand, QWidget* pa
     Label2->move(34, 80);
     edtPassword = new QLineEdit(this);
     edtPassword->setGeometry(90, 80, 159, 21);
-    edtPassword->setEchoMode(QLineEdit::Password);
+    SetPasswordEcho(edtPassword);
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setGeometry(16, 120, 75, 25);
     Button1->setDefault(true);

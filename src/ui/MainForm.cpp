@@ -3,7 +3,7 @@
 #include "BuildSettings.h"
 #include "EConfigError.h"
 #include "FileVersion.h"
-#include "FormFont.h"
+#include "FormStyle.h"
 #include "MessageBoxes.h"
 #include "RunCommand.h"
 #include "TEngineBusy.h"

@@ -1,6 +1,6 @@
 #include "MessageBoxes.h"
 
-#include "FormFont.h"
+#include "FormStyle.h"
 
 #include <QMessageBox>
 #include <QPushButton>

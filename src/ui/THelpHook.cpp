@@ -1,6 +1,6 @@
 #include "THelpHook.h"
 
-#include "FormFont.h"
+#include "FormStyle.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,6 +1,6 @@
 #include "TMainCommands.h"
 
-#include "FormFont.h"
+#include "FormStyle.h"
 #include "TImageLists.h"
 
 #include <QAction>

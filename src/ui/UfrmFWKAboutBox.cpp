@@ -1,6 +1,6 @@
 #include "UfrmFWKAboutBox.h"
 
-#include "FormFont.h"
+#include "FormStyle.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "UfrmProgress.h"
 
-#include "FormFont.h"
+#include "FormStyle.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
 #include "UfrmProgressWait.h"
 
-#include "FormFont.h"
+#include "FormStyle.h"
 
 #include <QLabel>
 

@@ -1,4 +1,5 @@
 // The program entry: the main window, its start-up, and the message loop until it closes.
+#include "FormStyle.h"
 #include "MainForm.h"
 #include "MessageBoxes.h"
 #include "TApplication.h"
@@ -9,6 +10,7 @@ int main(int argc, char* argv[]) {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Stowbox"));
     app.setWindowIcon(QIcon(TImageLists::Logo()));
+    QApplication::setFont(FormFont());
     TForm6 form;
     Form6 = &form;
     try {
