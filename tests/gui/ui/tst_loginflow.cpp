@@ -81,6 +81,9 @@ private slots:
     void userNameFileThatCannotBeWrittenIsOneWarning();
     void newImapServerInOptionsLogsInAgain();
     void optionsFromTheLoginDialogServeTheNextAttempt();
+    void smtpLoginFollowsTheSettingsOfTheMoment_data();
+    void smtpLoginFollowsTheSettingsOfTheMoment();
+    void cleanupTestCase();
 };
 
 void TestLoginFlow::initTestCase() {
@@ -311,6 +314,90 @@ void TestLoginFlow::optionsFromTheLoginDialogServeTheNextAttempt() {
              (QStringList{QStringLiteral("Stowbox Login"), LoginError, QStringLiteral("Stowbox Login"),
                           QStringLiteral("Stowbox Configuration")}));
     QCOMPARE(form.StatusText(), QStringLiteral("Connected to %1 as %2").arg(FStack->Host, FStack->User1));
+}
+
+void TestLoginFlow::smtpLoginFollowsTheSettingsOfTheMoment_data() {
+    QTest::addColumn<bool>("requiresLogin");
+    QTest::addColumn<bool>("reuse");
+    QTest::addColumn<QString>("smtpUser"); // "bob" stands for the stack's second account
+    QTest::addColumn<QString>("smtpPassword");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("login's credentials reused") << true << true << ""
+                                                << "" << true;
+    QTest::newRow("stored SMTP login ignored while reusing") << true << true << "nobody"
+                                                             << "nothing" << true;
+    QTest::newRow("own SMTP login") << true << false << "bob"
+                                    << "bob" << true;
+    QTest::newRow("own SMTP login, wrong password") << true << false << "bob"
+                                                    << "Wrong-Smtp-Pw" << false;
+    // The submission port insists on a login.
+    QTest::newRow("no SMTP login") << false << true << "bob"
+                                   << "bob" << false;
+}
+
+void TestLoginFlow::smtpLoginFollowsTheSettingsOfTheMoment() {
+    QFETCH(bool, requiresLogin);
+    QFETCH(bool, reuse);
+    QFETCH(QString, smtpUser);
+    QFETCH(QString, smtpPassword);
+    QFETCH(bool, sent);
+    if (smtpUser == u"bob")
+        smtpUser = FStack->User2;
+    if (smtpPassword == u"bob")
+        smtpPassword = FStack->Password2;
+
+    const QString settings = NewSettings();
+    TForm6 form(Setup(settings));
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) { Enter(modal, FStack->User1, FStack->Password1); });
+    form.FormCreate();
+    const QString folder = QStringLiteral("_SB/gui-smtp");
+    if (!form.Storage()->ListFolders().contains(folder))
+        form.Storage()->CreateFolder(folder);
+    form.trvFolders->setCurrentItem(form.FolderTree().AddFolderPath(form.FolderTree().RootNode(), folder));
+
+    // Changed after the login: the settings count as they are when they are handed over.
+    TConfig config(settings);
+    config.SetSMTPRequiresLogin(requiresLogin);
+    config.SetSMTPReuseCredentials(reuse);
+    config.SetSMTPUser(smtpUser);
+    config.SetSMTPPassword(smtpPassword);
+    form.ApplySettings(false);
+
+    QTemporaryDir dir;
+    const QString path =
+        dir.filePath(QStringLiteral("smtp-%1.txt").arg(QTest::currentDataTag()).replace(u' ', u'-'));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("stored") == 6);
+    file.close();
+    QString error;
+    try {
+        form.UploadToSelectedFolder({path});
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QVERIFY2(error.isEmpty() == sent, qPrintable(error));
+    QVERIFY2(!error.contains(smtpPassword) || smtpPassword.isEmpty(), qPrintable(error));
+    bool listed = false;
+    for (int i = 0; i < form.lstFiles->topLevelItemCount(); ++i)
+        listed = listed || form.lstFiles->topLevelItem(i)->text(0) == QFileInfo(path).fileName();
+    QCOMPARE(listed, sent);
+}
+
+void TestLoginFlow::cleanupTestCase() {
+    if (!FStack)
+        return;
+    TGmailStorageImpl engine;
+    TStorageOptions options;
+    options.CaFile = FStack->CaFile;
+    engine.SetOptions(options);
+    engine.Configure(false, true, FStack->Host, FStack->User1, FStack->Password1, FStack->Host, QString(),
+                     QString(), FStack->ImapsPort, FStack->SubmissionPort, true);
+    for (const QString& folder : {QStringLiteral("_SB/gui-smtp"), QStringLiteral("_SB/gui-relogin")}) {
+        if (engine.ListFolders().contains(folder))
+            engine.DeleteFolder(folder);
+    }
 }
 
 QTEST_MAIN(TestLoginFlow)
