@@ -3,6 +3,7 @@
 #include "FileVersion.h"
 #include "MainForm.h"
 #include "THelpHook.h"
+#include "TImageLists.h"
 #include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TProgressDisplay.h"
@@ -18,10 +19,13 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -68,6 +72,8 @@ private slots:
     void helpContextOfFocusedControl();
     void helpCommandAndViewerLifetime();
     void helpViewerUsableFromModalDialog();
+    void commandsInMenusAndToolBar();
+    void everyImageWithoutATheme();
     void progressBarRange_data();
     void progressBarRange();
     void progressDialogLifecycle();
@@ -277,6 +283,74 @@ void TestWindowParts::helpViewerUsableFromModalDialog() {
     QVERIFY(hook.Viewer());
     QVERIFY(!hook.Viewer()->parentWidget());
     QVERIFY(hook.Viewer()->isVisible());
+}
+
+// Entries as the user sees them: caption and short-cut, "-" for a separator, ">" before a submenu.
+static QStringList Entries(const QList<QAction*>& actions) {
+    QStringList entries;
+    for (const QAction* action : actions) {
+        if (action->isSeparator())
+            entries << QStringLiteral("-");
+        else if (action->menu())
+            entries << QStringLiteral(">") + action->text() + QLatin1Char('(') +
+                           Entries(action->menu()->actions()).join(u',') + QLatin1Char(')');
+        else
+            entries << action->text() + (action->shortcut().isEmpty()
+                                             ? QString()
+                                             : QLatin1Char(' ') + action->shortcut().toString());
+    }
+    return entries;
+}
+
+void TestWindowParts::commandsInMenusAndToolBar() {
+    TForm6 form;
+    TMainCommands& c = form.Commands();
+    QCOMPARE(
+        Entries(c.ActionMainMenuBar1->actions()),
+        (QStringList{QStringLiteral(">&File(&Open,Do&wnload Ctrl+D,&Upload Ctrl+U,&Delete File,-,&Exit)"),
+                     QStringLiteral(">F&older(&New Folder,&Rename Folder,&Delete Folder)"),
+                     QStringLiteral(">&View(&Details,&Icons,-,&Options)"),
+                     QStringLiteral(">&Help(&Stowbox Help,-,&Check for Updates,-,About Stowbox)")}));
+    QCOMPARE(Entries(c.ActionToolBar1->actions()),
+             (QStringList{"&Open", "&Download", "Upload Ctrl+U", "D&elete File", "-", "&New Folder",
+                          "De&lete Folder"}));
+    QCOMPARE(Entries(c.ppmFiles->actions()),
+             (QStringList{">View(Details,Icons)", "Open", "Download Ctrl+D", "Delete File"}));
+    QCOMPARE(Entries(c.ppmFolders->actions()), (QStringList{"New Folder", "Rename Folder", "Delete Folder"}));
+    QCOMPARE(c.actRenameFolder->property("Category").toString(), QStringLiteral("Folder"));
+    QCOMPARE(c.actDeleteFile->property("ImageIndex").toInt(), 0);
+    QVERIFY(!c.actDeleteFile->icon().isNull());
+
+    // An entry with a caption of its own follows its command and runs it.
+    QAction* menuOpen = c.ActionMainMenuBar1->actions().at(0)->menu()->actions().at(0);
+    QAction* toolOpen = c.ActionToolBar1->actions().at(0);
+    // Nothing is listed at first: the file commands are off.
+    QVERIFY(!c.actOpenFile->isEnabled() && !menuOpen->isEnabled() && !toolOpen->isEnabled());
+    c.actOpenFile->setEnabled(true);
+    QVERIFY(menuOpen->isEnabled() && toolOpen->isEnabled());
+    // The about entry is the command itself, under the command's caption.
+    QCOMPARE(c.ActionMainMenuBar1->actions().at(3)->menu()->actions().last(), c.actAbout);
+    QAction* menuOptions = c.ActionMainMenuBar1->actions().at(2)->menu()->actions().last();
+    c.actOptions->setEnabled(false);
+    QVERIFY(!menuOptions->isEnabled());
+    c.actOptions->setEnabled(true);
+    // The window's own handler needs the settings; only the run of the command counts here.
+    disconnect(c.actOptions, &QAction::triggered, &form, nullptr);
+    int runs = 0;
+    connect(c.actOptions, &QAction::triggered, this, [&] { ++runs; });
+    menuOptions->trigger();
+    QCOMPARE(runs, 1);
+}
+
+void TestWindowParts::everyImageWithoutATheme() {
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(!TImageLists::Folder(i).pixmap(16).isNull(), qPrintable(QString::number(i)));
+    for (int i = 0; i < 7; ++i)
+        QVERIFY2(!TImageLists::Action(i).pixmap(16).isNull(), qPrintable(QString::number(i)));
+    QCOMPARE(TImageLists::Logo().size(), QSize(48, 48));
+    QIcon::setThemeName(theme);
 }
 
 void TestWindowParts::progressBarRange_data() {
