@@ -6,6 +6,10 @@ STOWBOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 STOWBOX_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libgl-dev libssl-dev openssl ca-certificates librsvg2-bin)
 
+# What the window needs at run time beyond the build: a font (the dialogs are laid out for a
+# small sans font) and fontconfig to find it.
+STOWBOX_GUI_PACKAGES=(fontconfig fonts-dejavu-core)
+
 _apt_updated=0
 
 # Installs the named Debian packages that are not installed yet, non-interactively.
@@ -25,9 +29,10 @@ ensure_packages() {
   "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# Configures and builds into $1 with build type $2.
+# Configures and builds into $1 with build type $2: everything, or only the targets after it.
 stowbox_build() {
   local dir=$1 type=$2
+  shift 2
   cmake -S "$STOWBOX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
-  cmake --build "$dir" --parallel "$(nproc)"
+  cmake --build "$dir" --parallel "$(nproc)" ${1:+--target "$@"}
 }

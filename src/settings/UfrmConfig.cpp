@@ -1,0 +1,160 @@
+#include "UfrmConfig.h"
+
+#include "EConfigError.h"
+#include "FormStyle.h"
+#include "UConfig.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+constexpr int OptionsHelpContext = 190;
+
+QLabel* Label(const char* name, const QString& text, QWidget* parent, int left, int top) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+QLineEdit* Edit(const char* name, QWidget* parent, int left, int top, int width) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setGeometry(left, top, width, 21);
+    return edit;
+}
+
+QCheckBox* CheckBox(const char* name, const QString& text, QWidget* parent, int left, int top, int width) {
+    auto* box = new QCheckBox(text, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(left, top, width, 17);
+    return box;
+}
+
+// A port as a signed 32-bit number; no range check, as the settings store takes any.
+int PortNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        throw EConfigError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+    return value;
+}
+
+} // namespace
+
+TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmConfig"));
+    setWindowTitle(QStringLiteral("Stowbox Configuration"));
+    SetFixedForm(this, 327, 355);
+
+    Label1 = Label("Label1", QStringLiteral("IMAP4 Server:"), this, 35, 16);
+    edtImapServer = Edit("edtImapServer", this, 112, 16, 185);
+    Label2 = Label("Label2", QStringLiteral("IMAP4 Port:"), this, 47, 45);
+    edtImapPort = Edit("edtImapPort", this, 112, 40, 65);
+    chkImapSSL =
+        CheckBox("chkImapSSL", QStringLiteral("Connect to IMAP4 server via SSL"), this, 112, 67, 193);
+    Label4 = Label("Label4", QStringLiteral("SMTP Server:"), this, 40, 101);
+    edtSMTPServer = Edit("edtSMTPServer", this, 112, 101, 177);
+    Label5 = Label("Label5", QStringLiteral("SMTP Port:"), this, 52, 128);
+    edtSMTPPort = Edit("edtSMTPPort", this, 112, 128, 65);
+    chkSMTPTLS =
+        CheckBox("chkSMTPTLS", QStringLiteral("Use TLS for the SMTP Connection"), this, 52, 155, 193);
+
+    GroupBox1 = new QGroupBox(this);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    GroupBox1->setGeometry(38, 186, 251, 110);
+    chkSMTPReuseCredentials =
+        CheckBox("chkSMTPReuseCredentials", QStringLiteral("Use same credentials from main login"), GroupBox1,
+                 43, 23, 193);
+    lblSMTPUser = Label("lblSMTPUser", QStringLiteral("SMTP User:"), GroupBox1, 43, 45);
+    edtSMTPUser = Edit("edtSMTPUser", GroupBox1, 104, 45, 121);
+    lblSMTPPassword = Label("lblSMTPPassword", QStringLiteral("SMTP Password:"), GroupBox1, 19, 72);
+    edtSMTPPassword = Edit("edtSMTPPassword", GroupBox1, 104, 72, 121);
+    SetPasswordEcho(edtSMTPPassword);
+    // Sits on the group box's top edge as its title, covering the frame line behind it.
+    chkSMTPLogin = CheckBox("chkSMTPLogin", QStringLiteral("SMTP Server requires login"), this, 52, 186, 145);
+    chkSMTPLogin->setAutoFillBackground(true);
+    chkSMTPLogin->setChecked(true);
+    chkSMTPLogin->raise();
+
+    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(65, 320, 75, 25);
+    Button1->setDefault(true);
+    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setGeometry(177, 320, 75, 25);
+
+    SetHelpContext(this, OptionsHelpContext);
+    for (QWidget* control : findChildren<QWidget*>())
+        SetHelpContext(control, OptionsHelpContext);
+
+    const QList<QWidget*> order = {
+        edtImapServer,           edtImapPort, chkImapSSL,      edtSMTPServer, edtSMTPPort, chkSMTPLogin,
+        chkSMTPReuseCredentials, edtSMTPUser, edtSMTPPassword, Button1,       Button2,     chkSMTPTLS};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    edtImapServer->setFocus();
+
+    connect(edtImapServer, &QLineEdit::textEdited, this, [this] { FImapServerEdited = true; });
+    connect(chkImapSSL, &QCheckBox::toggled, this, &TfrmConfig::chkImapSSLClick);
+    connect(chkSMTPLogin, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPLoginClick);
+    connect(chkSMTPReuseCredentials, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPReuseCredentialsClick);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TfrmConfig::chkImapSSLClick() {
+    edtImapPort->setText(chkImapSSL->isChecked() ? QStringLiteral("993") : QStringLiteral("143"));
+}
+
+void TfrmConfig::chkSMTPLoginClick() {
+    const bool on = chkSMTPLogin->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(chkSMTPReuseCredentials),
+                             static_cast<QWidget*>(edtSMTPUser), static_cast<QWidget*>(edtSMTPPassword),
+                             static_cast<QWidget*>(lblSMTPUser), static_cast<QWidget*>(lblSMTPPassword)})
+        control->setEnabled(on);
+}
+
+void TfrmConfig::chkSMTPReuseCredentialsClick() {
+    const bool reuse = chkSMTPReuseCredentials->isChecked();
+    for (QWidget* control : {static_cast<QWidget*>(edtSMTPUser), static_cast<QWidget*>(edtSMTPPassword),
+                             static_cast<QWidget*>(lblSMTPUser), static_cast<QWidget*>(lblSMTPPassword)})
+        control->setEnabled(!reuse);
+    if (reuse) {
+        edtSMTPUser->clear();
+        edtSMTPPassword->clear();
+    }
+}
+
+void TfrmConfig::LoadFrom(const TConfig& config) {
+    edtImapServer->setText(config.ImapServer());
+    edtImapPort->setText(QString::number(config.ImapPort()));
+    edtSMTPServer->setText(config.SMTPServer());
+    edtSMTPPort->setText(QString::number(config.SMTPPort()));
+    chkImapSSL->setChecked(config.ImapSSL());
+    chkSMTPTLS->setChecked(config.SMTPTLS());
+    chkSMTPLogin->setChecked(!config.SMTPUser().isEmpty());
+    edtSMTPUser->setText(config.SMTPUser());
+    edtSMTPPassword->setText(config.SMTPPassword());
+    chkSMTPLogin->setChecked(config.SMTPRequiresLogin());
+    chkSMTPReuseCredentials->setChecked(config.SMTPReuseCredentials());
+}
+
+void TfrmConfig::SaveTo(TConfig& config) const {
+    config.SetImapServer(edtImapServer->text());
+    config.SetImapPort(PortNumber(edtImapPort->text()));
+    config.SetSMTPServer(edtSMTPServer->text());
+    config.SetSMTPPort(PortNumber(edtSMTPPort->text()));
+    config.SetImapSSL(chkImapSSL->isChecked());
+    config.SetSMTPTLS(chkSMTPTLS->isChecked());
+    config.SetSMTPReuseCredentials(chkSMTPReuseCredentials->isChecked());
+    config.SetSMTPRequiresLogin(chkSMTPLogin->isChecked());
+    config.SetSMTPUser(edtSMTPUser->text());
+    config.SetSMTPPassword(edtSMTPPassword->text());
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class TConfig;
+
+// Edits the server settings. The three handlers keep dependent controls consistent; the Options
+// command fills the dialog and writes it back, each in its fixed order (LoadFrom, SaveTo).
+class TfrmConfig : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmConfig(QWidget* parent = nullptr);
+
+    QLabel* Label1;
+    QLineEdit* edtImapServer;
+    QLabel* Label2;
+    QLineEdit* edtImapPort;
+    QCheckBox* chkImapSSL;
+    QLabel* Label4;
+    QLineEdit* edtSMTPServer;
+    QLabel* Label5;
+    QLineEdit* edtSMTPPort;
+    QCheckBox* chkSMTPTLS;
+    QGroupBox* GroupBox1;
+    QCheckBox* chkSMTPLogin;
+    QCheckBox* chkSMTPReuseCredentials;
+    QLabel* lblSMTPUser;
+    QLineEdit* edtSMTPUser;
+    QLabel* lblSMTPPassword;
+    QLineEdit* edtSMTPPassword;
+    QPushButton* Button1;
+    QPushButton* Button2;
+
+    // Whether the user typed into the IMAP server field; text set by code leaves it clear.
+    bool ImapServerEdited() const { return FImapServerEdited; }
+
+    // Fills the controls from the settings, one setting per step; a check box that changes
+    // state runs its handler at once. Errors of the store end it.
+    void LoadFrom(const TConfig& config);
+    // Writes every control back in its order; a port text that is not a whole number stops it at
+    // that step with an error quoting the text, the values written before it staying written.
+    void SaveTo(TConfig& config) const;
+
+private:
+    void chkImapSSLClick();
+    void chkSMTPLoginClick();
+    void chkSMTPReuseCredentialsClick();
+
+    bool FImapServerEdited = false;
+};

@@ -1,0 +1,529 @@
+#include "MainForm.h"
+
+#include "BuildSettings.h"
+#include "EConfigError.h"
+#include "FileVersion.h"
+#include "FormStyle.h"
+#include "MessageBoxes.h"
+#include "RunCommand.h"
+#include "TEngineBusy.h"
+#include "TFileList.h"
+#include "TFolderTree.h"
+#include "THelpHook.h"
+#include "TImageLists.h"
+#include "TMainCommands.h"
+#include "TProgressDisplay.h"
+#include "UConfig.h"
+#include "UGMailStorage.h"
+#include "UfrmConfig.h"
+#include "UfrmLogin.h"
+#include "UfrmProgressWait.h"
+#include "UfwkAboutBox.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <cstdio>
+#include <cstdlib>
+
+TForm6* Form6 = nullptr;
+
+namespace {
+
+constexpr int MainHelpContext = 40;
+constexpr int StatusBarHeight = 19;
+constexpr int LeftPanelWidth = 185;
+const QPoint RefreshButtonPlace(613, 367);
+const QSize RefreshButtonSize(75, 25);
+
+const char LoginErrorText[] = "Username and password do not match.\n"
+                              "If using GMail, please be sure to enable IMAP in your GMail settings.";
+
+// A port setting as the engine takes it; the engine's 16-bit port would wrap a larger number.
+quint16 PortOf(int value, const char* setting) {
+    if (value < 1 || value > 65535)
+        throw EConfigError(
+            QStringLiteral("The %1 %2 is not a port number from 1 to 65535; change it in Options.")
+                .arg(QLatin1String(setting))
+                .arg(value));
+    return quint16(value);
+}
+
+// The hourglass for the life of a scope.
+class TWaitCursor {
+public:
+    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
+    TWaitCursor(const TWaitCursor&) = delete;
+    TWaitCursor& operator=(const TWaitCursor&) = delete;
+};
+
+QWidget* Panel(const char* name, QWidget* content) {
+    auto* panel = new QWidget;
+    panel->setObjectName(QLatin1String(name));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+    return panel;
+}
+
+} // namespace
+
+TForm6::TForm6(TForm6Setup setup)
+    : FSetup(std::move(setup)),
+      FMailDomain(FSetup.MailDomain.isEmpty() ? QString::fromUtf8(BuildSettings::DefaultMailDomain)
+                                              : FSetup.MailDomain) {
+    setObjectName(QStringLiteral("Form6"));
+    setWindowTitle(QStringLiteral("Ferrowick Stowbox"));
+    setFont(FormFont());
+    SetHelpContext(this, MainHelpContext);
+    FBusy = new TEngineBusy(this);
+    FCommands = new TMainCommands(this);
+    BuildLayout();
+    FFolderTree = std::make_unique<TFolderTree>(trvFolders);
+    FFileList = std::make_unique<TFileList>(lstFiles);
+    FProgress = std::make_unique<TProgressDisplay>(this);
+    SetUpAboutBox();
+    BindCommands();
+    connect(FBusy, &TEngineBusy::BusyChanged, this, &TForm6::BusyChanged);
+    resize(661, 410);
+    ActionManager1Update();
+}
+
+TForm6::~TForm6() {
+    // FormDestroy: the help hook and its viewer go first, then the settings.
+    FHelpHook.reset();
+    FProgress.reset();
+    CloseWaitWindow();
+    FConfig.reset();
+    if (Form6 == this)
+        Form6 = nullptr;
+}
+
+void TForm6::BuildLayout() {
+    trvFolders = new QTreeWidget;
+    trvFolders->setObjectName(QStringLiteral("trvFolders"));
+    lstFiles = new QTreeWidget;
+    lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    pnlLeft = Panel("pnlLeft", trvFolders);
+    pnlClient = Panel("pnlClient", lstFiles);
+
+    Splitter1 = new QSplitter(Qt::Horizontal);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setChildrenCollapsible(false);
+    Splitter1->setHandleWidth(3);
+    Splitter1->addWidget(pnlLeft);
+    Splitter1->addWidget(pnlClient);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({LeftPanelWidth, 661 - LeftPanelWidth});
+    setCentralWidget(Splitter1);
+
+    StatusBar1 = statusBar();
+    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+    StatusBar1->setFixedHeight(StatusBarHeight);
+    StatusBar1->setSizeGripEnabled(true);
+    FStatusLabel = new QLabel;
+    FStatusLabel->setObjectName(QStringLiteral("StatusText"));
+    StatusBar1->addWidget(FStatusLabel, 1);
+
+    Button1 = new QPushButton(QStringLiteral("Refresh"), this);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->resize(RefreshButtonSize);
+
+    trvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
+    lstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+}
+
+void TForm6::SetUpAboutBox() {
+    fwkAboutBox1 = new TfwkAboutBox(this);
+    fwkAboutBox1->setObjectName(QStringLiteral("fwkAboutBox1"));
+    fwkAboutBox1->SetProductName(QStringLiteral("Ferrowick Stowbox"));
+    fwkAboutBox1->SetAutoVersion(true);
+    fwkAboutBox1->SetGeneralMessageCentered(false);
+    fwkAboutBox1->SetCopyright(QStringLiteral("Copyright \u00a9 2024 Ferrowick. All rights reserved."));
+    fwkAboutBox1->SetGeneralMessage({
+        QStringLiteral("Blowfish by Bruce Schneier (schneier.com)"),
+        QStringLiteral("IMAP4 by Mark Crispin (rfc-editor.org)"),
+        QStringLiteral("MIME by Nathaniel Borenstein (rfc-editor.org)"),
+        QString(),
+        QStringLiteral("Gmail is a trademark of Google LLC."),
+    });
+    fwkAboutBox1->SetLogoImage(TImageLists::Logo());
+}
+
+void TForm6::Bind(QAction* command, void (TForm6::*handler)()) {
+    connect(command, &QAction::triggered, this, [this, command, handler] {
+        // The enabling rules run before every command; a disabled command does nothing.
+        ActionManager1Update();
+        if (!command->isEnabled())
+            return;
+        RunCommand(this, [this, handler] { (this->*handler)(); });
+    });
+}
+
+void TForm6::BindCommands() {
+    TMainCommands& c = *FCommands;
+    Bind(c.actOpenFile, &TForm6::actOpenFileExecute);
+    Bind(c.actDownloadFile, &TForm6::actDownloadFileExecute);
+    Bind(c.actUpload, &TForm6::actUploadExecute);
+    Bind(c.actDeleteFile, &TForm6::actDeleteFileExecute);
+    Bind(c.Action1, &TForm6::Action1Execute);
+    Bind(c.actNewFolder, &TForm6::actNewFolderExecute);
+    Bind(c.actRenameFolder, &TForm6::actRenameFolderExecute);
+    Bind(c.actDeleteFolder, &TForm6::actDeleteFolderExecute);
+    Bind(c.actViewDetails, &TForm6::actViewDetailsExecute);
+    Bind(c.actViewIcons, &TForm6::actViewIconsExecute);
+    Bind(c.actOptions, &TForm6::actOptionsExecute);
+    Bind(c.actHelp, &TForm6::actHelpExecute);
+    Bind(c.actCheckForUpdates, &TForm6::actCheckForUpdatesExecute);
+    Bind(c.actAbout, &TForm6::actAboutExecute);
+    connect(Button1, &QPushButton::clicked, this, [this] {
+        if (!FBusy->IsBusy())
+            RunCommand(this, [this] { Button1Click(); });
+    });
+
+    connect(trvFolders, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* node) { trvFoldersChange(node); });
+    connect(lstFiles, &QTreeWidget::itemSelectionChanged, this, &TForm6::ActionManager1Update);
+    connect(lstFiles, &QTreeWidget::itemDoubleClicked, c.actOpenFile,
+            [this] { FCommands->actOpenFile->trigger(); });
+    connect(trvFolders, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QTreeWidgetItem* node = trvFolders->itemAt(at))
+            trvFolders->setCurrentItem(node);
+        ActionManager1Update();
+        FCommands->ppmFolders->popup(trvFolders->viewport()->mapToGlobal(at));
+    });
+    connect(lstFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        ActionManager1Update();
+        FCommands->ppmFiles->popup(lstFiles->viewport()->mapToGlobal(at));
+    });
+}
+
+// --- start-up and login -----------------------------------------------------------------------
+
+void TForm6::FormCreate() {
+    InstallHelpHook();
+    StartupUpdateCheck();
+    FConfig = FSetup.ConfigFile.isEmpty() ? std::make_unique<TConfig>()
+                                          : std::make_unique<TConfig>(FSetup.ConfigFile);
+    setWindowTitle(windowTitle() + QStringLiteral(" - v") +
+                   ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
+    FStorage = std::make_unique<TGmailStorageImpl>();
+    RunLogin();
+    FProgress->Bind(*FStorage);
+    setAcceptDrops(true);
+    RefreshFolderTree();
+    // Like every selection change, selecting the root lists its files.
+    if (trvFolders->currentItem() == FFolderTree->RootNode())
+        ShowFolderFiles(FFolderTree->RootNode());
+    else
+        trvFolders->setCurrentItem(FFolderTree->RootNode());
+}
+
+void TForm6::InstallHelpHook() {
+    if (!FHelpHook)
+        FHelpHook = std::make_unique<THelpHook>();
+}
+
+void TForm6::StartupUpdateCheck() {
+    // The version service is asked here whether a newer version exists; whatever goes wrong
+    // there is dropped and start-up goes on. The service client is not part of this build yet.
+}
+
+void TForm6::RunLogin() {
+    FLoggingIn = true;
+    struct TLoggingIn {
+        bool& Flag;
+        ~TLoggingIn() { Flag = false; }
+    } loggingIn{FLoggingIn};
+
+    // A window of its own, not owned by the main window.
+    TfrmLogin frmLogin(*FConfig, FCommands->actOptions);
+    for (;;) {
+        if (frmLogin.exec() != QDialog::Accepted)
+            QuitProgram();
+        try {
+            QString userName = frmLogin.edtUsername->text();
+            if (!userName.contains(QLatin1Char('@'))) {
+                userName += QLatin1Char('@') + FMailDomain;
+                frmLogin.edtUsername->setText(userName);
+            }
+            FLoginUser = userName;
+            FLoginPassword = frmLogin.edtPassword->text();
+            ShowWaitWindow();
+            ApplySettings(true);
+            break;
+        } catch (const std::exception&) {
+            // Whatever failed, the user is asked again with the fields as they are.
+            ShowErrorBox(nullptr, QString::fromUtf8(LoginErrorText));
+        }
+    }
+    FinishLogin(frmLogin);
+}
+
+void TForm6::FinishLogin(TfrmLogin& frmLogin) {
+    // The login stands whatever happens here; a failure is reported once, as a warning.
+    QStringList problems;
+    try {
+        frmLogin.SaveUserName();
+    } catch (const std::exception& e) {
+        problems << QString::fromUtf8(e.what());
+    }
+    try {
+        FStatusLabel->setText(QStringLiteral("Connected to ") + FConfig->ImapServer() +
+                              QStringLiteral(" as ") + frmLogin.edtUsername->text());
+    } catch (const std::exception& e) {
+        problems << QString::fromUtf8(e.what());
+    }
+    raise();
+    activateWindow();
+    if (!problems.isEmpty())
+        ShowWarningBox(isVisible() ? this : nullptr,
+                       QStringLiteral("You are logged in, but:\n") + problems.join(QLatin1Char('\n')));
+}
+
+void TForm6::ApplySettings(bool ensureRoot) {
+    // Every setting is read now, in the order the engine takes them.
+    TStorageOptions options = FStorage->Options();
+    options.CaFile = FConfig->CaFile();
+    options.ConnectTimeout = FConfig->ConnectTimeout();
+    options.ReadTimeout = FConfig->ReadTimeout();
+    options.DeliveryTimeout = FConfig->DeliveryTimeout();
+    options.ContainerPassphrase = FConfig->ContainerPassphrase();
+    const bool imapTls = FConfig->ImapSSL();
+    const QString imapHost = FConfig->ImapServer();
+    const QString smtpHost = FConfig->SMTPServer();
+    QString smtpUser, smtpPassword;
+    if (FConfig->SMTPRequiresLogin()) {
+        if (FConfig->SMTPReuseCredentials()) {
+            smtpUser = FLoginUser;
+            smtpPassword = FLoginPassword;
+        } else {
+            smtpUser = FConfig->SMTPUser();
+            smtpPassword = FConfig->SMTPPassword();
+        }
+    }
+    const quint16 imapPort = PortOf(FConfig->ImapPort(), "IMAP port");
+    const quint16 smtpPort = PortOf(FConfig->SMTPPort(), "SMTP port");
+    const bool smtpTls = FConfig->SMTPTLS();
+
+    TEngineBusy::TScope busy(*FBusy);
+    FStorage->SetOptions(options);
+    FStorage->Configure(ensureRoot, imapTls, imapHost, FLoginUser, FLoginPassword, smtpHost, smtpUser,
+                        smtpPassword, imapPort, smtpPort, smtpTls);
+}
+
+[[noreturn]] void TForm6::QuitProgram() {
+    FHelpHook.reset();
+    if (FSetup.Quit)
+        FSetup.Quit();
+    // At once: nothing is pending that needs the event loop, and the settings are on disk.
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+void TForm6::ShowWaitWindow() {
+    if (!frmProgressWait)
+        frmProgressWait = new TfrmProgressWait;
+    frmProgressWait->show();
+    frmProgressWait->raise();
+    frmProgressWait->repaint();
+    QCoreApplication::processEvents();
+}
+
+void TForm6::CloseWaitWindow() {
+    delete frmProgressWait;
+    frmProgressWait = nullptr;
+}
+
+QString TForm6::StatusText() const {
+    return FStatusLabel->text();
+}
+
+// --- window events ----------------------------------------------------------------------------
+
+void TForm6::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous())
+        CloseWaitWindow();
+}
+
+void TForm6::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && trvFolders->isEnabled())
+        trvFolders->setFocus();
+}
+
+void TForm6::closeEvent(QCloseEvent* event) {
+    // Closing now would destroy the engine inside its own operation: close when it is done.
+    if (FBusy->IsBusy()) {
+        FCloseWhenIdle = true;
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
+void TForm6::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    PlaceRefreshButton();
+}
+
+void TForm6::PlaceRefreshButton() {
+    // The design place, moved in as far as it takes to keep the whole button inside the window.
+    const int right = width() - RefreshButtonSize.width() - 8;
+    const int bottom = height() - StatusBarHeight - RefreshButtonSize.height() - 4;
+    Button1->move(qMin(RefreshButtonPlace.x(), right), qMin(RefreshButtonPlace.y(), bottom));
+    Button1->raise();
+}
+
+void TForm6::BusyChanged(bool busy) {
+    if (busy) {
+        QWidget* focus = QApplication::focusWidget();
+        FFocusBeforeBusy = focus && focus->window() == this ? focus : nullptr;
+    }
+    ActionManager1Update();
+    if (!busy) {
+        if (FFocusBeforeBusy && FFocusBeforeBusy->isEnabled() && !QApplication::focusWidget())
+            FFocusBeforeBusy->setFocus();
+        if (FCloseWhenIdle) {
+            FCloseWhenIdle = false;
+            QTimer::singleShot(0, this, &QWidget::close);
+        }
+    }
+}
+
+void TForm6::ActionManager1Update() {
+    const bool idle = !FBusy->IsBusy();
+    TMainCommands& c = *FCommands;
+    for (QAction* command : c.EngineCommands())
+        command->setEnabled(idle);
+    const bool fileSelected = FFileList->SelectedCount() > 0;
+    for (QAction* command : {c.actOpenFile, c.actDeleteFile, c.actDownloadFile})
+        command->setEnabled(idle && fileSelected);
+    const QTreeWidgetItem* node = FFolderTree->Selected();
+    const bool folderSelected = node && node != FFolderTree->RootNode();
+    for (QAction* command : {c.actDeleteFolder, c.actRenameFolder})
+        command->setEnabled(idle && folderSelected);
+    // Clicks, keys, double clicks and drops on the tree and the list start engine operations too.
+    for (QWidget* control :
+         {static_cast<QWidget*>(trvFolders), static_cast<QWidget*>(lstFiles), static_cast<QWidget*>(Button1)})
+        control->setEnabled(idle);
+}
+
+// --- folders and files ------------------------------------------------------------------------
+
+void TForm6::RefreshFolderTree() {
+    FFolderTree->ClearFolders();
+    QStringList folders;
+    {
+        TEngineBusy::TScope busy(*FBusy);
+        folders = FStorage->ListFolders();
+    }
+    FFolderTree->AddFolders(folders);
+}
+
+void TForm6::ShowFolderFiles(QTreeWidgetItem* node) {
+    {
+        TWaitCursor hourglass;
+        FFileList->ClearFileList();
+        const QString folder =
+            node == FFolderTree->RootNode() ? QStringLiteral("/") : FFolderTree->NodeMailboxName(node);
+        TEngineBusy::TScope busy(*FBusy);
+        FFileList->AddFiles(FStorage->ListFiles(folder));
+    }
+    ActionManager1Update();
+}
+
+void TForm6::trvFoldersChange(QTreeWidgetItem* node) {
+    ActionManager1Update();
+    if (node && FStorage && !FBusy->IsBusy())
+        RunCommand(this, [this, node] { ShowFolderFiles(node); });
+}
+
+void TForm6::UploadToSelectedFolder(const QStringList& paths) {
+    QTreeWidgetItem* node = FFolderTree->Selected();
+    if (!node)
+        node = FFolderTree->RootNode();
+    {
+        TEngineBusy::TScope busy(*FBusy);
+        FStorage->UploadFiles(paths, FFolderTree->NodeMailboxName(node));
+    }
+    ShowFolderFiles(node);
+}
+
+// --- commands ---------------------------------------------------------------------------------
+
+void TForm6::actOptionsExecute() {
+    {
+        TEngineBusy::TScope busy(*FBusy);
+        FStorage->Disconnect();
+    }
+    TfrmConfig frmConfig(this);
+    frmConfig.LoadFrom(*FConfig);
+    if (frmConfig.exec() != QDialog::Accepted)
+        return;
+    frmConfig.SaveTo(*FConfig);
+    if (frmConfig.ImapServerEdited() && !FLoggingIn) {
+        ShowInformationBox(this, QStringLiteral("New options require a new login."));
+        RunLogin();
+        RefreshFolderTree();
+        ShowFolderFiles(FFolderTree->RootNode());
+        CloseWaitWindow();
+    }
+    ApplySettings(false);
+}
+
+void TForm6::actHelpExecute() {
+    InstallHelpHook();
+    FHelpHook->ShowContext(MainHelpContext);
+}
+
+void TForm6::Action1Execute() {
+    close();
+}
+
+void TForm6::actAboutExecute() {
+    fwkAboutBox1->Execute();
+}
+
+void TForm6::actCheckForUpdatesExecute() {
+    // Asks the version service; not part of this build yet.
+}
+
+void TForm6::actUploadExecute() {
+    // "*" rather than "*.*": on this platform a file name need not have a dot.
+    const QStringList paths =
+        QFileDialog::getOpenFileNames(this, QStringLiteral("Select file(s) to upload to Stowbox"), QString(),
+                                      QStringLiteral("Any file (*)"));
+    if (!paths.isEmpty())
+        UploadToSelectedFolder(paths);
+}
+
+void TForm6::Button1Click() {
+    RefreshFolderTree();
+}
+
+// The file and folder commands below are filled in with the folder tree's and file list's own
+// behaviour.
+void TForm6::actOpenFileExecute() {}
+void TForm6::actDownloadFileExecute() {}
+void TForm6::actDeleteFileExecute() {}
+void TForm6::actNewFolderExecute() {}
+void TForm6::actRenameFolderExecute() {}
+void TForm6::actDeleteFolderExecute() {}
+void TForm6::actViewDetailsExecute() {}
+void TForm6::actViewIconsExecute() {}

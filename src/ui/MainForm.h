@@ -1,0 +1,135 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TConfig;
+class TEngineBusy;
+class TFileList;
+class TFolderTree;
+class TGmailStorageImpl;
+class THelpHook;
+class TMainCommands;
+class TProgressDisplay;
+class TfwkAboutBox;
+
+// What the window takes from outside; tests replace what they need to observe.
+struct TForm6Setup {
+    QString ConfigFile;         // empty: the user's own settings store
+    std::function<void()> Quit; // ends the program and does not return; empty: exit with code 0
+    QString MailDomain;         // completes a user name without "@"; empty: the build's default
+};
+
+// The main window: folder tree on the left, the selected folder's files on the right. It owns
+// the settings and the engine and is the engine's only caller; the tree, the file list, the
+// commands and the progress display are classes of their own.
+class TForm6 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TForm6(TForm6Setup setup = {});
+    ~TForm6() override;
+
+    // Start-up: help, update check, settings, caption, engine, login, callbacks, tree, root files.
+    void FormCreate();
+    // Returns only after a successful login; a cancelled login dialog ends the program.
+    void RunLogin();
+    // Hands the settings, read now, and the login's credentials to the engine.
+    void ApplySettings(bool ensureRoot);
+    [[noreturn]] void QuitProgram();
+    void ShowWaitWindow();
+    void CloseWaitWindow();
+    void InstallHelpHook();
+
+    void RefreshFolderTree();
+    void ShowFolderFiles(QTreeWidgetItem* node);
+    // Stores local files in the selected folder and lists it again.
+    void UploadToSelectedFolder(const QStringList& paths);
+
+    // Commands; each runs through RunCommand, which shows what it raises.
+    void actOptionsExecute();
+    void actHelpExecute();
+    void Action1Execute();
+    void actAboutExecute();
+    void actCheckForUpdatesExecute();
+    void actOpenFileExecute();
+    void actDownloadFileExecute();
+    void actUploadExecute();
+    void actDeleteFileExecute();
+    void actNewFolderExecute();
+    void actRenameFolderExecute();
+    void actDeleteFolderExecute();
+    void actViewDetailsExecute();
+    void actViewIconsExecute();
+    void Button1Click();
+    // Enables the commands for the current selection; none that start an engine operation
+    // while one runs.
+    void ActionManager1Update();
+
+    TConfig* Config() const { return FConfig.get(); }
+    TGmailStorageImpl* Storage() const { return FStorage.get(); }
+    TMainCommands& Commands() const { return *FCommands; }
+    TFolderTree& FolderTree() const { return *FFolderTree; }
+    TFileList& FileList() const { return *FFileList; }
+    TProgressDisplay& Progress() const { return *FProgress; }
+    TEngineBusy& Busy() const { return *FBusy; }
+    THelpHook* HelpHook() const { return FHelpHook.get(); }
+    bool LoggingIn() const { return FLoggingIn; }
+    QString LoginUser() const { return FLoginUser; }
+    QString StatusText() const;
+
+    QWidget* pnlLeft;
+    QSplitter* Splitter1;
+    QWidget* pnlClient;
+    QTreeWidget* trvFolders;
+    QTreeWidget* lstFiles;
+    QStatusBar* StatusBar1;
+    QPushButton* Button1;
+    TfwkAboutBox* fwkAboutBox1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void BuildLayout();
+    void SetUpAboutBox();
+    void BindCommands();
+    void Bind(QAction* command, void (TForm6::*handler)());
+    void StartupUpdateCheck();
+    void FinishLogin(class TfrmLogin& frmLogin);
+    void BusyChanged(bool busy);
+    void PlaceRefreshButton();
+    void trvFoldersChange(QTreeWidgetItem* node);
+
+    TForm6Setup FSetup;
+    QString FMailDomain;
+    std::unique_ptr<TConfig> FConfig;
+    std::unique_ptr<TGmailStorageImpl> FStorage;
+    std::unique_ptr<THelpHook> FHelpHook;
+    TEngineBusy* FBusy;
+    TMainCommands* FCommands;
+    std::unique_ptr<TFolderTree> FFolderTree;
+    std::unique_ptr<TFileList> FFileList;
+    std::unique_ptr<TProgressDisplay> FProgress;
+    QLabel* FStatusLabel;
+    QString FLoginUser;
+    QString FLoginPassword;
+    bool FLoggingIn = false;
+    bool FCloseWhenIdle = false;
+    QPointer<QWidget> FFocusBeforeBusy;
+};
+
+// The program's main window.
+extern TForm6* Form6;

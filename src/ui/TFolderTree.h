@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// The folder tree's nodes: the root node stands for the root mailbox, every other node for one
+// segment of a folder's mailbox name. Nodes carry no data; a node's mailbox name follows from
+// its captions and those of its ancestors.
+class TFolderTree {
+public:
+    static constexpr char RootCaption[] = "Stowbox";
+
+    explicit TFolderTree(QTreeWidget* trvFolders);
+
+    QTreeWidget* Widget() const { return FTree; }
+    QTreeWidgetItem* RootNode() const { return FRoot; }
+    QTreeWidgetItem* Selected() const;
+
+    // Removes every node below the root node.
+    void ClearFolders();
+    // Adds the mailboxes of a folder listing below the root, in the listing's order.
+    void AddFolders(const QStringList& mailboxes);
+    // Adds the segments of a mailbox name below parent as nested nodes, reusing existing ones.
+    QTreeWidgetItem* AddFolderPath(QTreeWidgetItem* parent, const QString& name);
+    QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* parent, const QString& caption);
+
+    QString NodeMailboxName(const QTreeWidgetItem* node) const;
+
+private:
+    QTreeWidget* FTree;
+    QTreeWidgetItem* FRoot;
+};

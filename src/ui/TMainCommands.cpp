@@ -1,0 +1,165 @@
+#include "TMainCommands.h"
+
+#include "FormStyle.h"
+#include "TImageLists.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+constexpr int NoImage = -1;
+constexpr int MenuBarHeight = 24;
+constexpr int ToolBarHeight = 27;
+} // namespace
+
+TMainCommands::TMainCommands(QMainWindow* window) : QObject(window) {
+    actOpenFile =
+        Command("actOpenFile", QStringLiteral("Open"), QStringLiteral("File"), TImageLists::DiscPlay);
+    actDownloadFile = Command("actDownloadFile", QStringLiteral("Download"), QStringLiteral("File"),
+                              TImageLists::DiscArrowDown);
+    actDownloadFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    actUpload =
+        Command("actUpload", QStringLiteral("Upload"), QStringLiteral("File"), TImageLists::DiscArrowUp);
+    actUpload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+    actDeleteFile = Command("actDeleteFile", QStringLiteral("Delete File"), QStringLiteral("File"),
+                            TImageLists::RedCross);
+    Action1 = Command("Action1", QStringLiteral("Exit"), QString(), NoImage);
+    actNewFolder = Command("actNewFolder", QStringLiteral("New Folder"), QStringLiteral("Folder"),
+                           TImageLists::StackedFolders);
+    actRenameFolder = Command("actRenameFolder", QStringLiteral("Rename Folder"), QStringLiteral("Folder"),
+                              TImageLists::FolderCursor);
+    actDeleteFolder = Command("actDeleteFolder", QStringLiteral("Delete Folder"), QStringLiteral("Folder"),
+                              TImageLists::FolderCross);
+    actViewDetails = Command("actViewDetails", QStringLiteral("Details"), QStringLiteral("View"), NoImage);
+    actViewIcons = Command("actViewIcons", QStringLiteral("Icons"), QStringLiteral("View"), NoImage);
+    actOptions = Command("actOptions", QStringLiteral("Options"), QStringLiteral("View"), NoImage);
+    actHelp = Command("actHelp", QStringLiteral("Stowbox Help"), QStringLiteral("Help"), NoImage);
+    actCheckForUpdates =
+        Command("actCheckForUpdates", QStringLiteral("Check for Updates"), QStringLiteral("Help"), NoImage);
+    actAbout = Command("actAbout", QStringLiteral("About Stowbox"), QStringLiteral("Help"), NoImage);
+
+    // The short-cuts work wherever the focus is in the window.
+    window->addActions(Commands());
+    BuildMenuBar(window);
+    BuildToolBar(window);
+    BuildPopups(window);
+}
+
+QList<QAction*> TMainCommands::Commands() const {
+    return {actOpenFile,  actDownloadFile, actUpload,          actDeleteFile,  Action1,
+            actNewFolder, actRenameFolder, actDeleteFolder,    actViewDetails, actViewIcons,
+            actOptions,   actHelp,         actCheckForUpdates, actAbout};
+}
+
+QList<QAction*> TMainCommands::EngineCommands() const {
+    // Exit too: closing the window would destroy the engine in the middle of its operation.
+    return {actOpenFile,     actDownloadFile, actUpload,  actDeleteFile,      actNewFolder,
+            actRenameFolder, actDeleteFolder, actOptions, actCheckForUpdates, Action1};
+}
+
+QAction* TMainCommands::Command(const char* name, const QString& caption, const QString& category,
+                                int image) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setProperty("Category", category);
+    action->setProperty("ImageIndex", image);
+    if (image != NoImage)
+        action->setIcon(TImageLists::Action(image));
+    return action;
+}
+
+QAction* TMainCommands::Entry(QAction* command, const QString& caption, bool withShortcut) {
+    auto* entry = new QAction(command->icon(), caption, this);
+    entry->setObjectName(command->objectName() + QStringLiteral("Entry"));
+    entry->setEnabled(command->isEnabled());
+    if (withShortcut) {
+        // Shown beside the menu entry; the command's own short-cut does the work in the window.
+        entry->setShortcut(command->shortcut());
+        entry->setShortcutContext(Qt::WidgetShortcut);
+    }
+    connect(command, &QAction::changed, entry, [command, entry] {
+        entry->setEnabled(command->isEnabled());
+        entry->setIcon(command->icon());
+    });
+    connect(entry, &QAction::triggered, command, [command] { command->trigger(); });
+    return entry;
+}
+
+void TMainCommands::BuildMenuBar(QMainWindow* window) {
+    ActionMainMenuBar1 = window->menuBar();
+    ActionMainMenuBar1->setObjectName(QStringLiteral("ActionMainMenuBar1"));
+    ActionMainMenuBar1->setFont(FormFont());
+    ActionMainMenuBar1->setFixedHeight(MenuBarHeight);
+
+    QMenu* file = ActionMainMenuBar1->addMenu(QStringLiteral("&File"));
+    file->addAction(Entry(actOpenFile, QStringLiteral("&Open"), true));
+    file->addAction(Entry(actDownloadFile, QStringLiteral("Do&wnload"), true));
+    file->addAction(Entry(actUpload, QStringLiteral("&Upload"), true));
+    file->addAction(Entry(actDeleteFile, QStringLiteral("&Delete File"), true));
+    file->addSeparator();
+    file->addAction(Entry(Action1, QStringLiteral("&Exit"), true));
+
+    QMenu* folder = ActionMainMenuBar1->addMenu(QStringLiteral("F&older"));
+    folder->addAction(Entry(actNewFolder, QStringLiteral("&New Folder"), true));
+    folder->addAction(Entry(actRenameFolder, QStringLiteral("&Rename Folder"), true));
+    folder->addAction(Entry(actDeleteFolder, QStringLiteral("&Delete Folder"), true));
+
+    QMenu* view = ActionMainMenuBar1->addMenu(QStringLiteral("&View"));
+    view->addAction(Entry(actViewDetails, QStringLiteral("&Details"), true));
+    view->addAction(Entry(actViewIcons, QStringLiteral("&Icons"), true));
+    view->addSeparator();
+    view->addAction(Entry(actOptions, QStringLiteral("&Options"), true));
+
+    QMenu* help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
+    help->addAction(Entry(actHelp, QStringLiteral("&Stowbox Help"), true));
+    help->addSeparator();
+    help->addAction(Entry(actCheckForUpdates, QStringLiteral("&Check for Updates"), true));
+    help->addSeparator();
+    help->addAction(actAbout);
+    for (QMenu* menu : {file, folder, view, help})
+        menu->setFont(FormFont());
+}
+
+void TMainCommands::BuildToolBar(QMainWindow* window) {
+    ActionToolBar1 = window->addToolBar(QStringLiteral("Commands"));
+    ActionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
+    ActionToolBar1->setFont(FormFont());
+    ActionToolBar1->setMovable(false);
+    ActionToolBar1->setFloatable(false);
+    ActionToolBar1->toggleViewAction()->setEnabled(false);
+    ActionToolBar1->setFixedHeight(ToolBarHeight);
+    ActionToolBar1->setIconSize(QSize(16, 16));
+    ActionToolBar1->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    ActionToolBar1->setStyleSheet(
+        QStringLiteral("QToolBar { border: none; border-top: 1px solid palette(mid); "
+                       "spacing: 2px; padding: 0px 2px; }"));
+    ActionToolBar1->addAction(Entry(actOpenFile, QStringLiteral("&Open"), false));
+    ActionToolBar1->addAction(Entry(actDownloadFile, QStringLiteral("&Download"), false));
+    ActionToolBar1->addAction(actUpload);
+    ActionToolBar1->addAction(Entry(actDeleteFile, QStringLiteral("D&elete File"), false));
+    ActionToolBar1->addSeparator();
+    ActionToolBar1->addAction(Entry(actNewFolder, QStringLiteral("&New Folder"), false));
+    ActionToolBar1->addAction(Entry(actDeleteFolder, QStringLiteral("De&lete Folder"), false));
+}
+
+void TMainCommands::BuildPopups(QMainWindow* window) {
+    ppmFiles = new QMenu(window);
+    ppmFiles->setObjectName(QStringLiteral("ppmFiles"));
+    QMenu* view = ppmFiles->addMenu(QStringLiteral("View"));
+    view->addAction(actViewDetails);
+    view->addAction(actViewIcons);
+    ppmFiles->addAction(actOpenFile);
+    ppmFiles->addAction(actDownloadFile);
+    ppmFiles->addAction(actDeleteFile);
+
+    ppmFolders = new QMenu(window);
+    ppmFolders->setObjectName(QStringLiteral("ppmFolders"));
+    ppmFolders->addAction(actNewFolder);
+    ppmFolders->addAction(actRenameFolder);
+    ppmFolders->addAction(actDeleteFolder);
+    for (QMenu* menu : {ppmFiles, view, ppmFolders})
+        menu->setFont(FormFont());
+}

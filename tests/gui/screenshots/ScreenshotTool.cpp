@@ -1,0 +1,163 @@
+// Renders the README's pictures: the window logged in to the mail stack with a few folders and
+// files, the login and options dialogs, the progress dialog during an upload and the about box.
+// Usage (scripts/screenshots does all of it): STOWBOX_MAILSTACK_ENV=... stowbox_screenshots DIR
+#include "FormStyle.h"
+#include "MainForm.h"
+#include "TFolderTree.h"
+#include "TMailStack.h"
+#include "TModalDriver.h"
+#include "TProgressDisplay.h"
+#include "TStackConfig.h"
+#include "UGMailStorage.h"
+#include "UfrmLogin.h"
+#include "UfrmProgress.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+struct TQuit {};
+
+// A plain window frame with its caption, as a desktop would draw it around the client area.
+QImage Framed(QWidget* window) {
+    const QPixmap client = window->grab();
+    constexpr int border = 1, caption = 22;
+    QImage image(client.width() + 2 * border, client.height() + caption + border, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(0x3a, 0x5a, 0x8c));
+    QLinearGradient bar(0, 0, 0, caption);
+    bar.setColorAt(0, QColor(0x4f, 0x7c, 0xc0));
+    bar.setColorAt(1, QColor(0x2f, 0x5a, 0x9c));
+    p.fillRect(QRect(0, 0, image.width(), caption), bar);
+    QFont font = window->font();
+    font.setBold(true);
+    font.setPointSize(9);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(QRect(8, 0, image.width() - 16, caption), Qt::AlignVCenter | Qt::AlignLeft,
+               window->windowTitle());
+    p.drawPixmap(border, caption, client);
+    return image;
+}
+
+void Save(QWidget* window, const QString& dir, const char* name) {
+    const QString path = QDir(dir).filePath(QLatin1String(name));
+    if (!Framed(window).save(path))
+        qFatal("cannot write %s", qPrintable(path));
+    std::printf("%s\n", qPrintable(path));
+}
+
+QString WriteFile(const QTemporaryDir& dir, const QString& name, qsizetype size) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(i * 31 + i / 977);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != size)
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Empties the account's storage and stores a few folders and files.
+void Seed(const TMailStack& stack, const QTemporaryDir& dir) {
+    TGmailStorageImpl engine;
+    TStorageOptions options;
+    options.CaFile = stack.CaFile;
+    engine.SetOptions(options);
+    engine.Configure(true, true, stack.Host, stack.User1, stack.Password1, stack.Host, stack.User1,
+                     stack.Password1, stack.ImapsPort, stack.SubmissionPort, true);
+    QStringList folders = engine.ListFolders();
+    // Children first: a mailbox with children cannot go.
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) {
+        return a.count(QLatin1Char('/')) > b.count(QLatin1Char('/'));
+    });
+    for (const QString& folder : folders) {
+        if (folder.contains(QLatin1Char('/')))
+            engine.DeleteFolder(folder);
+    }
+    engine.DeleteFiles(QStringLiteral("/"), engine.ListFiles(QStringLiteral("/")));
+    for (const char* folder : {"Documents", "Documents/Invoices", "Photos", "Photos/2024", "Projects"})
+        engine.CreateFolder(QStringLiteral("_SB/") + QLatin1String(folder));
+    engine.UploadFiles({WriteFile(dir, QStringLiteral("budget-2024.xlsx"), 34816),
+                        WriteFile(dir, QStringLiteral("notes.txt"), 2150),
+                        WriteFile(dir, QStringLiteral("passport-scan.pdf"), 412672),
+                        WriteFile(dir, QStringLiteral("holiday.jpg"), 187904)},
+                       QStringLiteral("/"));
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setFont(FormFont());
+    const QStringList args = app.arguments();
+    const auto stack = TMailStack::FromEnvironment();
+    if (args.size() != 2 || !stack) {
+        std::fprintf(stderr, "usage: STOWBOX_MAILSTACK_ENV=FILE stowbox_screenshots DIR\n");
+        return 2;
+    }
+    const QString out = args.at(1);
+    QDir().mkpath(out);
+    QTemporaryDir dir;
+    Seed(*stack, dir);
+    const QString settings = dir.filePath(QStringLiteral("settings.conf"));
+    WriteStackSettings(settings, *stack);
+
+    TForm6 form({settings, [] { throw TQuit(); }, QString()});
+    Form6 = &form;
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        auto* login = static_cast<TfrmLogin*>(modal);
+        login->edtUsername->setText(stack->User1);
+        login->edtPassword->setText(stack->Password1);
+        Save(login, out, "login.png");
+        login->Button1->click();
+    });
+    form.FormCreate();
+    form.show();
+    form.trvFolders->expandAll();
+    form.trvFolders->setFocus();
+    QApplication::processEvents();
+    Save(&form, out, "main.png");
+
+    driver.Then([&](QWidget* modal) {
+        Save(modal, out, "options.png");
+        TModalDriver::Click(modal, QStringLiteral("Cancel"));
+    });
+    form.actOptionsExecute();
+
+    driver.Then([&](QWidget* modal) {
+        Save(modal, out, "about.png");
+        TModalDriver::Click(modal, QStringLiteral("OK"));
+    });
+    form.actAboutExecute();
+
+    // The progress dialog once the upload is well under way.
+    bool taken = false;
+    QTimer sampler;
+    sampler.setInterval(0);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        TfrmProgress* progress = form.Progress().ProgressDialog();
+        if (!taken && progress && progress->Maximum() > 0 &&
+            progress->Position() * 5 > progress->Maximum() * 2) {
+            taken = true;
+            Save(progress, out, "progress.png");
+        }
+    });
+    sampler.start();
+    form.UploadToSelectedFolder({WriteFile(dir, QStringLiteral("vacation-video.mp4"), 6 * 1024 * 1024)});
+    sampler.stop();
+    if (!taken)
+        qFatal("the upload showed no progress to take");
+    return driver.Unexpected().isEmpty() ? 0 : 1;
+}

@@ -1,0 +1,423 @@
+// The options dialog: loading and saving in their fixed orders, its three handlers, and when the
+// Options command asks for a new login. No mail server is needed.
+#include "BuildSettings.h"
+#include "EConfigError.h"
+#include "MainForm.h"
+#include "TMainCommands.h"
+#include "TModalDriver.h"
+#include "UConfig.h"
+#include "UfrmConfig.h"
+#include "UfrmLogin.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct TQuitCalled {};
+
+struct TStored {
+    QString ImapServer;
+    int ImapPort;
+    bool ImapSSL;
+    QString SMTPServer;
+    int SMTPPort;
+    bool SMTPTLS;
+    bool SMTPRequiresLogin;
+    bool SMTPReuseCredentials;
+    QString SMTPUser;
+    QString SMTPPassword;
+
+    void WriteTo(TConfig& config) const {
+        config.SetImapServer(ImapServer);
+        config.SetImapPort(ImapPort);
+        config.SetImapSSL(ImapSSL);
+        config.SetSMTPServer(SMTPServer);
+        config.SetSMTPPort(SMTPPort);
+        config.SetSMTPTLS(SMTPTLS);
+        config.SetSMTPRequiresLogin(SMTPRequiresLogin);
+        config.SetSMTPReuseCredentials(SMTPReuseCredentials);
+        config.SetSMTPUser(SMTPUser);
+        config.SetSMTPPassword(SMTPPassword);
+    }
+
+    static TStored ReadFrom(const TConfig& config) {
+        return {config.ImapServer(),        config.ImapPort(),
+                config.ImapSSL(),           config.SMTPServer(),
+                config.SMTPPort(),          config.SMTPTLS(),
+                config.SMTPRequiresLogin(), config.SMTPReuseCredentials(),
+                config.SMTPUser(),          config.SMTPPassword()};
+    }
+
+    bool operator==(const TStored&) const = default;
+};
+
+// What the dialog shows after loading.
+struct TShown {
+    QString ImapPort;
+    bool ImapSSL;
+    bool Login;
+    bool ReuseEnabled;
+    bool Reuse;
+    bool CredentialsEnabled; // user and password fields and their labels
+    QString SMTPUser;
+    QString SMTPPassword;
+
+    bool operator==(const TShown&) const = default;
+};
+
+TShown Shown(const TfrmConfig& dialog) {
+    const bool credentials = dialog.edtSMTPUser->isEnabled();
+    // The four always move together.
+    if (dialog.edtSMTPPassword->isEnabled() != credentials ||
+        dialog.lblSMTPUser->isEnabled() != credentials || dialog.lblSMTPPassword->isEnabled() != credentials)
+        qFatal("the credential controls disagree");
+    return {dialog.edtImapPort->text(),
+            dialog.chkImapSSL->isChecked(),
+            dialog.chkSMTPLogin->isChecked(),
+            dialog.chkSMTPReuseCredentials->isEnabled(),
+            dialog.chkSMTPReuseCredentials->isChecked(),
+            credentials,
+            dialog.edtSMTPUser->text(),
+            dialog.edtSMTPPassword->text()};
+}
+
+char* Describe(const TShown& s) {
+    return QTest::toString(
+        QStringLiteral("port %1 ssl %2 login %3 reuse %4/%5 credentials %6 user \"%7\" password \"%8\"")
+            .arg(s.ImapPort)
+            .arg(s.ImapSSL)
+            .arg(s.Login)
+            .arg(s.ReuseEnabled)
+            .arg(s.Reuse)
+            .arg(s.CredentialsEnabled)
+            .arg(s.SMTPUser, s.SMTPPassword));
+}
+
+char* Describe(const TStored& s) {
+    return QTest::toString(
+        QStringLiteral("%1:%2 ssl %3, %4:%5 tls %6, login %7 reuse %8 user \"%9\" password \"%10\"")
+            .arg(s.ImapServer)
+            .arg(s.ImapPort)
+            .arg(s.ImapSSL)
+            .arg(s.SMTPServer)
+            .arg(s.SMTPPort)
+            .arg(s.SMTPTLS)
+            .arg(s.SMTPRequiresLogin)
+            .arg(s.SMTPReuseCredentials)
+            .arg(s.SMTPUser, s.SMTPPassword));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TStored)
+Q_DECLARE_METATYPE(TShown)
+
+namespace QTest {
+template <> char* toString(const TShown& s) {
+    return Describe(s);
+}
+template <> char* toString(const TStored& s) {
+    return Describe(s);
+}
+} // namespace QTest
+
+class TestOptionsDialog : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    int FFiles = 0;
+
+    QString NewSettingsFile() { return FDir.filePath(QStringLiteral("settings-%1.conf").arg(++FFiles)); }
+
+private slots:
+    void loadAndConfirm_data();
+    void loadAndConfirm();
+    void handlersKeepControlsConsistent();
+    void badPortStopsSavingAtItsStep_data();
+    void badPortStopsSavingAtItsStep();
+    void geometryAndOrder();
+    void optionsCommand_data();
+    void optionsCommand();
+};
+
+void TestOptionsDialog::loadAndConfirm_data() {
+    QTest::addColumn<TStored>("stored");
+    QTest::addColumn<TShown>("shown");
+    QTest::addColumn<TStored>("saved"); // after OK without changes
+
+    const TStored defaults{"imap.example", 993, true, "smtp.example", 587, true, true, true, "", ""};
+    QTest::newRow("defaults") << defaults << TShown{"993", true, true, true, true, false, "", ""} << defaults;
+
+    TStored ssl995 = defaults;
+    ssl995.ImapPort = 995;
+    TStored saved993 = defaults;
+    QTest::newRow("SSL with port 995 shows and stores 993")
+        << ssl995 << TShown{"993", true, true, true, true, false, "", ""} << saved993;
+
+    TStored plain{"imap.example", 1143, false, "smtp.example", 25, false, true, false, "smtpuser", "s3cret"};
+    QTest::newRow("no SSL keeps the stored port, own SMTP login")
+        << plain << TShown{"1143", false, true, true, false, true, "smtpuser", "s3cret"} << plain;
+
+    TStored reuseWithUser = plain;
+    reuseWithUser.SMTPReuseCredentials = true;
+    TStored reuseSaved = reuseWithUser;
+    reuseSaved.SMTPUser.clear();
+    reuseSaved.SMTPPassword.clear();
+    QTest::newRow("reused credentials empty the SMTP user and password")
+        << reuseWithUser << TShown{"1143", false, true, true, true, false, "", ""} << reuseSaved;
+
+    TStored noLogin = plain;
+    noLogin.SMTPRequiresLogin = false;
+    QTest::newRow("login unchecked disables the group whatever the user")
+        << noLogin << TShown{"1143", false, false, false, false, false, "smtpuser", "s3cret"} << noLogin;
+
+    TStored noLoginNoUser = noLogin;
+    noLoginNoUser.SMTPUser.clear();
+    noLoginNoUser.SMTPPassword.clear();
+    QTest::newRow("login unchecked, no SMTP user")
+        << noLoginNoUser << TShown{"1143", false, false, false, false, false, "", ""} << noLoginNoUser;
+
+    TStored noLoginReuse = noLogin;
+    noLoginReuse.SMTPReuseCredentials = true;
+    TStored noLoginReuseSaved = noLoginReuse;
+    noLoginReuseSaved.SMTPUser.clear();
+    noLoginReuseSaved.SMTPPassword.clear();
+    QTest::newRow("login unchecked, reuse checked")
+        << noLoginReuse << TShown{"1143", false, false, false, true, false, "", ""} << noLoginReuseSaved;
+}
+
+void TestOptionsDialog::loadAndConfirm() {
+    QFETCH(TStored, stored);
+    QFETCH(TShown, shown);
+    QFETCH(TStored, saved);
+
+    TConfig config(NewSettingsFile());
+    stored.WriteTo(config);
+    TfrmConfig dialog;
+    dialog.LoadFrom(config);
+    QCOMPARE(dialog.edtImapServer->text(), stored.ImapServer);
+    QCOMPARE(dialog.edtSMTPServer->text(), stored.SMTPServer);
+    QCOMPARE(dialog.edtSMTPPort->text(), QString::number(stored.SMTPPort));
+    QCOMPARE(dialog.chkSMTPTLS->isChecked(), stored.SMTPTLS);
+    QCOMPARE(Shown(dialog), shown);
+    QVERIFY(!dialog.ImapServerEdited());
+
+    dialog.SaveTo(config);
+    QCOMPARE(TStored::ReadFrom(config), saved);
+}
+
+void TestOptionsDialog::handlersKeepControlsConsistent() {
+    TConfig config(NewSettingsFile());
+    TStored{"imap.example", 1143, false, "smtp.example", 587, true, true, true, "", ""}.WriteTo(config);
+    TfrmConfig dialog;
+    dialog.LoadFrom(config);
+    QCOMPARE(dialog.edtImapPort->text(), QStringLiteral("1143"));
+    dialog.chkImapSSL->click();
+    QCOMPARE(dialog.edtImapPort->text(), QStringLiteral("993"));
+    dialog.chkImapSSL->click();
+    QCOMPARE(dialog.edtImapPort->text(), QStringLiteral("143"));
+
+    // Unchecking reuse enables the user and password fields, still empty.
+    dialog.chkSMTPReuseCredentials->click();
+    QCOMPARE(Shown(dialog), (TShown{"143", false, true, true, false, true, "", ""}));
+    dialog.edtSMTPUser->setText(QStringLiteral("u"));
+    dialog.edtSMTPPassword->setText(QStringLiteral("p"));
+    dialog.chkSMTPReuseCredentials->click();
+    QCOMPARE(Shown(dialog), (TShown{"143", false, true, true, true, false, "", ""}));
+
+    // The login box looks at nothing else: checking it enables the fields even while reuse is on.
+    dialog.chkSMTPLogin->click();
+    QCOMPARE(Shown(dialog), (TShown{"143", false, false, false, true, false, "", ""}));
+    dialog.chkSMTPLogin->click();
+    QCOMPARE(Shown(dialog), (TShown{"143", false, true, true, true, true, "", ""}));
+
+    // Only typing marks the server as edited.
+    dialog.edtImapServer->setText(QStringLiteral("other.example"));
+    QVERIFY(!dialog.ImapServerEdited());
+    QTest::keyClicks(dialog.edtImapServer, QStringLiteral("x"));
+    QVERIFY(dialog.ImapServerEdited());
+}
+
+void TestOptionsDialog::badPortStopsSavingAtItsStep_data() {
+    QTest::addColumn<QString>("imapPort");
+    QTest::addColumn<QString>("smtpPort");
+    QTest::addColumn<int>("savedSteps"); // how many of the ten values got the new text
+
+    QTest::newRow("bad IMAP port") << "99x"
+                                   << "2525" << 1;
+    QTest::newRow("bad SMTP port") << "1993"
+                                   << "" << 3;
+    QTest::newRow("both ports good") << "1993"
+                                     << "2525" << 10;
+}
+
+void TestOptionsDialog::badPortStopsSavingAtItsStep() {
+    QFETCH(QString, imapPort);
+    QFETCH(QString, smtpPort);
+    QFETCH(int, savedSteps);
+
+    const TStored before{"old.imap", 143, false, "old.smtp", 25, false, false, false, "olduser", "oldpass"};
+    TConfig config(NewSettingsFile());
+    before.WriteTo(config);
+    TfrmConfig dialog;
+    dialog.LoadFrom(config);
+    dialog.edtImapServer->setText(QStringLiteral("new.imap"));
+    dialog.edtSMTPServer->setText(QStringLiteral("new.smtp"));
+    dialog.chkImapSSL->setChecked(true);
+    dialog.chkSMTPTLS->setChecked(true);
+    dialog.chkSMTPLogin->setChecked(true);
+    dialog.chkSMTPReuseCredentials->setChecked(false);
+    dialog.edtSMTPUser->setText(QStringLiteral("newuser"));
+    dialog.edtSMTPPassword->setText(QStringLiteral("Top-Secret-Pw"));
+    dialog.edtImapPort->setText(imapPort);
+    dialog.edtSMTPPort->setText(smtpPort);
+
+    // The saving order, each step with the value it writes.
+    const std::function<void(TStored&)> steps[] = {
+        [](TStored& s) { s.ImapServer = QStringLiteral("new.imap"); },
+        [](TStored& s) { s.ImapPort = 1993; },
+        [](TStored& s) { s.SMTPServer = QStringLiteral("new.smtp"); },
+        [](TStored& s) { s.SMTPPort = 2525; },
+        [](TStored& s) { s.ImapSSL = true; },
+        [](TStored& s) { s.SMTPTLS = true; },
+        [](TStored& s) { s.SMTPReuseCredentials = false; },
+        [](TStored& s) { s.SMTPRequiresLogin = true; },
+        [](TStored& s) { s.SMTPUser = QStringLiteral("newuser"); },
+        [](TStored& s) { s.SMTPPassword = QStringLiteral("Top-Secret-Pw"); },
+    };
+    TStored expected = before;
+    for (int i = 0; i < savedSteps; ++i)
+        steps[i](expected);
+
+    QString error;
+    try {
+        dialog.SaveTo(config);
+    } catch (const EConfigError& e) {
+        error = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(TStored::ReadFrom(config), expected);
+    if (savedSteps < 10) {
+        const QString bad = savedSteps == 1 ? imapPort : smtpPort;
+        QCOMPARE(error, QStringLiteral("'%1' is not a valid integer value").arg(bad));
+        QVERIFY(!error.contains(QStringLiteral("Top-Secret-Pw")));
+    } else {
+        QCOMPARE(error, QString());
+    }
+}
+
+void TestOptionsDialog::geometryAndOrder() {
+    TfrmConfig dialog;
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox Configuration"));
+    QCOMPARE(dialog.size(), QSize(327, 355));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QCOMPARE(dialog.chkSMTPLogin->geometry(), QRect(52, 186, 145, 17));
+    QCOMPARE(dialog.edtSMTPPassword->geometry(), QRect(104, 72, 121, 21));
+    QCOMPARE(dialog.edtSMTPPassword->echoMode(), QLineEdit::Password);
+    QVERIFY(dialog.Button1->isDefault());
+    // The creation states before loading.
+    QVERIFY(!dialog.chkImapSSL->isChecked() && !dialog.chkSMTPTLS->isChecked() &&
+            dialog.chkSMTPLogin->isChecked());
+
+    const QList<QWidget*> order = {dialog.edtImapServer,
+                                   dialog.edtImapPort,
+                                   dialog.chkImapSSL,
+                                   dialog.edtSMTPServer,
+                                   dialog.edtSMTPPort,
+                                   dialog.chkSMTPLogin,
+                                   dialog.chkSMTPReuseCredentials,
+                                   dialog.edtSMTPUser,
+                                   dialog.edtSMTPPassword,
+                                   dialog.Button1,
+                                   dialog.Button2,
+                                   dialog.chkSMTPTLS};
+    // The focus chain also passes widgets that take no focus (labels, the group box).
+    QList<QWidget*> tabOrder;
+    QWidget* widget = order.first();
+    do {
+        if (widget->focusPolicy() & Qt::TabFocus)
+            tabOrder << widget;
+        widget = widget->nextInFocusChain();
+    } while (widget != order.first());
+    QCOMPARE(tabOrder, order);
+}
+
+void TestOptionsDialog::optionsCommand_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("newLogin");
+
+    QTest::newRow("server typed while the window runs") << "typed" << true;
+    QTest::newRow("server set without typing") << "set" << false;
+    QTest::newRow("other values changed") << "port" << false;
+    QTest::newRow("server typed from the login dialog") << "login" << false;
+    QTest::newRow("cancelled") << "cancel" << false;
+}
+
+void TestOptionsDialog::optionsCommand() {
+    QFETCH(QString, how);
+    QFETCH(bool, newLogin);
+
+    const QString settings = NewSettingsFile();
+    TForm6 form({settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test")});
+    TModalDriver driver;
+    const auto editOptions = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<TfrmConfig*>(modal);
+        QVERIFY(dialog);
+        if (how == u"typed" || how == u"login") {
+            dialog->edtImapServer->selectAll();
+            QTest::keyClicks(dialog->edtImapServer, QStringLiteral("typed.example"));
+        } else if (how == u"set") {
+            dialog->edtImapServer->setText(QStringLiteral("typed.example"));
+        }
+        dialog->edtSMTPPort->setText(QStringLiteral("2525"));
+        (how == u"cancel" ? dialog->Button2 : dialog->Button1)->click();
+    };
+
+    if (how == u"login") {
+        // Options from the login dialog: the login under way takes the new settings, no second one starts.
+        driver.Then([&](QWidget* modal) {
+            auto* login = qobject_cast<TfrmLogin*>(modal);
+            QVERIFY(login);
+            login->Button3->click();
+            QVERIFY(form.LoggingIn());
+            login->Button2->click();
+        });
+        driver.Then(editOptions);
+        QVERIFY_THROWS_EXCEPTION(TQuitCalled, form.FormCreate());
+    } else {
+        // The window as it is after start-up; the login is cancelled, which ends the start-up here.
+        driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("Cancel")); });
+        QVERIFY_THROWS_EXCEPTION(TQuitCalled, form.FormCreate());
+        QVERIFY(!form.LoggingIn());
+        driver.Then(editOptions);
+        if (newLogin) {
+            driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("OK")); });
+            driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("Cancel")); });
+            QVERIFY_THROWS_EXCEPTION(TQuitCalled, form.actOptionsExecute());
+        } else {
+            form.actOptionsExecute();
+        }
+    }
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QStringList expected = {QStringLiteral("Stowbox Login"), QStringLiteral("Stowbox Configuration")};
+    if (newLogin)
+        expected << QStringLiteral("Information | New options require a new login.")
+                 << QStringLiteral("Stowbox Login");
+    QCOMPARE(driver.Seen(), expected);
+
+    const TConfig config(settings);
+    QCOMPARE(config.SMTPPort(), how == u"cancel" ? 587 : 2525);
+    QCOMPARE(config.ImapServer(), how == u"cancel" || how == u"port"
+                                      ? QString::fromUtf8(BuildSettings::DefaultImapHost)
+                                      : QStringLiteral("typed.example"));
+}
+
+QTEST_MAIN(TestOptionsDialog)
+#include "tst_optionsdialog.moc"

@@ -1,0 +1,427 @@
+// The window's parts that need no mail server: the version record, the about box, help contexts
+// and F1, and the progress bar with byte counts of every size.
+#include "FileVersion.h"
+#include "MainForm.h"
+#include "THelpHook.h"
+#include "TImageLists.h"
+#include "TMainCommands.h"
+#include "TModalDriver.h"
+#include "TProgressDisplay.h"
+#include "UConfig.h"
+#include "UfrmConfig.h"
+#include "UfrmFWKAboutBox.h"
+#include "UfrmLogin.h"
+#include "UfrmProgress.h"
+#include "UfwkAboutBox.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+struct TQuitCalled {};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Replaces the one occurrence of what in data; the test is void if it is not exactly one.
+QByteArray ReplaceOnce(QByteArray data, const QByteArray& what, const QByteArray& with) {
+    const qsizetype at = data.indexOf(what);
+    if (at < 0 || data.indexOf(what, at + 1) >= 0)
+        qFatal("\"%s\" is not in the file exactly once", what.constData());
+    return data.replace(at, what.size(), with);
+}
+
+} // namespace
+
+class TestWindowParts : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+
+    QString SettingsFile() const { return FDir.filePath(QStringLiteral("settings.conf")); }
+
+private slots:
+    void readOwnFileVersion_data();
+    void readOwnFileVersion();
+    void aboutBox_data();
+    void aboutBox();
+    void aboutBoxClosesWithEnter();
+    void helpContextOfFocusedControl_data();
+    void helpContextOfFocusedControl();
+    void helpCommandAndViewerLifetime();
+    void helpViewerUsableFromModalDialog();
+    void commandsInMenusAndToolBar();
+    void everyImageWithoutATheme();
+    void progressBarRange_data();
+    void progressBarRange();
+    void progressDialogLifecycle();
+};
+
+void TestWindowParts::readOwnFileVersion_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+
+    const QString program = QStringLiteral(STOWBOX_EXECUTABLE);
+    const QByteArray image = ReadAll(program);
+    QVERIFY(!image.isEmpty());
+    const auto variant = [&](const char* name, const QByteArray& data) {
+        const QString path = FDir.filePath(QLatin1String(name));
+        WriteAll(path, data);
+        return path;
+    };
+
+    QTest::newRow("the program") << program << "1.0.1.27";
+    QTest::newRow("this test program") << QCoreApplication::applicationFilePath() << "1.0.1.27";
+    // Read from the file itself, not from the running program's memory.
+    QTest::newRow("version changed in the file") << variant("changed", ReplaceOnce(image,
+                                                                                   QByteArray("FileVersion\0"
+                                                                                              "1.0.1.27",
+                                                                                              20),
+                                                                                   QByteArray("FileVersion\0"
+                                                                                              "9.8.7.65",
+                                                                                              20)))
+                                                 << "9.8.7.65";
+    // The same bytes outside the version section are no version record.
+    QTest::newRow("section renamed") << variant("renamed", QByteArray(image).replace(
+                                                               QByteArray(".stowbox.version\0", 17),
+                                                               QByteArray(".stowbox.versiom\0", 17)))
+                                     << "";
+    QTest::newRow("section headers cut off") << variant("truncated", image.left(image.size() / 2)) << "";
+    QTest::newRow("header only") << variant("header", image.left(64)) << "";
+    QTest::newRow("text file") << variant("text", "FileVersion\0"
+                                                  "1.0.1.27\n")
+                               << "";
+    QTest::newRow("empty file") << variant("empty", QByteArray()) << "";
+    QTest::newRow("missing file") << FDir.filePath(QStringLiteral("missing")) << "";
+}
+
+void TestWindowParts::readOwnFileVersion() {
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(ReadOwnFileVersion(path), expected);
+}
+
+void TestWindowParts::aboutBox_data() {
+    QTest::addColumn<bool>("autoVersion");
+    QTest::addColumn<QString>("productVersion");
+    QTest::addColumn<bool>("centered");
+    QTest::addColumn<QString>("expectedVersion");
+
+    QTest::newRow("automatic version") << true << "2.0" << false << "1.0.1.27";
+    QTest::newRow("given version") << false << "2.0 beta" << false << "2.0 beta";
+    QTest::newRow("given empty version") << false << "" << true << "";
+}
+
+void TestWindowParts::aboutBox() {
+    QFETCH(bool, autoVersion);
+    QFETCH(QString, productVersion);
+    QFETCH(bool, centered);
+    QFETCH(QString, expectedVersion);
+
+    QWidget owner;
+    TfwkAboutBox box(&owner);
+    box.SetProductName(QStringLiteral("Ferrowick Stowbox"));
+    box.SetProductVersion(productVersion);
+    box.SetAutoVersion(autoVersion);
+    box.SetCopyright(QStringLiteral("Copyright line"));
+    box.SetGeneralMessageCentered(centered);
+    box.SetGeneralMessage({QStringLiteral("one"), QString(), QStringLiteral("three")});
+    QPixmap logo(48, 48);
+    logo.fill(Qt::red);
+    box.SetLogoImage(logo);
+
+    const QString changedVersion = productVersion + QStringLiteral("+");
+    QStringList versions;
+    TModalDriver driver;
+    for (int showing = 0; showing < 2; ++showing) {
+        driver.Then([&](QWidget* modal) {
+            auto* dialog = qobject_cast<TfrmFWKAboutBox*>(modal);
+            QVERIFY(dialog);
+            QCOMPARE(dialog->parentWidget(), &owner);
+            QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
+            QCOMPARE(dialog->size(), QSize(279, 314));
+            QCOMPARE(dialog->lblProductName->text(), QStringLiteral("Ferrowick Stowbox"));
+            versions << dialog->lblVersion->text();
+            QCOMPARE(dialog->lblCopyright->text(), QStringLiteral("Copyright line"));
+            QCOMPARE(dialog->lblGeneralString->text(), QStringLiteral("one\r\n\r\nthree\r\n"));
+            QCOMPARE(bool(dialog->lblGeneralString->alignment() & Qt::AlignHCenter), centered);
+            QCOMPARE(dialog->imgLogo->pixmap().size(), QSize(48, 48));
+            dialog->Button1->click();
+        });
+        box.Execute();
+        // Each showing builds a new dialog from the values of that moment.
+        box.SetProductVersion(changedVersion);
+    }
+    QCOMPARE(driver.Pending(), 0);
+    QVERIFY(driver.Unexpected().isEmpty());
+    QCOMPARE(versions.at(0), expectedVersion);
+    QCOMPARE(versions.at(1), autoVersion ? expectedVersion : changedVersion);
+    QVERIFY(owner.findChildren<TfrmFWKAboutBox*>().isEmpty());
+}
+
+void TestWindowParts::aboutBoxClosesWithEnter() {
+    QWidget owner;
+    TfwkAboutBox box(&owner);
+    TModalDriver driver;
+    driver.Then([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Return); });
+    box.Execute();
+    QCOMPARE(driver.Pending(), 0);
+}
+
+void TestWindowParts::helpContextOfFocusedControl_data() {
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("context");
+
+    QTest::newRow("main window, folder tree") << "main"
+                                              << "trvFolders" << 40;
+    QTest::newRow("main window, file list") << "main"
+                                            << "lstFiles" << 40;
+    QTest::newRow("login, user name") << "login"
+                                      << "edtUsername" << 100;
+    QTest::newRow("login, password") << "login"
+                                     << "edtPassword" << 100;
+    QTest::newRow("login, Options button") << "login"
+                                           << "Button3" << 100;
+    QTest::newRow("options, IMAP server") << "options"
+                                          << "edtImapServer" << 190;
+    QTest::newRow("options, SMTP TLS box") << "options"
+                                           << "chkSMTPTLS" << 190;
+    QTest::newRow("options, SMTP user in the group") << "options"
+                                                     << "edtSMTPUser" << 190;
+}
+
+void TestWindowParts::helpContextOfFocusedControl() {
+    QFETCH(QString, form);
+    QFETCH(QString, control);
+    QFETCH(int, context);
+
+    THelpHook hook;
+    const TConfig config(SettingsFile());
+    std::unique_ptr<QWidget> window;
+    if (form == u"main")
+        window = std::make_unique<TForm6>();
+    else if (form == u"login")
+        window = std::make_unique<TfrmLogin>(config, nullptr);
+    else
+        window = std::make_unique<TfrmConfig>();
+    window->show();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    auto* target = window->findChild<QWidget*>(control);
+    QVERIFY(target);
+    target->setEnabled(true);
+    target->setFocus();
+    QCOMPARE(QApplication::focusWidget(), target);
+    QTest::keyClick(target, Qt::Key_F1);
+    QCOMPARE(hook.CurrentContext(), context);
+    QVERIFY(hook.Viewer() && hook.Viewer()->isVisible());
+    QVERIFY(hook.Viewer()->source().toString().startsWith(QStringLiteral("qrc:/help/")));
+    QVERIFY(!hook.Viewer()->toPlainText().trimmed().isEmpty());
+}
+
+void TestWindowParts::helpCommandAndViewerLifetime() {
+    QPointer<QTextBrowser> viewer;
+    {
+        TForm6 form({SettingsFile(), [] { throw TQuitCalled(); }, QString()});
+        form.InstallHelpHook();
+        form.Commands().actHelp->trigger();
+        QCOMPARE(form.HelpHook()->CurrentContext(), 40);
+        viewer = form.HelpHook()->Viewer();
+        QVERIFY(viewer && viewer->isVisible());
+        // The viewer is a window of its own, not one of the main window's.
+        QVERIFY(viewer->isWindow() && !viewer->parentWidget());
+        QVERIFY_THROWS_EXCEPTION(TQuitCalled, form.QuitProgram());
+        QVERIFY(!viewer);
+        QVERIFY(!form.HelpHook());
+
+        form.InstallHelpHook();
+        form.actHelpExecute();
+        viewer = form.HelpHook()->Viewer();
+        QVERIFY(viewer);
+    }
+    QVERIFY(!viewer); // released with the window
+}
+
+void TestWindowParts::helpViewerUsableFromModalDialog() {
+    THelpHook hook;
+    const TConfig config(SettingsFile());
+    TfrmLogin login(config, nullptr);
+    TModalDriver driver;
+    QWidget* parentWhileOpen = nullptr;
+    driver.Then([&](QWidget* modal) {
+        QTest::keyClick(static_cast<TfrmLogin*>(modal)->edtUsername, Qt::Key_F1);
+        parentWhileOpen = hook.Viewer() ? hook.Viewer()->parentWidget() : nullptr;
+        static_cast<TfrmLogin*>(modal)->Button2->click();
+    });
+    login.exec();
+    QCOMPARE(hook.CurrentContext(), 100);
+    // Input reaches it while the modal dialog is open; afterwards it stays as a window of its own.
+    QCOMPARE(parentWhileOpen, &login);
+    QVERIFY(hook.Viewer());
+    QVERIFY(!hook.Viewer()->parentWidget());
+    QVERIFY(hook.Viewer()->isVisible());
+}
+
+// Entries as the user sees them: caption and short-cut, "-" for a separator, ">" before a submenu.
+static QStringList Entries(const QList<QAction*>& actions) {
+    QStringList entries;
+    for (const QAction* action : actions) {
+        if (action->isSeparator())
+            entries << QStringLiteral("-");
+        else if (action->menu())
+            entries << QStringLiteral(">") + action->text() + QLatin1Char('(') +
+                           Entries(action->menu()->actions()).join(u',') + QLatin1Char(')');
+        else
+            entries << action->text() + (action->shortcut().isEmpty()
+                                             ? QString()
+                                             : QLatin1Char(' ') + action->shortcut().toString());
+    }
+    return entries;
+}
+
+void TestWindowParts::commandsInMenusAndToolBar() {
+    TForm6 form;
+    TMainCommands& c = form.Commands();
+    QCOMPARE(
+        Entries(c.ActionMainMenuBar1->actions()),
+        (QStringList{QStringLiteral(">&File(&Open,Do&wnload Ctrl+D,&Upload Ctrl+U,&Delete File,-,&Exit)"),
+                     QStringLiteral(">F&older(&New Folder,&Rename Folder,&Delete Folder)"),
+                     QStringLiteral(">&View(&Details,&Icons,-,&Options)"),
+                     QStringLiteral(">&Help(&Stowbox Help,-,&Check for Updates,-,About Stowbox)")}));
+    QCOMPARE(Entries(c.ActionToolBar1->actions()),
+             (QStringList{"&Open", "&Download", "Upload Ctrl+U", "D&elete File", "-", "&New Folder",
+                          "De&lete Folder"}));
+    QCOMPARE(Entries(c.ppmFiles->actions()),
+             (QStringList{">View(Details,Icons)", "Open", "Download Ctrl+D", "Delete File"}));
+    QCOMPARE(Entries(c.ppmFolders->actions()), (QStringList{"New Folder", "Rename Folder", "Delete Folder"}));
+    QCOMPARE(c.actRenameFolder->property("Category").toString(), QStringLiteral("Folder"));
+    QCOMPARE(c.actDeleteFile->property("ImageIndex").toInt(), 0);
+    QVERIFY(!c.actDeleteFile->icon().isNull());
+
+    // An entry with a caption of its own follows its command and runs it.
+    QAction* menuOpen = c.ActionMainMenuBar1->actions().at(0)->menu()->actions().at(0);
+    QAction* toolOpen = c.ActionToolBar1->actions().at(0);
+    // Nothing is listed at first: the file commands are off.
+    QVERIFY(!c.actOpenFile->isEnabled() && !menuOpen->isEnabled() && !toolOpen->isEnabled());
+    c.actOpenFile->setEnabled(true);
+    QVERIFY(menuOpen->isEnabled() && toolOpen->isEnabled());
+    // The about entry is the command itself, under the command's caption.
+    QCOMPARE(c.ActionMainMenuBar1->actions().at(3)->menu()->actions().last(), c.actAbout);
+    QAction* menuOptions = c.ActionMainMenuBar1->actions().at(2)->menu()->actions().last();
+    c.actOptions->setEnabled(false);
+    QVERIFY(!menuOptions->isEnabled());
+    c.actOptions->setEnabled(true);
+    // The window's own handler needs the settings; only the run of the command counts here.
+    disconnect(c.actOptions, &QAction::triggered, &form, nullptr);
+    int runs = 0;
+    connect(c.actOptions, &QAction::triggered, this, [&] { ++runs; });
+    menuOptions->trigger();
+    QCOMPARE(runs, 1);
+}
+
+void TestWindowParts::everyImageWithoutATheme() {
+    const QString theme = QIcon::themeName();
+    QIcon::setThemeName(QStringLiteral("no-such-theme"));
+    for (int i = 0; i < 3; ++i)
+        QVERIFY2(!TImageLists::Folder(i).pixmap(16).isNull(), qPrintable(QString::number(i)));
+    for (int i = 0; i < 7; ++i)
+        QVERIFY2(!TImageLists::Action(i).pixmap(16).isNull(), qPrintable(QString::number(i)));
+    QCOMPARE(TImageLists::Logo().size(), QSize(48, 48));
+    QIcon::setThemeName(theme);
+}
+
+void TestWindowParts::progressBarRange_data() {
+    QTest::addColumn<qint64>("maximum");
+    QTest::addColumn<qint64>("position");
+    QTest::addColumn<double>("fraction");
+
+    constexpr qint64 GiB = qint64(1) << 30;
+    QTest::newRow("empty transfer") << qint64(0) << qint64(0) << 0.0;
+    QTest::newRow("past an empty transfer") << qint64(0) << qint64(100) << 1.0;
+    QTest::newRow("half of 100") << qint64(100) << qint64(50) << 0.5;
+    QTest::newRow("beyond the maximum") << qint64(100) << qint64(300) << 1.0;
+    QTest::newRow("negative position") << qint64(100) << qint64(-5) << 0.0;
+    QTest::newRow("just below 2 GiB") << 2 * GiB - 1 << GiB << 0.5;
+    QTest::newRow("2 GiB") << 2 * GiB << GiB << 0.5;
+    QTest::newRow("3 GiB, a third") << 3 * GiB << GiB << 1.0 / 3;
+    QTest::newRow("4 GiB, its low 32 bits are zero") << 4 * GiB << 3 * GiB << 0.75;
+    QTest::newRow("5 GiB, closing counts above") << 5 * GiB << 5 * GiB + 200 << 1.0;
+    QTest::newRow("largest count") << std::numeric_limits<qint64>::max()
+                                   << std::numeric_limits<qint64>::max() / 4 << 0.25;
+}
+
+void TestWindowParts::progressBarRange() {
+    QFETCH(qint64, maximum);
+    QFETCH(qint64, position);
+    QFETCH(double, fraction);
+
+    QWidget owner;
+    TfrmProgress dialog(&owner);
+    dialog.SetMaximum(maximum);
+    dialog.SetPosition(position);
+    const QProgressBar* bar = dialog.ProgressBar1;
+    QCOMPARE(bar->minimum(), 0);
+    QVERIFY2(bar->maximum() > 0, "an empty range turns the bar into a busy indicator");
+    QVERIFY(bar->value() >= 0 && bar->value() <= bar->maximum());
+    QVERIFY2(qAbs(double(bar->value()) / bar->maximum() - fraction) < 1e-6,
+             qPrintable(QStringLiteral("%1 of %2").arg(bar->value()).arg(bar->maximum())));
+}
+
+void TestWindowParts::progressDialogLifecycle() {
+    QWidget owner;
+    TProgressDisplay display(&owner);
+    // A download, then an upload: the upload opens a fresh dialog of its own.
+    display.ProgressDownloadBegin(0);
+    QPointer<TfrmProgress> download = display.ProgressDialog();
+    QVERIFY(download && download->isVisible());
+    QCOMPARE(download->parentWidget(), &owner);
+    QVERIFY(!download->isModal());
+    QCOMPARE(download->windowTitle(), QStringLiteral("Progress"));
+    QCOMPARE(download->size(), QSize(308, 70));
+    QCOMPARE(download->lblProgress->text(), QStringLiteral("Downloading..."));
+    QCOMPARE(download->ProgressBar1->value(), 0);
+    display.ProgressDownload(0);
+    display.ProgressDownloadEnd();
+    QVERIFY(!download);
+    QVERIFY(!display.ProgressDialog());
+
+    display.ProgressUploadBegin(1000);
+    QCOMPARE(display.ProgressDialog()->lblProgress->text(), QStringLiteral("Uploading..."));
+    // Closing it with its frame only hides it; the transfer goes on and may show it again.
+    display.ProgressDialog()->close();
+    display.ProgressUpload(QStringLiteral("Uploading a.txt (1 of 1)"), 500);
+    QVERIFY(display.ProgressDialog());
+    display.ProgressUploadEnd();
+    QVERIFY(!display.ProgressDialog());
+    QVERIFY(owner.findChildren<TfrmProgress*>().isEmpty());
+    // Notices without an open dialog change nothing.
+    display.ProgressDownload(10);
+    display.ProgressUpload(QStringLiteral("x"), 10);
+    QVERIFY(!display.ProgressDialog());
+}
+
+QTEST_MAIN(TestWindowParts)
+#include "tst_windowparts.moc"
