@@ -34,6 +34,7 @@ TStorageOptions StorageOptions(const TConfig& config) {
     options.ConnectTimeout = config.ConnectTimeout();
     options.ReadTimeout = config.ReadTimeout();
     options.DeliveryTimeout = config.DeliveryTimeout();
+    options.ContainerPassphrase = config.ContainerPassphrase();
     return options;
 }
 

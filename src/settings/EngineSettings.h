@@ -16,7 +16,7 @@ struct TSmtpCredentials {
 // Off: none. On and reusing: the login's own. On otherwise: SMTPUser and SMTPPassword.
 TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName, const QString& password);
 
-// CaFile and the time-outs.
+// CaFile, the time-outs and the container pass phrase.
 TStorageOptions StorageOptions(const TConfig& config);
 
 // Hands the settings, read now, and the login's credentials to the engine: options first, then

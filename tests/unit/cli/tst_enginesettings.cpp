@@ -64,6 +64,7 @@ private slots:
         config.SetConnectTimeout(7);
         config.SetReadTimeout(11);
         config.SetDeliveryTimeout(13);
+        config.SetContainerPassphrase("a phrase of our own");
         TGmailStorageImpl engine;
         ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
         const TEndpoint& imap = engine.Imap().endpoint();
@@ -74,6 +75,8 @@ private slots:
         QCOMPARE(imap.connectTimeoutSeconds, 7);
         QCOMPARE(imap.readTimeoutSeconds, 11);
         QCOMPARE(engine.Options().DeliveryTimeout, 13);
+        // Files must be encrypted with the user's pass phrase, not the default.
+        QCOMPARE(engine.Options().ContainerPassphrase, QByteArray("a phrase of our own"));
         QVERIFY(!engine.Imap().isConnected());
 
         config.SetImapSSL(true);
