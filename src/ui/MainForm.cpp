@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "EConfigError.h"
+#include "EngineSettings.h"
 #include "FileVersion.h"
 #include "FormStyle.h"
 #include "MessageBoxes.h"
@@ -19,10 +20,13 @@
 #include "UfrmLogin.h"
 #include "UfrmProgressWait.h"
 #include "UfwkAboutBox.h"
+#include "UpdateCheck.h"
+#include "VersionInfo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,16 +54,6 @@ const QSize RefreshButtonSize(75, 25);
 
 const char LoginErrorText[] = "Username and password do not match.\n"
                               "If using GMail, please be sure to enable IMAP in your GMail settings.";
-
-// A port setting as the engine takes it; the engine's 16-bit port would wrap a larger number.
-quint16 PortOf(int value, const char* setting) {
-    if (value < 1 || value > 65535)
-        throw EConfigError(
-            QStringLiteral("The %1 %2 is not a port number from 1 to 65535; change it in Options.")
-                .arg(QLatin1String(setting))
-                .arg(value));
-    return quint16(value);
-}
 
 // The hourglass for the life of a scope.
 class TWaitCursor {
@@ -238,9 +232,28 @@ void TForm6::InstallHelpHook() {
         FHelpHook = std::make_unique<THelpHook>();
 }
 
+QString TForm6::OwnVersion() {
+    return ReadOwnFileVersion(QCoreApplication::applicationFilePath());
+}
+
 void TForm6::StartupUpdateCheck() {
-    // The version service is asked here whether a newer version exists; whatever goes wrong
-    // there is dropped and start-up goes on. The service client is not part of this build yet.
+    // Whatever goes wrong here is dropped: start-up goes on.
+    try {
+        const auto service = VersionServiceProxy(false, FSetup.VersionServiceAddress);
+        if (UpdateCheck::OffersDownloadAtStartup(OwnVersion(), *service))
+            OfferDownload();
+    } catch (...) {
+    }
+}
+
+void TForm6::OfferDownload() {
+    if (!AskYesNo(isVisible() ? this : nullptr, QStringLiteral("Information"),
+                  QString::fromUtf8(UpdateCheck::NewVersionQuestion)))
+        return;
+    // Only the build's own http(s) page is opened; nothing the service answered.
+    if (const QUrl page = UpdateCheck::ProductPageToOpen(); !page.isEmpty())
+        QDesktopServices::openUrl(page);
+    QuitProgram();
 }
 
 void TForm6::RunLogin() {
@@ -296,34 +309,8 @@ void TForm6::FinishLogin(TfrmLogin& frmLogin) {
 }
 
 void TForm6::ApplySettings(bool ensureRoot) {
-    // Every setting is read now, in the order the engine takes them.
-    TStorageOptions options = FStorage->Options();
-    options.CaFile = FConfig->CaFile();
-    options.ConnectTimeout = FConfig->ConnectTimeout();
-    options.ReadTimeout = FConfig->ReadTimeout();
-    options.DeliveryTimeout = FConfig->DeliveryTimeout();
-    options.ContainerPassphrase = FConfig->ContainerPassphrase();
-    const bool imapTls = FConfig->ImapSSL();
-    const QString imapHost = FConfig->ImapServer();
-    const QString smtpHost = FConfig->SMTPServer();
-    QString smtpUser, smtpPassword;
-    if (FConfig->SMTPRequiresLogin()) {
-        if (FConfig->SMTPReuseCredentials()) {
-            smtpUser = FLoginUser;
-            smtpPassword = FLoginPassword;
-        } else {
-            smtpUser = FConfig->SMTPUser();
-            smtpPassword = FConfig->SMTPPassword();
-        }
-    }
-    const quint16 imapPort = PortOf(FConfig->ImapPort(), "IMAP port");
-    const quint16 smtpPort = PortOf(FConfig->SMTPPort(), "SMTP port");
-    const bool smtpTls = FConfig->SMTPTLS();
-
     TEngineBusy::TScope busy(*FBusy);
-    FStorage->SetOptions(options);
-    FStorage->Configure(ensureRoot, imapTls, imapHost, FLoginUser, FLoginPassword, smtpHost, smtpUser,
-                        smtpPassword, imapPort, smtpPort, smtpTls);
+    ApplyEngineSettings(*FStorage, *FConfig, FLoginUser, FLoginPassword, ensureRoot);
 }
 
 [[noreturn]] void TForm6::QuitProgram() {
@@ -501,7 +488,12 @@ void TForm6::actAboutExecute() {
 }
 
 void TForm6::actCheckForUpdatesExecute() {
-    // Asks the version service; not part of this build yet.
+    // Errors reach the window's error display.
+    const auto service = VersionServiceProxy(false, FSetup.VersionServiceAddress);
+    if (IsNewerVersionAvailable(OwnVersion(), *service))
+        OfferDownload();
+    else
+        ShowInformationBox(this, QString::fromUtf8(UpdateCheck::UpToDateMessage));
 }
 
 void TForm6::actUploadExecute() {

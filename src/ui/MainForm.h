@@ -24,9 +24,10 @@ class TfwkAboutBox;
 
 // What the window takes from outside; tests replace what they need to observe.
 struct TForm6Setup {
-    QString ConfigFile;         // empty: the user's own settings store
-    std::function<void()> Quit; // ends the program and does not return; empty: exit with code 0
-    QString MailDomain;         // completes a user name without "@"; empty: the build's default
+    QString ConfigFile;            // empty: the user's own settings store
+    std::function<void()> Quit;    // ends the program and does not return; empty: exit with code 0
+    QString MailDomain;            // completes a user name without "@"; empty: the build's default
+    QString VersionServiceAddress; // the version service's endpoint; empty: the build's
 };
 
 // The main window: folder tree on the left, the selected folder's files on the right. It owns
@@ -49,6 +50,10 @@ public:
     void ShowWaitWindow();
     void CloseWaitWindow();
     void InstallHelpHook();
+    // Start-up's question to the version service; whatever goes wrong there is dropped.
+    void StartupUpdateCheck();
+    // Asks whether to open the product page; on Yes opens it and ends the program.
+    void OfferDownload();
 
     void RefreshFolderTree();
     void ShowFolderFiles(QTreeWidgetItem* node);
@@ -107,7 +112,7 @@ private:
     void SetUpAboutBox();
     void BindCommands();
     void Bind(QAction* command, void (TForm6::*handler)());
-    void StartupUpdateCheck();
+    static QString OwnVersion();
     void FinishLogin(class TfrmLogin& frmLogin);
     void BusyChanged(bool busy);
     void PlaceRefreshButton();

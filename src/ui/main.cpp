@@ -6,10 +6,28 @@
 #include "TImageLists.h"
 #include "TProgressDisplay.h"
 
+#include <QFile>
+
+namespace {
+
+// The application icon from the build's rendered sizes; the drawn logo where they are missing.
+QIcon ApplicationIcon() {
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString file = QStringLiteral(":/icons/stowbox-%1.png").arg(size);
+        if (QFile::exists(file))
+            icon.addFile(file, QSize(size, size));
+    }
+    return icon.isNull() ? QIcon(TImageLists::Logo()) : icon;
+}
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Stowbox"));
-    app.setWindowIcon(QIcon(TImageLists::Logo()));
+    app.setWindowIcon(ApplicationIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("stowbox"));
     QApplication::setFont(FormFont());
     TForm6 form;
     Form6 = &form;

@@ -113,7 +113,7 @@ int main(int argc, char* argv[]) {
     const QString settings = dir.filePath(QStringLiteral("settings.conf"));
     WriteStackSettings(settings, *stack);
 
-    TForm6 form({settings, [] { throw TQuit(); }, QString()});
+    TForm6 form({settings, [] { throw TQuit(); }, QString(), UnreachableVersionService});
     Form6 = &form;
     TModalDriver driver;
     driver.Then([&](QWidget* modal) {

@@ -61,7 +61,8 @@ private:
     }
 
     TForm6Setup Setup(const QString& settings) {
-        return {settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test")};
+        return {settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"),
+                UnreachableVersionService};
     }
 
     // Fills in the dialog and presses OK.

@@ -5,6 +5,7 @@
 #include "MainForm.h"
 #include "TMainCommands.h"
 #include "TModalDriver.h"
+#include "TStackConfig.h"
 #include "UConfig.h"
 #include "UfrmConfig.h"
 #include "UfrmLogin.h"
@@ -364,7 +365,8 @@ void TestOptionsDialog::optionsCommand() {
     QFETCH(bool, newLogin);
 
     const QString settings = NewSettingsFile();
-    TForm6 form({settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test")});
+    TForm6 form(
+        {settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"), UnreachableVersionService});
     TModalDriver driver;
     const auto editOptions = [&](QWidget* modal) {
         auto* dialog = qobject_cast<TfrmConfig*>(modal);

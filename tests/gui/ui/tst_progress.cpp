@@ -238,7 +238,8 @@ void TestProgress::failedUploadClosesTheDialog() {
 void TestProgress::commandsAreOffWhileATransferRuns() {
     const QString settings = FDir.filePath(QStringLiteral("window.conf"));
     WriteStackSettings(settings, *FStack);
-    TForm6 form({settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test")});
+    TForm6 form(
+        {settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"), UnreachableVersionService});
     TModalDriver login;
     login.Then([&](QWidget* modal) {
         modal->findChild<QLineEdit*>(QStringLiteral("edtUsername"))->setText(FStack->User2);

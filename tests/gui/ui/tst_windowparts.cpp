@@ -7,6 +7,7 @@
 #include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TProgressDisplay.h"
+#include "TStackConfig.h"
 #include "UConfig.h"
 #include "UfrmConfig.h"
 #include "UfrmFWKAboutBox.h"
@@ -70,6 +71,7 @@ private slots:
     void aboutBoxClosesWithEnter();
     void helpContextOfFocusedControl_data();
     void helpContextOfFocusedControl();
+    void updateCheckOfAnUnreachableService();
     void helpCommandAndViewerLifetime();
     void helpViewerUsableFromModalDialog();
     void commandsInMenusAndToolBar();
@@ -242,10 +244,17 @@ void TestWindowParts::helpContextOfFocusedControl() {
     QVERIFY(!hook.Viewer()->toPlainText().trimmed().isEmpty());
 }
 
+void TestWindowParts::updateCheckOfAnUnreachableService() {
+    TForm6 form({SettingsFile(), [] { throw TQuitCalled(); }, QString(), UnreachableVersionService});
+    // Silent at start-up; from the menu the error reaches the window's error display.
+    form.StartupUpdateCheck();
+    QVERIFY_THROWS_EXCEPTION(std::exception, form.actCheckForUpdatesExecute());
+}
+
 void TestWindowParts::helpCommandAndViewerLifetime() {
     QPointer<QTextBrowser> viewer;
     {
-        TForm6 form({SettingsFile(), [] { throw TQuitCalled(); }, QString()});
+        TForm6 form({SettingsFile(), [] { throw TQuitCalled(); }, QString(), UnreachableVersionService});
         form.InstallHelpHook();
         form.Commands().actHelp->trigger();
         QCOMPARE(form.HelpHook()->CurrentContext(), 40);
