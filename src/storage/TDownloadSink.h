@@ -37,13 +37,20 @@ public:
 
 private:
     void Decode(bool final);
-    void WritePlain(QByteArray& plain, bool final);
+    void WritePlain(bool final);
+    [[noreturn]] void Damaged() const;
 
     QString FDestination;
     QSaveFile FFile;
     TBlowfish FCipher;
-    QByteArray FBase64; // characters not yet decoded (fewer than four after each chunk)
-    QByteArray FPlain;  // decoded bytes not yet decrypted (fewer than eight after each chunk)
+    // Base64 text without line ends, of which the first FTextSize characters wait to be decoded
+    // (fewer than four between chunks); and decoded bytes, of which the first FPlainSize wait to
+    // be decrypted (fewer than eight between chunks). Both keep their capacity from chunk to chunk.
+    QByteArray FText;
+    qsizetype FTextSize = 0;
+    QByteArray FPlain;
+    qsizetype FPlainSize = 0;
+    bool FPadded = false; // the text's final group, with "=", has been decoded
     qint64 FPlainBytes = 0;
     bool FStarted = false;
     TBegin FBegin;
