@@ -144,6 +144,21 @@ QByteArray TSocketConnection::read(qint64 maxBytes) {
     return m_socket->read(maxBytes);
 }
 
+bool TSocketConnection::waitForReadable(int msecs) {
+    if (!m_socket)
+        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        raise(QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
+    if (m_socket->waitForReadyRead(qMax(0, msecs)) || m_socket->bytesAvailable() > 0)
+        return true;
+    if (m_socket->error() == QAbstractSocket::SocketTimeoutError &&
+        m_socket->state() == QAbstractSocket::ConnectedState)
+        return false;
+    failIo(QStringLiteral("reading"));
+}
+
 void TSocketConnection::write(QByteArrayView data) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
