@@ -179,7 +179,12 @@ quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
         }
         if (deadline.hasExpired())
             return 0;
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pause, deadline.remainingTime())));
+        // A server that can say when mail arrives ends the pause then (RFC 2177).
+        const int wait = int(std::min<qint64>(pause, deadline.remainingTime()));
+        if (FImap.hasCapability("IDLE") && FImap.state() == TImapClient::State::Selected)
+            FImap.idle(wait);
+        else
+            QThread::msleep(static_cast<unsigned long>(wait));
         pause = std::min(pause * 2, LongestPollPauseMs);
     }
 }
