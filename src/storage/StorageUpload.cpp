@@ -3,6 +3,7 @@
 #include "Container.h"
 #include "EStorageError.h"
 #include "TBlowfish.h"
+#include "TChunkPipe.h"
 #include "TSha1.h"
 #include "UGMailStorage.h"
 #include "imap/TImapCommand.h"
@@ -18,6 +19,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <thread>
+
 struct TGmailStorageImpl::TPendingMove {
     QString FileName;
     QString SearchText;  // the name as the Subject carries it, without the framing colons
@@ -27,6 +30,8 @@ struct TGmailStorageImpl::TPendingMove {
 namespace {
 
 constexpr int FirstPollPauseMs = 250;
+// Message chunks (about 88 KB each) prepared ahead of the socket.
+constexpr qsizetype PreparedChunks = 4;
 constexpr int LongestPollPauseMs = 2000;
 
 void RequireUploadable(const QString& path) {
@@ -41,6 +46,39 @@ void RequireUploadable(const QString& path) {
                 .arg(QDir::toNativeSeparators(path))
                 .arg(info.size())
                 .arg(ContainerSizeLimit));
+}
+
+// Reading, encrypting and encoding run on a thread of their own while this one sends, so the
+// cipher's time overlaps the network's instead of adding to it. A failure on either side stops
+// both; the producer's failure reaches the caller, which then drops the SMTP connection.
+void SendMessageText(const TStoredMessageComposer& composer, QFile& file, TBlowfish& cipher,
+                     TSmtpDataWriter& writer) {
+    struct TStopped {};
+    TChunkPipe pipe(PreparedChunks);
+    std::thread producer([&] {
+        try {
+            composer.write(
+                file, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); },
+                [&pipe](const char* data, qsizetype length) {
+                    if (!pipe.push(QByteArray(data, length)))
+                        throw TStopped();
+                });
+            pipe.close();
+        } catch (const TStopped&) {
+            // The sending side gave up and reports why.
+        } catch (...) {
+            pipe.fail(std::current_exception());
+        }
+    });
+    try {
+        while (const std::optional<QByteArray> chunk = pipe.pop())
+            writer.append(*chunk);
+    } catch (...) {
+        pipe.cancel();
+        producer.join();
+        throw;
+    }
+    producer.join();
 }
 
 } // namespace
@@ -143,11 +181,8 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
 
         TBlowfish cipher;
         cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
-        FSmtp->sendMessage(FImapUser, [&](TSmtpDataWriter& writer) {
-            composer.write(
-                file, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); },
-                writer);
-        });
+        FSmtp->sendMessage(FImapUser,
+                           [&](TSmtpDataWriter& writer) { SendMessageText(composer, file, cipher, writer); });
     }
 }
 
