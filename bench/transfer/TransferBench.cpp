@@ -39,7 +39,7 @@ constexpr qint64 MiB = 1024 * 1024;
 constexpr qint64 RssSizesMiB[] = {64, 512};
 constexpr int ListedWithinMs = 60000;
 constexpr int DeliveredWithinMs = 300000;
-constexpr unsigned long PollPauseMs = 10;
+constexpr unsigned long PollPauseMs = 20;
 
 const QString Root = QString::fromLatin1(TGmailStorageImpl::RootMailbox);
 
@@ -113,20 +113,22 @@ public:
     QList<quint32> FindInInbox(const QString& subjectText) {
         if (!m_imap.select(QStringLiteral("INBOX")).ok())
             Fail(QStringLiteral("cannot select INBOX"));
-        m_imap.uidSearch(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(subjectText.toUtf8()));
-        return m_imap.searchResult();
+        return Search(subjectText);
     }
 
+    // Polls often enough to time the delivery closely, but with NOOP rather than SELECT, so the
+    // server is not kept busy while it delivers.
     quint32 WaitForInbox(const QString& subjectText) {
         const QDeadlineTimer deadline(DeliveredWithinMs);
-        for (;;) {
-            const QList<quint32> uids = FindInInbox(subjectText);
-            if (!uids.isEmpty())
-                return uids.last();
+        QList<quint32> uids = FindInInbox(subjectText);
+        while (uids.isEmpty()) {
             if (deadline.hasExpired())
                 Fail(QStringLiteral("the message \"%1\" did not arrive in INBOX").arg(subjectText));
             QThread::msleep(PollPauseMs);
+            m_imap.noop();
+            uids = Search(subjectText);
         }
+        return uids.last();
     }
 
     // Flags and expunges exactly the messages in INBOX whose Subject holds the text.
@@ -146,6 +148,11 @@ public:
     }
 
 private:
+    QList<quint32> Search(const QString& subjectText) {
+        m_imap.uidSearch(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(subjectText.toUtf8()));
+        return m_imap.searchResult();
+    }
+
     TImapClient m_imap;
 };
 
