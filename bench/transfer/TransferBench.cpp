@@ -69,13 +69,20 @@ void Configure(TGmailStorageImpl& engine, const TBenchMailStack& stack) {
                      stack.Password, stack.ImapsPort, stack.SubmissionPort, true);
 }
 
-// The upload as a user sees it: from the call until the folder lists the file.
+// The upload as a user sees it: from the call until the folder lists the file. sentSeconds
+// receives when the message had been sent and the engine began looking for it in Inbox.
 std::shared_ptr<TFileInfo> PutUntilListed(TGmailStorageImpl& engine, const QString& path,
-                                          const QString& folder, double* seconds = nullptr) {
+                                          const QString& folder, double* seconds = nullptr,
+                                          double* sentSeconds = nullptr) {
     const QFileInfo info(path);
     QElapsedTimer timer;
     timer.start();
+    engine.SetOnUploadWork([&](void* sender, const QString&, qint64 count) {
+        if (sentSeconds && sender == &engine && count == engine.UploadTotal() + 100)
+            *sentSeconds = Seconds(timer);
+    });
     engine.UploadFiles({path}, folder);
+    engine.SetOnUploadWork(nullptr);
     const QDeadlineTimer deadline(ListedWithinMs);
     for (;;) {
         for (const auto& file : engine.ListFiles(folder)) {
@@ -276,7 +283,7 @@ int Run(const TBenchMailStack& stack, qint64 sizeMiB, int runs) {
 
     constexpr double inf = std::numeric_limits<double>::infinity();
     double encrypt = inf, decrypt = inf, curlSubmit = inf, curlSend = inf, curlFetch = inf, put = inf,
-           get = inf, putCpu = 0, getCpu = 0;
+           get = inf, putCpu = 0, putSent = 0, getCpu = 0;
     for (int run = 1; run <= runs; ++run) {
         std::printf("run %d of %d\n", run, runs);
         std::fflush(stdout);
@@ -304,11 +311,12 @@ int Run(const TBenchMailStack& stack, qint64 sizeMiB, int runs) {
         Remove({refSection});
         probe.RemoveFromInbox(refName);
 
-        double seconds = 0;
+        double seconds = 0, sent = 0;
         double cpu = CpuSeconds();
-        const auto file = PutUntilListed(engine, plain, folder, &seconds);
+        const auto file = PutUntilListed(engine, plain, folder, &seconds, &sent);
         if (seconds < put) {
             put = seconds;
+            putSent = sent;
             putCpu = CpuSeconds() - cpu;
         }
         cpu = CpuSeconds();
@@ -346,10 +354,13 @@ int Run(const TBenchMailStack& stack, qint64 sizeMiB, int runs) {
     const auto line = [mb](const char* label, double seconds, const QString& note = {}) {
         std::printf("%-38s %8.1f MB/s %7.2f s  %s\n", label, mb / seconds, seconds, qPrintable(note));
     };
-    line("upload    engine, until listed", put, QStringLiteral("(%1 s our CPU time)").arg(putCpu, 0, 'f', 2));
+    line("upload    engine, until listed", put,
+         QStringLiteral("(sent after %1 s; %2 s our CPU time)")
+             .arg(putSent, 0, 'f', 2)
+             .arg(putCpu, 0, 'f', 2));
     line("          container encryption alone", encrypt);
     line("          curl, until in INBOX", curlSend,
-         QStringLiteral("(submission alone %1 s)").arg(curlSubmit, 0, 'f', 2));
+         QStringLiteral("(sent after %1 s)").arg(curlSubmit, 0, 'f', 2));
     std::printf("          ratio to the slower reference %.3f\n", upRef / put);
     line("download  engine", get, QStringLiteral("(%1 s our CPU time)").arg(getCpu, 0, 'f', 2));
     line("          container decryption alone", decrypt);
