@@ -4,6 +4,7 @@
 #include "EStorageError.h"
 #include "TBlowfish.h"
 #include "TChunkPipe.h"
+#include "TChunkPipeDevice.h"
 #include "TSha1.h"
 #include "UGMailStorage.h"
 #include "imap/TImapCommand.h"
@@ -19,6 +20,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <stdexcept>
 #include <thread>
 
 struct TGmailStorageImpl::TPendingMove {
@@ -30,8 +32,10 @@ struct TGmailStorageImpl::TPendingMove {
 namespace {
 
 constexpr int FirstPollPauseMs = 250;
-// Message chunks (about 88 KB each) prepared ahead of the socket.
-constexpr qsizetype PreparedChunks = 4;
+// Bytes read and encrypted at a time, a multiple of the cipher block; and how many such chunks
+// may wait for the sending side.
+constexpr qsizetype CipherChunkBytes = 64 * 1024;
+constexpr qsizetype EncryptedChunksAhead = 4;
 constexpr int LongestPollPauseMs = 2000;
 
 void RequireUploadable(const QString& path) {
@@ -48,21 +52,37 @@ void RequireUploadable(const QString& path) {
                 .arg(ContainerSizeLimit));
 }
 
-// Reading, encrypting and encoding run on a thread of their own while this one sends, so the
-// cipher's time overlaps the network's instead of adding to it. A failure on either side stops
-// both; the producer's failure reaches the caller, which then drops the SMTP connection.
-void SendMessageText(const TStoredMessageComposer& composer, QFile& file, TBlowfish& cipher,
+// The file is read and encrypted on a thread of its own while this one encodes the message and
+// sends it, so the cipher's time overlaps the rest instead of adding to it. Either side stops
+// the other when it fails; a read error reaches the composer as its input's error.
+void SendMessageText(const TStoredMessageComposer& composer, QFile& file, qint64 size, TBlowfish& cipher,
                      TSmtpDataWriter& writer) {
     struct TStopped {};
-    TChunkPipe pipe(PreparedChunks);
+    TChunkPipe pipe(EncryptedChunksAhead);
     std::thread producer([&] {
         try {
-            composer.write(
-                file, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); },
-                [&pipe](const char* data, qsizetype length) {
-                    if (!pipe.push(QByteArray(data, length)))
-                        throw TStopped();
-                });
+            // One byte past the size shows a file that grew; the composer reports it.
+            for (qint64 left = size + 1; left > 0;) {
+                QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
+                qsizetype got = 0;
+                while (got < chunk.size()) {
+                    const qint64 n = file.read(chunk.data() + got, chunk.size() - got);
+                    if (n < 0)
+                        throw std::runtime_error(file.errorString().toStdString());
+                    if (n == 0)
+                        break;
+                    got += n;
+                }
+                const bool atEnd = got < chunk.size();
+                chunk.truncate(got);
+                // Whole blocks carry the chain on; a short block can only be the file's last.
+                cipher.EncryptCbc(chunk.data(), chunk.data(), got);
+                if (got > 0 && !pipe.push(std::move(chunk)))
+                    throw TStopped();
+                if (atEnd)
+                    break;
+                left -= got;
+            }
             pipe.close();
         } catch (const TStopped&) {
             // The sending side gave up and reports why.
@@ -71,13 +91,15 @@ void SendMessageText(const TStoredMessageComposer& composer, QFile& file, TBlowf
         }
     });
     try {
-        while (const std::optional<QByteArray> chunk = pipe.pop())
-            writer.append(*chunk);
+        TChunkPipeDevice encrypted(pipe);
+        composer.write(
+            encrypted, [](char*, qsizetype) { /* encrypted by the producer */ }, writer);
     } catch (...) {
         pipe.cancel();
         producer.join();
         throw;
     }
+    pipe.cancel();
     producer.join();
 }
 
@@ -181,8 +203,9 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
 
         TBlowfish cipher;
         cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
-        FSmtp->sendMessage(FImapUser,
-                           [&](TSmtpDataWriter& writer) { SendMessageText(composer, file, cipher, writer); });
+        FSmtp->sendMessage(FImapUser, [&](TSmtpDataWriter& writer) {
+            SendMessageText(composer, file, size, cipher, writer);
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #include <QTest>
 
 #include "TChunkPipe.h"
+#include "TChunkPipeDevice.h"
 
 #include <stdexcept>
 #include <thread>
@@ -60,6 +61,44 @@ private slots:
         QVERIFY(accepted >= 1);
         QVERIFY(accepted <= 3);
         QVERIFY(!pipe.push("late"));
+    }
+
+    // As a device: reads of any size cross chunk borders; the end reads 0 after all chunks, a
+    // failure -1 with the producer's text, perhaps before chunks still queued.
+    void readsAsADevice_data() {
+        QTest::addColumn<qint64>("readSize");
+        QTest::addColumn<bool>("fails");
+        for (const qint64 size : {1, 3, 7, 100})
+            for (const bool fails : {false, true})
+                QTest::addRow("reads of %lld%s", size, fails ? ", producer fails" : "") << size << fails;
+    }
+    void readsAsADevice() {
+        QFETCH(qint64, readSize);
+        QFETCH(bool, fails);
+        TChunkPipe pipe(2);
+        std::thread producer([&] {
+            for (const QByteArray& chunk : {QByteArray("abcde"), QByteArray("f"), QByteArray("ghijklmnop")})
+                pipe.push(chunk);
+            if (fails)
+                pipe.fail(std::make_exception_ptr(std::runtime_error("Input/output error")));
+            else
+                pipe.close();
+        });
+        TChunkPipeDevice device(pipe);
+        QByteArray got;
+        qint64 last = 0;
+        char buffer[100];
+        while ((last = device.read(buffer, readSize)) > 0)
+            got.append(buffer, last);
+        producer.join();
+        if (fails) {
+            QVERIFY(QByteArray("abcdefghijklmnop").startsWith(got));
+            QCOMPARE(last, qint64(-1));
+            QCOMPARE(device.errorString(), QStringLiteral("Input/output error"));
+        } else {
+            QCOMPARE(got, QByteArray("abcdefghijklmnop"));
+            QCOMPARE(last, qint64(0));
+        }
     }
 };
 
