@@ -32,11 +32,11 @@ struct TGmailStorageImpl::TPendingMove {
 namespace {
 
 constexpr int FirstPollPauseMs = 250;
+constexpr int LongestPollPauseMs = 2000;
 // Bytes read and encrypted at a time, a multiple of the cipher block; and how many such chunks
 // may wait for the sending side.
 constexpr qsizetype CipherChunkBytes = 64 * 1024;
 constexpr qsizetype EncryptedChunksAhead = 4;
-constexpr int LongestPollPauseMs = 2000;
 
 void RequireUploadable(const QString& path) {
     const QFileInfo info(path);
