@@ -25,11 +25,11 @@ void TChunkPipe::fail(std::exception_ptr error) {
 
 std::optional<QByteArray> TChunkPipe::pop() {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return m_error || m_closed || !m_chunks.empty(); });
+    m_changed.wait(lock, [this] { return m_error || m_closed || m_cancelled || !m_chunks.empty(); });
     // A failure wins over chunks still queued: what follows them will never come.
     if (m_error)
         std::rethrow_exception(m_error);
-    if (m_chunks.empty())
+    if (m_cancelled || m_chunks.empty())
         return std::nullopt;
     QByteArray chunk = std::move(m_chunks.front());
     m_chunks.pop_front();

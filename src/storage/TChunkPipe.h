@@ -11,7 +11,7 @@
 // Hands chunks from one producing thread to one consuming thread, so that preparing data and
 // sending it overlap. It holds at most `capacity` chunks: a producer that runs ahead waits
 // instead of filling memory. Either side can stop the other: a producer's failure reaches the
-// consumer, and a consumer that gives up releases a waiting producer.
+// consumer, and cancel() releases both.
 class TChunkPipe {
 public:
     explicit TChunkPipe(qsizetype capacity) : m_capacity(capacity > 0 ? capacity : 1) {}
@@ -25,10 +25,11 @@ public:
     // Producer: it failed; the consumer's next pop() throws this error.
     void fail(std::exception_ptr error);
 
-    // Consumer: the next chunk, waiting for it; nothing once the producer has closed. Rethrows
-    // the producer's failure.
+    // Consumer: the next chunk, waiting for it; nothing once the producer has closed or the pipe
+    // was cancelled. Rethrows the producer's failure.
     std::optional<QByteArray> pop();
-    // Consumer: it takes no more chunks; a waiting or later push() returns false.
+    // Either side: the transfer stops. Queued chunks are dropped, a waiting or later push()
+    // returns false and pop() returns nothing.
     void cancel();
 
 private:

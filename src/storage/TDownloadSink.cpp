@@ -11,6 +11,9 @@
 
 namespace {
 
+// Decoded chunks (up to some 48 KiB each) that may wait for the writing thread.
+constexpr qsizetype ChunksAhead = 4;
+
 // Makes room for `more` bytes after the first `used` ones, keeping those.
 char* Room(QByteArray& buffer, qsizetype used, qsizetype more) {
     if (buffer.size() < used + more)
@@ -21,12 +24,18 @@ char* Room(QByteArray& buffer, qsizetype used, qsizetype more) {
 } // namespace
 
 TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passphrase)
-    : FDestination(destination), FFile(destination) {
+    : FDestination(destination), FFile(destination), FPipe(ChunksAhead) {
     // Whole decrypted chunks go to the file at once; a second buffer would only copy them.
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), FFile.errorString()));
     FCipher.InitFromPassphrase<TSha1>(passphrase);
+}
+
+TDownloadSink::~TDownloadSink() {
+    FPipe.cancel();
+    if (FWriter.joinable())
+        FWriter.join();
 }
 
 void TDownloadSink::SetNotices(TBegin begin, TProgress progress, TEnd end) {
@@ -82,7 +91,7 @@ void TDownloadSink::Damaged() const {
 // "=" pads only the very last group; a last group cut short is decoded as if padded.
 void TDownloadSink::Decode(bool final) {
     if (FTextSize == 0)
-        return WritePlain(final);
+        return HandOn(final);
     if (FPadded)
         Damaged();
     qsizetype usable = FTextSize / 4 * 4;
@@ -100,7 +109,7 @@ void TDownloadSink::Decode(bool final) {
         }
     }
     if (usable == 0)
-        return WritePlain(final);
+        return HandOn(final);
 
     qsizetype padding = 0;
     if (const char* equals = static_cast<const char*>(std::memchr(text, '=', usable))) {
@@ -119,27 +128,50 @@ void TDownloadSink::Decode(bool final) {
     const qsizetype left = std::max<qsizetype>(0, FTextSize - usable);
     std::memmove(FText.data(), FText.constData() + usable, left);
     FTextSize = left;
-    WritePlain(final);
+    HandOn(final);
 }
 
-// Whole cipher blocks as they come; a short last block only at the very end, where the
-// chain's residual rule applies.
-void TDownloadSink::WritePlain(bool final) {
+// Whole cipher blocks go to the writing thread as they come; a short last block only at the
+// very end, where the chain's residual rule applies.
+void TDownloadSink::HandOn(bool final) {
     const qsizetype usable = final ? FPlainSize : FPlainSize / 8 * 8;
     if (usable == 0)
         return;
-    char* plain = FPlain.data();
-    FCipher.DecryptCbc(plain, plain, usable);
-    if (FFile.write(plain, usable) != usable)
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
-    FPlainBytes += usable;
-    std::memmove(plain, plain + usable, FPlainSize - usable);
+    if (!FWriter.joinable())
+        FWriter = std::thread([this] { DecryptAndWrite(); });
+    if (!FPipe.push(QByteArray(FPlain.constData(), usable)))
+        Settle(); // the writing thread failed and says why
+    std::memmove(FPlain.data(), FPlain.constData() + usable, FPlainSize - usable);
     FPlainSize -= usable;
+}
+
+void TDownloadSink::DecryptAndWrite() {
+    try {
+        while (std::optional<QByteArray> chunk = FPipe.pop()) {
+            const qsizetype length = chunk->size();
+            FCipher.DecryptCbc(chunk->constData(), chunk->data(), length);
+            if (FFile.write(chunk->constData(), length) != length)
+                throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+                                        .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
+            FPlainBytes += length;
+        }
+    } catch (...) {
+        FWriteError = std::current_exception();
+        FPipe.cancel();
+    }
+}
+
+void TDownloadSink::Settle() {
+    FPipe.close();
+    if (FWriter.joinable())
+        FWriter.join();
+    if (FWriteError)
+        std::rethrow_exception(FWriteError);
 }
 
 void TDownloadSink::Finish() {
     Decode(true);
+    Settle();
 }
 
 void TDownloadSink::Commit() {

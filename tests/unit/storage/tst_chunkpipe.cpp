@@ -63,6 +63,18 @@ private slots:
         QVERIFY(!pipe.push("late"));
     }
 
+    // A producer that gives up releases a consumer waiting on an empty pipe; the join would hang
+    // otherwise.
+    void cancelReleasesAWaitingConsumer() {
+        TChunkPipe pipe(2);
+        std::optional<QByteArray> popped = QByteArray("unset");
+        std::thread consumer([&] { popped = pipe.pop(); });
+        pipe.cancel();
+        consumer.join();
+        QVERIFY(!popped.has_value());
+        QVERIFY(!pipe.push("late"));
+    }
+
     // As a device: reads of any size cross chunk borders; the end reads 0 after all chunks, a
     // failure -1 with the producer's text, perhaps before chunks still queued.
     void readsAsADevice_data() {
