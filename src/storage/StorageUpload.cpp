@@ -3,6 +3,8 @@
 #include "Container.h"
 #include "EStorageError.h"
 #include "TBlowfish.h"
+#include "TChunkPipe.h"
+#include "TChunkPipeDevice.h"
 #include "TSha1.h"
 #include "UGMailStorage.h"
 #include "imap/TImapCommand.h"
@@ -18,6 +20,9 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <stdexcept>
+#include <thread>
+
 struct TGmailStorageImpl::TPendingMove {
     QString FileName;
     QString SearchText;  // the name as the Subject carries it, without the framing colons
@@ -28,6 +33,10 @@ namespace {
 
 constexpr int FirstPollPauseMs = 250;
 constexpr int LongestPollPauseMs = 2000;
+// Bytes read and encrypted at a time, a multiple of the cipher block; and how many such chunks
+// may wait for the sending side.
+constexpr qsizetype CipherChunkBytes = 64 * 1024;
+constexpr qsizetype EncryptedChunksAhead = 4;
 
 void RequireUploadable(const QString& path) {
     const QFileInfo info(path);
@@ -41,6 +50,57 @@ void RequireUploadable(const QString& path) {
                 .arg(QDir::toNativeSeparators(path))
                 .arg(info.size())
                 .arg(ContainerSizeLimit));
+}
+
+// The file is read and encrypted on a thread of its own while this one encodes the message and
+// sends it, so the cipher's time overlaps the rest instead of adding to it. Either side stops
+// the other when it fails; a read error reaches the composer as its input's error.
+void SendMessageText(const TStoredMessageComposer& composer, QFile& file, qint64 size, TBlowfish& cipher,
+                     TSmtpDataWriter& writer) {
+    struct TStopped {};
+    TChunkPipe pipe(EncryptedChunksAhead);
+    std::thread producer([&] {
+        try {
+            // One byte past the size shows a file that grew; the composer reports it.
+            for (qint64 left = size + 1; left > 0;) {
+                QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
+                qsizetype got = 0;
+                while (got < chunk.size()) {
+                    const qint64 n = file.read(chunk.data() + got, chunk.size() - got);
+                    if (n < 0)
+                        throw std::runtime_error(file.errorString().toStdString());
+                    if (n == 0)
+                        break;
+                    got += n;
+                }
+                const bool atEnd = got < chunk.size();
+                chunk.truncate(got);
+                // Whole blocks carry the chain on; a short block can only be the file's last.
+                cipher.EncryptCbc(chunk.data(), chunk.data(), got);
+                if (got > 0 && !pipe.push(std::move(chunk)))
+                    throw TStopped();
+                if (atEnd)
+                    break;
+                left -= got;
+            }
+            pipe.close();
+        } catch (const TStopped&) {
+            // The sending side gave up and reports why.
+        } catch (...) {
+            pipe.fail(std::current_exception());
+        }
+    });
+    try {
+        TChunkPipeDevice encrypted(pipe);
+        composer.write(
+            encrypted, [](char*, qsizetype) { /* encrypted by the producer */ }, writer);
+    } catch (...) {
+        pipe.cancel();
+        producer.join();
+        throw;
+    }
+    pipe.cancel();
+    producer.join();
 }
 
 } // namespace
@@ -144,9 +204,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         TBlowfish cipher;
         cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
         FSmtp->sendMessage(FImapUser, [&](TSmtpDataWriter& writer) {
-            composer.write(
-                file, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); },
-                writer);
+            SendMessageText(composer, file, size, cipher, writer);
         });
     }
 }
@@ -179,7 +237,12 @@ quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
         }
         if (deadline.hasExpired())
             return 0;
-        QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pause, deadline.remainingTime())));
+        // A server that can say when mail arrives ends the pause then (RFC 2177).
+        const int wait = int(std::min<qint64>(pause, deadline.remainingTime()));
+        if (FImap.hasCapability("IDLE") && FImap.state() == TImapClient::State::Selected)
+            FImap.idle(wait);
+        else
+            QThread::msleep(static_cast<unsigned long>(wait));
         pause = std::min(pause * 2, LongestPollPauseMs);
     }
 }

@@ -12,6 +12,12 @@ public:
 
     // Returns between 1 and maxBytes bytes; throws on time-out or when the peer has closed.
     virtual QByteArray read(qint64 maxBytes) = 0;
+    // Waits up to msecs for bytes to read; false when none came in that time. Throws as read()
+    // when the connection fails. A connection that cannot tell answers true: read() may block.
+    virtual bool waitForReadable(int msecs) {
+        (void)msecs;
+        return true;
+    }
     // Sends every byte before returning.
     virtual void write(QByteArrayView data) = 0;
     // Negotiates TLS on the open connection and verifies the server's certificate (STARTTLS).

@@ -5,12 +5,37 @@
 
 #include <QDir>
 
+#include <openssl/evp.h>
+
+#include <cstring>
+
+namespace {
+
+// Decoded chunks (up to some 48 KiB each) that may wait for the writing thread.
+constexpr qsizetype ChunksAhead = 4;
+
+// Makes room for `more` bytes after the first `used` ones, keeping those.
+char* Room(QByteArray& buffer, qsizetype used, qsizetype more) {
+    if (buffer.size() < used + more)
+        buffer.resize(used + more);
+    return buffer.data() + used;
+}
+
+} // namespace
+
 TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passphrase)
-    : FDestination(destination), FFile(destination) {
-    if (!FFile.open(QIODevice::WriteOnly))
+    : FDestination(destination), FFile(destination), FPipe(ChunksAhead) {
+    // Whole decrypted chunks go to the file at once; a second buffer would only copy them.
+    if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), FFile.errorString()));
     FCipher.InitFromPassphrase<TSha1>(passphrase);
+}
+
+TDownloadSink::~TDownloadSink() {
+    FPipe.cancel();
+    if (FWriter.joinable())
+        FWriter.join();
 }
 
 void TDownloadSink::SetNotices(TBegin begin, TProgress progress, TEnd end) {
@@ -25,12 +50,25 @@ void TDownloadSink::begin(const TImapBodySection& section) {
         FBegin(section.size);
 }
 
+// Copies the chunk behind the waiting text without its CR and LF characters, a line at a time.
 void TDownloadSink::write(QByteArrayView chunk) {
-    FBase64.reserve(FBase64.size() + chunk.size());
-    for (const char c : chunk) {
-        if (c != '\r' && c != '\n')
-            FBase64.append(c);
+    char* out = Room(FText, FTextSize, chunk.size());
+    const char* p = chunk.data();
+    const char* const end = p + chunk.size();
+    while (p < end) {
+        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', end - p));
+        if (!lineEnd)
+            lineEnd = end;
+        while (p < lineEnd) {
+            const char* cr = static_cast<const char*>(std::memchr(p, '\r', lineEnd - p));
+            const char* runEnd = cr ? cr : lineEnd;
+            std::memcpy(out, p, runEnd - p);
+            out += runEnd - p;
+            p = cr ? cr + 1 : lineEnd;
+        }
+        p = lineEnd + (lineEnd < end ? 1 : 0);
     }
+    FTextSize = out - FText.constData();
     Decode(false);
 }
 
@@ -44,37 +82,96 @@ void TDownloadSink::end(bool /*complete*/) {
         FEnd();
 }
 
-// RFC 2045 section 6.8: whole groups of four as they come; the rest waits for the next chunk.
-void TDownloadSink::Decode(bool final) {
-    const qsizetype usable = final ? FBase64.size() : FBase64.size() / 4 * 4;
-    if (usable > 0) {
-        auto decoded =
-            QByteArray::fromBase64Encoding(FBase64.left(usable), QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            throw EStorageError(QStringLiteral("The stored data of \"%1\" is damaged (not valid base64).")
-                                    .arg(QDir::toNativeSeparators(FDestination)));
-        FBase64.remove(0, usable);
-        FPlain += *decoded;
-    }
-    WritePlain(FPlain, final);
+void TDownloadSink::Damaged() const {
+    throw EStorageError(QStringLiteral("The stored data of \"%1\" is damaged (not valid base64).")
+                            .arg(QDir::toNativeSeparators(FDestination)));
 }
 
-// Whole cipher blocks as they come; a short last block only at the very end, where the
-// chain's residual rule applies.
-void TDownloadSink::WritePlain(QByteArray& plain, bool final) {
-    const qsizetype usable = final ? plain.size() : plain.size() / 8 * 8;
+// RFC 2045 section 6.8: whole groups of four as they come; the rest waits for the next chunk.
+// "=" pads only the very last group; a last group cut short is decoded as if padded.
+void TDownloadSink::Decode(bool final) {
+    if (FTextSize == 0)
+        return HandOn(final);
+    if (FPadded)
+        Damaged();
+    qsizetype usable = FTextSize / 4 * 4;
+    const char* text = FText.constData();
+    if (final && usable < FTextSize) {
+        const qsizetype rest = FTextSize - usable;
+        if (std::memchr(text + usable, '=', rest))
+            Damaged();
+        // One character holds no whole byte; the length check after the download judges it.
+        if (rest > 1) {
+            char* pad = Room(FText, FTextSize, 4 - rest);
+            std::memset(pad, '=', 4 - rest);
+            text = FText.constData();
+            usable = FTextSize + 4 - rest;
+        }
+    }
+    if (usable == 0)
+        return HandOn(final);
+
+    qsizetype padding = 0;
+    if (const char* equals = static_cast<const char*>(std::memchr(text, '=', usable))) {
+        padding = text + usable - equals;
+        if (padding > 2 || (padding == 2 && text[usable - 1] != '='))
+            Damaged();
+        FPadded = true;
+    }
+    unsigned char* out = reinterpret_cast<unsigned char*>(Room(FPlain, FPlainSize, usable / 4 * 3));
+    // EVP_DecodeBlock would skip blanks at either end, so a short result means damage too.
+    const int decoded =
+        EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(text), static_cast<int>(usable));
+    if (decoded != usable / 4 * 3)
+        Damaged();
+    FPlainSize += decoded - padding;
+    const qsizetype left = std::max<qsizetype>(0, FTextSize - usable);
+    std::memmove(FText.data(), FText.constData() + usable, left);
+    FTextSize = left;
+    HandOn(final);
+}
+
+// Whole cipher blocks go to the writing thread as they come; a short last block only at the
+// very end, where the chain's residual rule applies.
+void TDownloadSink::HandOn(bool final) {
+    const qsizetype usable = final ? FPlainSize : FPlainSize / 8 * 8;
     if (usable == 0)
         return;
-    FCipher.DecryptCbc(plain.constData(), plain.data(), usable);
-    if (FFile.write(plain.constData(), usable) != usable)
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
-    FPlainBytes += usable;
-    plain.remove(0, usable);
+    if (!FWriter.joinable())
+        FWriter = std::thread([this] { DecryptAndWrite(); });
+    if (!FPipe.push(QByteArray(FPlain.constData(), usable)))
+        Settle(); // the writing thread failed and says why
+    std::memmove(FPlain.data(), FPlain.constData() + usable, FPlainSize - usable);
+    FPlainSize -= usable;
+}
+
+void TDownloadSink::DecryptAndWrite() {
+    try {
+        while (std::optional<QByteArray> chunk = FPipe.pop()) {
+            const qsizetype length = chunk->size();
+            FCipher.DecryptCbc(chunk->constData(), chunk->data(), length);
+            if (FFile.write(chunk->constData(), length) != length)
+                throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+                                        .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
+            FPlainBytes += length;
+        }
+    } catch (...) {
+        FWriteError = std::current_exception();
+        FPipe.cancel();
+    }
+}
+
+void TDownloadSink::Settle() {
+    FPipe.close();
+    if (FWriter.joinable())
+        FWriter.join();
+    if (FWriteError)
+        std::rethrow_exception(FWriteError);
 }
 
 void TDownloadSink::Finish() {
     Decode(true);
+    Settle();
 }
 
 void TDownloadSink::Commit() {

@@ -1,16 +1,20 @@
 #pragma once
 
 #include "TBlowfish.h"
+#include "TChunkPipe.h"
 #include "imap/TImapBodySink.h"
 
 #include <QSaveFile>
 #include <QString>
 
+#include <exception>
 #include <functional>
+#include <thread>
 
 // Turns a stored file's body section, as it arrives, into the plain file: CR and LF dropped,
 // base64 decoded, Blowfish CBC decrypted, written to a temporary file beside the destination.
-// Only Commit() puts the file under the destination's name, so a failed download leaves the
+// Decryption and writing run on a thread of their own, so they overlap the receiving. Only
+// Commit() puts the file under the destination's name, so a failed download leaves the
 // destination as it was.
 class TDownloadSink : public TImapBodySink {
 public:
@@ -20,6 +24,9 @@ public:
 
     // Opens the temporary file; throws EStorageError naming the destination when it cannot.
     TDownloadSink(const QString& destination, const QByteArray& passphrase);
+    ~TDownloadSink() override;
+    TDownloadSink(const TDownloadSink&) = delete;
+    TDownloadSink& operator=(const TDownloadSink&) = delete;
 
     void SetNotices(TBegin begin, TProgress progress, TEnd end);
 
@@ -29,22 +36,37 @@ public:
     void end(bool complete) override;
 
     bool Started() const { return FStarted; }
+    // The file's length once Finish() has returned.
     qint64 PlainBytes() const { return FPlainBytes; }
-    // Decodes and decrypts what is left; then PlainBytes() is the file's whole length.
+    // Decodes and decrypts what is left and waits until it is written.
     void Finish();
     // Renames the file over the destination.
     void Commit();
 
 private:
     void Decode(bool final);
-    void WritePlain(QByteArray& plain, bool final);
+    void HandOn(bool final);
+    void DecryptAndWrite();
+    // Waits for the writing thread; rethrows its failure.
+    void Settle();
+    [[noreturn]] void Damaged() const;
 
     QString FDestination;
     QSaveFile FFile;
     TBlowfish FCipher;
-    QByteArray FBase64; // characters not yet decoded (fewer than four after each chunk)
-    QByteArray FPlain;  // decoded bytes not yet decrypted (fewer than eight after each chunk)
-    qint64 FPlainBytes = 0;
+    // Base64 text without line ends, of which the first FTextSize characters wait to be decoded
+    // (fewer than four between chunks); and decoded bytes, of which the first FPlainSize wait to
+    // be decrypted (fewer than eight between chunks). Both keep their capacity from chunk to chunk.
+    QByteArray FText;
+    qsizetype FTextSize = 0;
+    QByteArray FPlain;
+    qsizetype FPlainSize = 0;
+    bool FPadded = false; // the text's final group, with "=", has been decoded
+    // Decoded bytes on their way to the writing thread, whole cipher blocks but for the last.
+    TChunkPipe FPipe;
+    std::thread FWriter;
+    std::exception_ptr FWriteError; // set by the writing thread before it ends
+    qint64 FPlainBytes = 0;         // counted by the writing thread
     bool FStarted = false;
     TBegin FBegin;
     TProgress FProgress;

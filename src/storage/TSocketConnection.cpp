@@ -11,6 +11,9 @@
 
 namespace {
 
+// A TCP window of about 1 MiB: some 100 MB/s at 10 ms round trip, 20 MB/s at 50 ms.
+constexpr int ReceiveBufferBytes = 1024 * 1024;
+
 int toMilliseconds(int seconds) {
     return seconds > 0 ? seconds * 1000 : 1000;
 }
@@ -50,6 +53,9 @@ TSocketConnection::TSocketConnection(const TEndpoint& endpoint)
     }
     // Commands go out whole; waiting to merge them with later bytes only adds round-trip delays.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // Each wait for data takes in all the kernel holds for the socket, twice over once decrypted;
+    // unbounded, that grows with a fast server to tens of MiB while a large body streams in.
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
     if (m_endpoint.implicitTls)
         waitForEncrypted();
 }
@@ -136,6 +142,21 @@ QByteArray TSocketConnection::read(qint64 maxBytes) {
         failIo(QStringLiteral("reading"));
     }
     return m_socket->read(maxBytes);
+}
+
+bool TSocketConnection::waitForReadable(int msecs) {
+    if (!m_socket)
+        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+    if (m_socket->bytesAvailable() > 0)
+        return true;
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        raise(QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
+    if (m_socket->waitForReadyRead(qMax(0, msecs)) || m_socket->bytesAvailable() > 0)
+        return true;
+    if (m_socket->error() == QAbstractSocket::SocketTimeoutError &&
+        m_socket->state() == QAbstractSocket::ConnectedState)
+        return false;
+    failIo(QStringLiteral("reading"));
 }
 
 void TSocketConnection::write(QByteArrayView data) {

@@ -17,6 +17,7 @@ public:
     ~TSocketConnection() override;
 
     QByteArray read(qint64 maxBytes) override;
+    bool waitForReadable(int msecs) override;
     void write(QByteArrayView data) override;
     void startTls() override;
     bool isEncrypted() const override;

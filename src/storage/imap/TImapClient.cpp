@@ -5,6 +5,8 @@
 #include "TConnection.h"
 #include "TImapParser.h"
 
+#include <QDeadlineTimer>
+
 namespace {
 
 [[noreturn]] void raise(const QString& message) {
@@ -408,6 +410,47 @@ TImapResult TImapClient::append(const QString& mailbox, QByteArrayView flags, QB
     if (!flags.isEmpty())
         command.atom(flags);
     return run(command.literal(message), Needs::Authenticated);
+}
+
+// RFC 2177 section 3: IDLE, untagged updates while the server waits, then DONE.
+bool TImapClient::idle(int msecs) {
+    requireState(Needs::Selected);
+    const QDeadlineTimer deadline(qMax(0, msecs));
+    TImapResult result;
+    bool news = false;
+    try {
+        const QByteArray tag = 'C' + QByteArray::number(m_nextTag++);
+        for (const TImapCommand::Segment& segment : TImapCommand("IDLE").render(tag)) {
+            trace(Direction::Sent, segment.traced);
+            m_connection->write(segment.wire);
+        }
+        if (!readUntil(tag, Kind::Other, result, true)) {
+            m_lastResult = result;
+            return false;
+        }
+        while (!news &&
+               (m_framer.hasBuffered() || m_connection->waitForReadable(int(deadline.remainingTime())))) {
+            const QByteArray frame = m_framer.next();
+            TImapResponse response = TImapParser::parse(frame);
+            if (response.type != TImapResponse::Type::Untagged)
+                throw TImapParser::grammarError("only untagged data may come during IDLE", frame, 0);
+            if (response.status == TImapResponse::Status::Bye)
+                raise(QString::fromLatin1(ByeErrorText));
+            absorb(response, Kind::Other);
+            news = response.name() == "EXISTS";
+            result.untagged.append(std::move(response));
+            if (deadline.hasExpired())
+                break;
+        }
+        trace(Direction::Sent, "DONE");
+        m_connection->write("DONE\r\n");
+        readUntil(tag, Kind::Other, result, false);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    m_lastResult = result;
+    return news;
 }
 
 TImapResult TImapClient::execute(const TImapCommand& command, Needs needs) {

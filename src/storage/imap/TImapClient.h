@@ -136,6 +136,10 @@ public:
     TImapResult uidExpunge(QByteArrayView uidSet);
     // APPEND mailbox [flags] literal; flags like "(\\Seen)" or empty.
     TImapResult append(const QString& mailbox, QByteArrayView flags, QByteArrayView message);
+    // RFC 2177 (needs IDLE and a selected mailbox): listens until the server reports a new
+    // message (EXISTS) or msecs have passed, then ends with DONE. Returns whether one was
+    // reported; false also when the server refuses IDLE (lastResult() holds its reply).
+    bool idle(int msecs);
     // Any other command, built from parts (see TImapCommand), sent once the state allows it.
     TImapResult execute(const TImapCommand& command, Needs needs);
 

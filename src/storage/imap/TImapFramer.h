@@ -27,6 +27,8 @@ public:
     // Blocks until one response is complete. Throws EConnectionError when the connection fails
     // and EImapError when a literal or response exceeds MaxHeldBytes.
     QByteArray next();
+    // Bytes have arrived that next() has not taken yet.
+    bool hasBuffered() const { return m_pos < m_buffer.size(); }
 
 private:
     QByteArray takeLine(qint64 frameSize);

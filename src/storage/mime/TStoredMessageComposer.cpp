@@ -6,10 +6,13 @@
 #include "SubjectName.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include <QIODevice>
 #include <QLocale>
 #include <QRandomGenerator>
+
+#include <openssl/evp.h>
 
 namespace {
 
@@ -56,13 +59,30 @@ QByteArray headerLine(QByteArrayView name, const QByteArray& value, qsizetype co
            "\r\n";
 }
 
-// RFC 2045 section 6.8: lines of 76 characters, 57 bytes each.
-void appendBase64Lines(const char* data, qsizetype length, QByteArray& out) {
-    const QByteArray encoded = QByteArray::fromRawData(data, length).toBase64();
-    for (qsizetype at = 0; at < encoded.size(); at += 76) {
-        out.append(QByteArrayView(encoded).sliced(at, qMin<qsizetype>(76, encoded.size() - at)));
-        out.append("\r\n");
+// RFC 2045 section 6.8: lines of 76 characters, 57 bytes each, encoded straight into `out`,
+// which has room for Base64Size(length) bytes; returns the bytes written.
+qsizetype writeBase64Lines(const char* data, qsizetype length, char* out) {
+    auto* in = reinterpret_cast<const unsigned char*>(data);
+    auto* at = reinterpret_cast<unsigned char*>(out);
+    // EVP_EncodeBlock ends its text with a NUL: the line end overwrites it, and the last line
+    // goes through a small buffer so that nothing lands past the room.
+    while (length > 0) {
+        const int bytes = int(qMin<qsizetype>(kLineBytes, length));
+        const int chars = (bytes + 2) / 3 * 4;
+        if (length > kLineBytes) {
+            EVP_EncodeBlock(at, in, bytes);
+        } else {
+            unsigned char last[77];
+            EVP_EncodeBlock(last, in, bytes);
+            std::memcpy(at, last, chars);
+        }
+        at[chars] = '\r';
+        at[chars + 1] = '\n';
+        at += chars + 2;
+        in += bytes;
+        length -= bytes;
     }
+    return at - reinterpret_cast<unsigned char*>(out);
 }
 
 qsizetype readFully(QIODevice& device, char* data, qsizetype length, const QString& fileName) {
@@ -154,8 +174,7 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
     sink(m_head.constData(), m_head.size());
 
     QByteArray chunk(chunkSize, Qt::Uninitialized);
-    QByteArray lines;
-    lines.reserve(Base64Size(chunkSize));
+    QByteArray lines(Base64Size(chunkSize), Qt::Uninitialized);
     for (qint64 remaining = m_plainSize; remaining > 0;) {
         const qsizetype wanted = qsizetype(qMin<qint64>(chunkSize, remaining));
         const qsizetype got = readFully(plainFile, chunk.data(), wanted, m_fileName);
@@ -167,9 +186,7 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
                     .arg(m_plainSize)
                     .toStdString());
         encrypt(chunk.data(), got);
-        lines.resize(0);
-        appendBase64Lines(chunk.constData(), got, lines);
-        sink(lines.constData(), lines.size());
+        sink(lines.constData(), writeBase64Lines(chunk.constData(), got, lines.data()));
         remaining -= got;
     }
     char extra;

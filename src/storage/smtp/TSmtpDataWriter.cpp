@@ -3,6 +3,7 @@
 #include "ESmtpError.h"
 #include "TConnection.h"
 
+#include <algorithm>
 #include <cstring>
 
 TSmtpDataWriter::TSmtpDataWriter(TConnection& connection, ProgressHook progress)
@@ -20,6 +21,13 @@ void TSmtpDataWriter::append(QByteArrayView data) {
         throw ESmtpError("Message data was written after the end of the message.");
     const char* p = data.data();
     const char* const end = p + data.size();
+    // The next CR and LF at or after p (end when there is none), found again once passed.
+    const auto next = [end](const char* from, char c) {
+        const void* found = std::memchr(from, c, end - from);
+        return found ? static_cast<const char*>(found) : end;
+    };
+    const char* cr = p < end ? next(p, '\r') : end;
+    const char* lf = p < end ? next(p, '\n') : end;
     while (p < end) {
         if (m_afterCr) {
             m_pending.append("\r\n", 2);
@@ -33,8 +41,11 @@ void TSmtpDataWriter::append(QByteArrayView data) {
         if (m_atLineStart && *p == '.')
             m_pending.append('.');
         const char* run = p;
-        while (p < end && *p != '\r' && *p != '\n')
-            ++p;
+        if (cr < p)
+            cr = next(p, '\r');
+        if (lf < p)
+            lf = next(p, '\n');
+        p = std::min(cr, lf);
         if (p > run) {
             m_pending.append(run, p - run);
             m_atLineStart = false;

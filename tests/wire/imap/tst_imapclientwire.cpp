@@ -143,6 +143,8 @@ private slots:
     void tracesWithLoginRedacted_data();
     void tracesWithLoginRedacted();
     void runsOnAThreadWithoutEventLoop();
+    void idleEndsOnNewMessagesOrTime_data();
+    void idleEndsOnNewMessagesOrTime();
 };
 
 void TestImapClientWire::connectsAndLogsIn_data() {
@@ -834,6 +836,55 @@ void TestImapClientWire::runsOnAThreadWithoutEventLoop() {
     });
     worker.join();
     QVERIFY2(ok, qPrintable(error));
+    VERIFY_PEER(peer);
+}
+
+// The long waits end only because a new message is reported: otherwise the peer, which allows
+// five seconds for DONE, fails the script.
+void TestImapClientWire::idleEndsOnNewMessagesOrTime_data() {
+    QTest::addColumn<QString>("dialogue");
+    QTest::addColumn<int>("msecs");
+    QTest::addColumn<bool>("news");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("new message") << "C: C4 IDLE\nS: + idling\nS: * 4 EXISTS\nS: * 1 RECENT\nC: DONE\n"
+                                    "S: C4 OK IDLE terminated\n" +
+                                        logout(5)
+                                 << 60000 << true << QString();
+    QTest::newRow("new message in the continuation's packet")
+        << "C: C4 IDLE\nS= + idling\\r\\n* 5 EXISTS\\r\\n\nC: DONE\nS: C4 OK done\n" + logout(5) << 60000
+        << true << QString();
+    QTest::newRow("nothing new until the time is up")
+        << "C: C4 IDLE\nS: + idling\nS: * OK Still here\nC: DONE\nS: * 2 EXPUNGE\nS: C4 OK done\n" + logout(5)
+        << 300 << false << QString();
+    QTest::newRow("refused") << "C: C4 IDLE\nS: C4 BAD Unknown command\n" + logout(5) << 60000 << false
+                             << QString();
+    QTest::newRow("server leaves") << QStringLiteral(
+                                          "C: C4 IDLE\nS: + idling\nS: * BYE Shutting down\nclose\n")
+                                   << 60000 << false << QString::fromLatin1(TImapClient::ByeErrorText);
+}
+
+void TestImapClientWire::idleEndsOnNewMessagesOrTime() {
+    QFETCH(QString, dialogue);
+    QFETCH(int, msecs);
+    QFETCH(bool, news);
+    QFETCH(QString, error);
+
+    TScriptedPeer peer(Selected + dialogue);
+    try {
+        TImapClient imap;
+        imap.setEndpoint(peer.endpoint());
+        QVERIFY(imap.connectAndLogin("alice", "secret"));
+        QVERIFY(imap.select("INBOX").ok());
+        if (!error.isEmpty()) {
+            QVERIFY_THROWS_EXCEPTION(EImapError, imap.idle(msecs));
+            QCOMPARE(imap.state(), TImapClient::State::Dropped);
+        } else {
+            QCOMPARE(imap.idle(msecs), news);
+            QCOMPARE(imap.state(), TImapClient::State::Selected);
+            imap.close();
+        }
+    }
+    CATCH_WITH_PEER(peer)
     VERIFY_PEER(peer);
 }
 

@@ -146,6 +146,22 @@ private slots:
         QVERIFY(!engine.Imap().isConnected());
     }
 
+    // Where the server offers IDLE, the pause between searches ends when a message arrives.
+    void waitsForDeliveryInIdle() {
+        TScriptedPeer imap(
+            QString(RootSelected).replace(QStringLiteral("MOVE"), QStringLiteral("MOVE IDLE")) +
+            "C: C6 SELECT \"Inbox\"\nS: C6 OK [READ-WRITE] done\n"
+            "C: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: * SEARCH\nS: C7 OK done\n"
+            "C: C8 IDLE\nS: + idling\nS: * 2 EXISTS\nC: DONE\nS: C8 OK done\n" +
+            FindAndMove(9, QStringLiteral("a.txt"), 11, Boundary(1)) + Logout(13));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+    }
+
     void emptyListStillReportsTheMovingPhase() {
         TScriptedPeer imap(RootSelected + Logout(6));
         TScriptedPeer smtp(SmtpHello + SmtpQuit);

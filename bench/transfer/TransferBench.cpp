@@ -1,0 +1,407 @@
+// Put and get of one file through the engine on the local mail stack, each against the slower of
+// two references run on the same data in the same invocation: the container cipher alone, and
+// curl moving a message of the same size through the same ports. Then the engine's peak memory
+// for a small and a large file, each put and got by a child process of its own.
+//
+//   bench_transfer [MiB] [runs]                 defaults 256 and 2; the best run of each counts
+//   bench_transfer --peak-rss FILE FOLDER DEST  (the child) prints "peak_rss_kib=A ready_kib=B"
+
+#include "BenchFiles.h"
+#include "BenchMailStack.h"
+#include "Container.h"
+#include "CurlReference.h"
+#include "TBlowfish.h"
+#include "TSha1.h"
+#include "UGMailStorage.h"
+#include "imap/TImapClient.h"
+#include "imap/TImapCommand.h"
+#include "mime/TStoredMessageComposer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 RssSizesMiB[] = {64, 512};
+constexpr int ListedWithinMs = 60000;
+constexpr int DeliveredWithinMs = 300000;
+constexpr unsigned long PollPauseMs = 20;
+
+const QString Root = QString::fromLatin1(TGmailStorageImpl::RootMailbox);
+
+[[noreturn]] void Fail(const QString& message) {
+    throw std::runtime_error(message.toStdString());
+}
+
+double Seconds(const QElapsedTimer& timer) {
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// User and system time of this process so far: how much of a transfer was the engine's own work.
+double CpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void Configure(TGmailStorageImpl& engine, const TBenchMailStack& stack) {
+    TStorageOptions options;
+    options.CaFile = stack.CaFile;
+    options.ConnectTimeout = 10;
+    options.DeliveryTimeout = DeliveredWithinMs / 1000;
+    engine.SetOptions(options);
+    engine.Configure(true, true, stack.Host, stack.User, stack.Password, stack.Host, stack.User,
+                     stack.Password, stack.ImapsPort, stack.SubmissionPort, true);
+}
+
+// The upload as a user sees it: from the call until the folder lists the file. sentSeconds
+// receives when the message had been sent and the engine began looking for it in Inbox.
+std::shared_ptr<TFileInfo> PutUntilListed(TGmailStorageImpl& engine, const QString& path,
+                                          const QString& folder, double* seconds = nullptr,
+                                          double* sentSeconds = nullptr) {
+    const QFileInfo info(path);
+    QElapsedTimer timer;
+    timer.start();
+    engine.SetOnUploadWork([&](void* sender, const QString&, qint64 count) {
+        if (sentSeconds && sender == &engine && count == engine.UploadTotal() + 100)
+            *sentSeconds = Seconds(timer);
+    });
+    engine.UploadFiles({path}, folder);
+    engine.SetOnUploadWork(nullptr);
+    const QDeadlineTimer deadline(ListedWithinMs);
+    for (;;) {
+        for (const auto& file : engine.ListFiles(folder)) {
+            if (file->FileName == info.fileName() && file->Size == info.size()) {
+                if (seconds)
+                    *seconds = Seconds(timer);
+                return file;
+            }
+        }
+        if (deadline.hasExpired())
+            Fail(QStringLiteral("%1 was uploaded but never listed in %2").arg(info.fileName(), folder));
+        QThread::msleep(PollPauseMs);
+    }
+}
+
+// A second IMAP session of the benchmark's own: sees the curl message arrive, and removes what
+// the run stored.
+class TProbe {
+public:
+    explicit TProbe(const TBenchMailStack& stack) {
+        TEndpoint endpoint;
+        endpoint.host = stack.Host;
+        endpoint.port = stack.ImapsPort;
+        endpoint.implicitTls = true;
+        endpoint.caFile = stack.CaFile;
+        endpoint.connectTimeoutSeconds = 10;
+        m_imap.setEndpoint(endpoint);
+        if (!m_imap.connectAndLogin(stack.User, stack.Password))
+            Fail(
+                QStringLiteral("IMAP login refused: %1").arg(QString::fromUtf8(m_imap.loginResult().text())));
+    }
+
+    bool Exists(const QString& mailbox) { return !m_imap.list(QString(), mailbox).listEntries().isEmpty(); }
+
+    QList<quint32> FindInInbox(const QString& subjectText) {
+        if (!m_imap.select(QStringLiteral("INBOX")).ok())
+            Fail(QStringLiteral("cannot select INBOX"));
+        return Search(subjectText);
+    }
+
+    // Polls often enough to time the delivery closely, but with NOOP rather than SELECT, so the
+    // server is not kept busy while it delivers.
+    quint32 WaitForInbox(const QString& subjectText) {
+        const QDeadlineTimer deadline(DeliveredWithinMs);
+        QList<quint32> uids = FindInInbox(subjectText);
+        while (uids.isEmpty()) {
+            if (deadline.hasExpired())
+                Fail(QStringLiteral("the message \"%1\" did not arrive in INBOX").arg(subjectText));
+            QThread::msleep(PollPauseMs);
+            m_imap.noop();
+            uids = Search(subjectText);
+        }
+        return uids.last();
+    }
+
+    // Flags and expunges exactly the messages in INBOX whose Subject holds the text.
+    void RemoveFromInbox(const QString& subjectText) {
+        QByteArrayList set;
+        for (const quint32 uid : FindInInbox(subjectText))
+            set << QByteArray::number(uid);
+        if (set.isEmpty())
+            return;
+        m_imap.uidStore(set.join(','), "+FLAGS.SILENT", "(\\Deleted)");
+        m_imap.uidExpunge(set.join(','));
+    }
+
+    void DeleteMailbox(const QString& mailbox) {
+        m_imap.select(QStringLiteral("INBOX"));
+        m_imap.deleteMailbox(mailbox);
+    }
+
+private:
+    QList<quint32> Search(const QString& subjectText) {
+        m_imap.uidSearch(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(subjectText.toUtf8()));
+        return m_imap.searchResult();
+    }
+
+    TImapClient m_imap;
+};
+
+// Leaves the account as the run found it, on every path: the messages and the folder it made,
+// and the root folder when the run created it and nothing else is in it now.
+struct TAccountCleanup {
+    TProbe& Probe;
+    QString Mailbox;
+    QStringList InboxTexts;
+    bool RootExisted = true;
+
+    ~TAccountCleanup() {
+        try {
+            for (const QString& text : InboxTexts)
+                Probe.RemoveFromInbox(text);
+            Probe.DeleteMailbox(Mailbox);
+            if (!RootExisted && !Probe.Exists(Root + QStringLiteral("/*")))
+                Probe.DeleteMailbox(Root);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cleaning up the account failed: %s\n", e.what());
+        }
+    }
+};
+
+// The message the engine sends for a file of this size, under another name, for curl to send.
+qint64 WriteReferenceMessage(const QString& plainPath, const QString& name, const QString& user,
+                             const QString& messagePath, QString& subject) {
+    QFile plain(plainPath), message(messagePath);
+    if (!plain.open(QIODevice::ReadOnly) || !message.open(QIODevice::WriteOnly))
+        Fail(QStringLiteral("cannot write the reference message %1").arg(messagePath));
+    const TStoredMessageComposer composer(user, name, plain.size());
+    TBlowfish cipher;
+    cipher.InitFromPassphrase<TSha1>(TStorageOptions().ContainerPassphrase);
+    composer.write(
+        plain, [&cipher](char* data, qsizetype length) { cipher.EncryptCbc(data, data, length); }, message);
+    subject = composer.subject();
+    return composer.messageSize();
+}
+
+// The child: one put and one get of FILE, then the peak resident memory.
+int RunPeakRss(const QStringList& args) {
+    const auto stack = TBenchMailStack::FromEnvironment();
+    if (!stack || args.size() != 5)
+        return 2;
+    try {
+        TGmailStorageImpl engine;
+        Configure(engine, *stack);
+        const long ready = PeakRssKib();
+        const auto file = PutUntilListed(engine, args[2], args[3]);
+        engine.DownloadFile(*file, args[4]);
+        std::printf("peak_rss_kib=%ld ready_kib=%ld\n", PeakRssKib(), ready);
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}
+
+struct TPeakRss {
+    long PeakKib = -1;
+    long ReadyKib = -1;
+};
+
+TPeakRss MeasurePeakRss(const QString& path, const QString& folder, const QString& dest) {
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-rss"), path, folder, dest});
+    if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        Fail(QStringLiteral("the child putting and getting %1 failed").arg(path));
+    TPeakRss rss;
+    for (const QByteArray& field : child.readAllStandardOutput().trimmed().split(' ')) {
+        if (field.startsWith("peak_rss_kib="))
+            rss.PeakKib = field.mid(13).toLong();
+        else if (field.startsWith("ready_kib="))
+            rss.ReadyKib = field.mid(10).toLong();
+    }
+    if (rss.PeakKib <= 0)
+        Fail(QStringLiteral("the child reported no peak memory"));
+    if (!SameContent(path, dest))
+        Fail(QStringLiteral("the child's download of %1 differs from the file").arg(path));
+    return rss;
+}
+
+void Remove(const QStringList& paths) {
+    for (const QString& path : paths)
+        QFile::remove(path);
+}
+
+int Run(const TBenchMailStack& stack, qint64 sizeMiB, int runs) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        Fail(QStringLiteral("cannot make a temporary directory"));
+    const qint64 pid = QCoreApplication::applicationPid();
+    const QString tag = QStringLiteral("-%1").arg(pid);
+    const QString folder = QStringLiteral("bench-transfer") + tag;
+    const QString plainName = QStringLiteral("transfer") + tag + QStringLiteral(".bin");
+    const QString refName = QStringLiteral("reference") + tag + QStringLiteral(".bin");
+    const QString plain = dir.filePath(plainName);
+    const QString container = dir.filePath(QStringLiteral("container.crp"));
+    const QString decrypted = dir.filePath(QStringLiteral("decrypted.bin"));
+    const QString refMessage = dir.filePath(QStringLiteral("reference.eml"));
+    const QString refSection = dir.filePath(QStringLiteral("reference.section"));
+    const QString got = dir.filePath(QStringLiteral("got.bin"));
+    const QByteArray passphrase = TStorageOptions().ContainerPassphrase;
+
+    const qint64 size = sizeMiB * MiB;
+    std::printf("writing the %lld MiB test file and the reference message\n", sizeMiB);
+    std::fflush(stdout);
+    if (!WritePatternFile(plain, size))
+        Fail(QStringLiteral("cannot write the %1 MiB test file").arg(sizeMiB));
+    QString refSubject;
+    const qint64 messageBytes = WriteReferenceMessage(plain, refName, stack.User, refMessage, refSubject);
+    const qint64 sectionBytes = TStoredMessageComposer::Base64Size(size);
+
+    TProbe probe(stack);
+    TAccountCleanup cleanup{probe, TGmailStorageImpl::ToMailboxName(folder), {plainName, refName}};
+    cleanup.RootExisted = probe.Exists(Root);
+    TGmailStorageImpl engine;
+    Configure(engine, stack);
+    const TCurlReference curl(stack, dir.path());
+
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double encrypt = inf, decrypt = inf, curlSubmit = inf, curlSend = inf, curlFetch = inf, put = inf,
+           get = inf, putCpu = 0, putSent = 0, getCpu = 0;
+    for (int run = 1; run <= runs; ++run) {
+        std::printf("run %d of %d\n", run, runs);
+        std::fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
+        EncryptFileTo(plain, container, passphrase);
+        encrypt = std::min(encrypt, Seconds(timer));
+        timer.start();
+        DecryptFileTo(container, decrypted, passphrase);
+        decrypt = std::min(decrypt, Seconds(timer));
+        if (!SameContent(plain, decrypted))
+            Fail(QStringLiteral("the container did not decrypt to the file"));
+        Remove({container, decrypted});
+
+        // Until the message is in INBOX, as the engine's upload waits for its message too.
+        timer.start();
+        curlSubmit = std::min(curlSubmit, curl.Send(refMessage));
+        const quint32 uid = probe.WaitForInbox(refName);
+        curlSend = std::min(curlSend, Seconds(timer));
+        curlFetch = std::min(curlFetch, curl.FetchSection(uid, "2", refSection));
+        if (QFileInfo(refSection).size() != sectionBytes)
+            Fail(QStringLiteral("curl fetched %1 bytes of the section, not %2")
+                     .arg(QFileInfo(refSection).size())
+                     .arg(sectionBytes));
+        Remove({refSection});
+        probe.RemoveFromInbox(refName);
+
+        double seconds = 0, sent = 0;
+        double cpu = CpuSeconds();
+        const auto file = PutUntilListed(engine, plain, folder, &seconds, &sent);
+        if (seconds < put) {
+            put = seconds;
+            putSent = sent;
+            putCpu = CpuSeconds() - cpu;
+        }
+        cpu = CpuSeconds();
+        timer.start();
+        engine.DownloadFile(*file, got);
+        if (Seconds(timer) < get) {
+            get = Seconds(timer);
+            getCpu = CpuSeconds() - cpu;
+        }
+        if (!SameContent(plain, got))
+            Fail(QStringLiteral("the engine's download differs from the file"));
+        Remove({got});
+        engine.DeleteFiles(folder, {file});
+    }
+    Remove({plain, refMessage});
+
+    TPeakRss rss[std::size(RssSizesMiB)];
+    for (size_t i = 0; i < std::size(RssSizesMiB); ++i) {
+        std::printf("peak memory: put and get of a %lld MiB file in a child process\n", RssSizesMiB[i]);
+        std::fflush(stdout);
+        const QString path = dir.filePath(QStringLiteral("rss%1-%2.bin").arg(tag).arg(RssSizesMiB[i]));
+        const QString dest = dir.filePath(QStringLiteral("rss.out"));
+        if (!WritePatternFile(path, RssSizesMiB[i] * MiB))
+            Fail(QStringLiteral("cannot write %1").arg(path));
+        rss[i] = MeasurePeakRss(path, folder, dest);
+        engine.DeleteFiles(folder, engine.ListFiles(folder));
+        Remove({path, dest});
+    }
+
+    const double mb = double(size) / 1e6;
+    const double upRef = std::max(encrypt, curlSend), downRef = std::max(decrypt, curlFetch);
+    std::printf(
+        "\nfile: %lld MiB, message %lld bytes, best of %d runs; MB/s = 10^6 bytes of the file per second\n",
+        sizeMiB, messageBytes, runs);
+    const auto line = [mb](const char* label, double seconds, const QString& note = {}) {
+        std::printf("%-38s %8.1f MB/s %7.2f s  %s\n", label, mb / seconds, seconds, qPrintable(note));
+    };
+    line("upload    engine, until listed", put,
+         QStringLiteral("(sent after %1 s; %2 s our CPU time)")
+             .arg(putSent, 0, 'f', 2)
+             .arg(putCpu, 0, 'f', 2));
+    line("          container encryption alone", encrypt);
+    line("          curl, until in INBOX", curlSend,
+         QStringLiteral("(sent after %1 s)").arg(curlSubmit, 0, 'f', 2));
+    std::printf("          ratio to the slower reference %.3f\n", upRef / put);
+    line("download  engine", get, QStringLiteral("(%1 s our CPU time)").arg(getCpu, 0, 'f', 2));
+    line("          container decryption alone", decrypt);
+    line("          curl, BODY[2] over IMAPS", curlFetch);
+    std::printf("          ratio to the slower reference %.3f\n", downRef / get);
+    for (size_t i = 0; i < std::size(RssSizesMiB); ++i)
+        std::printf("peak RSS  put and get of %3lld MiB         %8ld KiB  (%ld KiB once logged in)\n",
+                    RssSizesMiB[i], rss[i].PeakKib, rss[i].ReadyKib);
+    std::printf("RESULT upload_ratio=%.3f download_ratio=%.3f rss_64mib_kib=%ld rss_512mib_kib=%ld\n",
+                upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.value(1) == u"--peak-rss")
+        return RunPeakRss(args);
+
+    const qint64 sizeMiB = args.size() > 1 ? args[1].toLongLong() : 256;
+    const int runs = args.size() > 2 ? args[2].toInt() : 2;
+    if (sizeMiB <= 0 || sizeMiB >= 4096 || runs <= 0) {
+        std::fprintf(stderr, "usage: bench_transfer [MiB below 4096] [runs]\n");
+        return 2;
+    }
+    const auto stack = TBenchMailStack::FromEnvironment();
+    if (!stack) {
+        std::fprintf(stderr, "bench_transfer needs the mail stack: run it through scripts/bench, or set "
+                             "STOWBOX_MAILSTACK_ENV to a stack's env file\n");
+        return 2;
+    }
+    if (TCurlReference::Program().isEmpty()) {
+        std::fprintf(stderr, "bench_transfer needs the curl command\n");
+        return 2;
+    }
+    try {
+        return Run(*stack, sizeMiB, runs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,142 @@
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "EStorageError.h"
+#include "TBlowfish.h"
+#include "TDownloadSink.h"
+#include "TSha1.h"
+
+namespace {
+
+const QByteArray kPassphrase = "sink test passphrase";
+
+QByteArray Pattern(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = 2463534242u;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
+QByteArray Encrypted(QByteArray plain) {
+    TBlowfish cipher;
+    cipher.InitFromPassphrase<TSha1>(kPassphrase);
+    cipher.EncryptCbc(plain.constData(), plain.data(), plain.size());
+    return plain;
+}
+
+// The body section as a server sends it: base64 in lines of 76 characters, each ending in CRLF.
+QByteArray Section(const QByteArray& container) {
+    const QByteArray text = container.toBase64();
+    QByteArray section;
+    for (qsizetype at = 0; at < text.size(); at += 76)
+        section += text.mid(at, 76) + "\r\n";
+    return section;
+}
+
+// Feeds the section in chunks of the given size, finishes and commits; returns the file written.
+QByteArray Receive(const QString& path, const QByteArray& section, qsizetype chunk,
+                   qint64* plainBytes = nullptr) {
+    TDownloadSink sink(path, kPassphrase);
+    sink.begin({1, "2", section.size()});
+    for (qsizetype at = 0; at < section.size(); at += chunk)
+        sink.write(QByteArrayView(section).sliced(at, std::min(chunk, section.size() - at)));
+    sink.end(true);
+    sink.Finish();
+    if (plainBytes)
+        *plainBytes = sink.PlainBytes();
+    sink.Commit();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace
+
+class TestDownloadSink : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Chunks split lines, CR LF pairs, base64 groups and cipher blocks anywhere.
+    void roundTrip_data() {
+        QTest::addColumn<qsizetype>("size");
+        QTest::addColumn<qsizetype>("chunk");
+        for (const qsizetype size : {0, 1, 2, 7, 8, 9, 57, 58, 1000, 70001})
+            for (const qsizetype chunk : {1, 3, 77, 78, 4096, 1 << 20})
+                QTest::addRow("%lld bytes in chunks of %lld", qint64(size), qint64(chunk)) << size << chunk;
+    }
+    void roundTrip() {
+        QFETCH(qsizetype, size);
+        QFETCH(qsizetype, chunk);
+        QTemporaryDir dir;
+        const QByteArray plain = Pattern(size);
+        qint64 plainBytes = -1;
+        QCOMPARE(Receive(dir.filePath("out"), Section(Encrypted(plain)), chunk, &plainBytes), plain);
+        QCOMPARE(plainBytes, qint64(size));
+    }
+
+    // Line ends are not always CR LF pairs after 76 characters; padding may be left out.
+    void lenientLayout_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<qint64>("size");
+        const QByteArray container = Encrypted(Pattern(31));
+        const QByteArray text = container.toBase64(); // 44 characters, the last two "="
+        QTest::newRow("one line") << text << qint64(31);
+        QTest::newRow("bare LF and CR")
+            << text.left(10) + "\n" + text.mid(10, 10) + "\r" + text.mid(20) << qint64(31);
+        QTest::newRow("blank lines") << "\r\n" + text.left(12) + "\r\n\r\n" + text.mid(12) + "\r\n"
+                                     << qint64(31);
+        QTest::newRow("no padding, two missing") << text.chopped(2) << qint64(31);
+        QTest::newRow("no padding, one missing")
+            << Encrypted(Pattern(32)).toBase64().chopped(1) << qint64(32);
+    }
+    void lenientLayout() {
+        QFETCH(QByteArray, text);
+        QFETCH(qint64, size);
+        QTemporaryDir dir;
+        for (const qsizetype chunk : {1, 5, 1000}) {
+            qint64 plainBytes = -1;
+            const QByteArray got = Receive(dir.filePath("out"), text, chunk, &plainBytes);
+            QCOMPARE(plainBytes, size);
+            QCOMPARE(got.size(), size);
+        }
+    }
+
+    // Damage is reported, whichever chunk it falls in, and the destination keeps its content.
+    void damagedText_data() {
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray text = Encrypted(Pattern(30)).toBase64(); // 40 characters, no padding
+        QTest::newRow("foreign character") << text.left(17) + "*" + text.mid(18);
+        QTest::newRow("blank inside") << text.left(16) + " " + text.mid(16);
+        QTest::newRow("blank at the end") << text + "    ";
+        QTest::newRow("padding inside") << text.left(18) + "==" + text.mid(20);
+        QTest::newRow("text after the padding") << QByteArray("QQ==") + text;
+        QTest::newRow("three padding characters") << text.left(37) + "===";
+        QTest::newRow("padding, then a character") << text.left(38) + "=A";
+        QTest::newRow("short group with padding") << text + "QQ=";
+        QTest::newRow("end marker") << text.left(36) + "QUJ-";
+    }
+    void damagedText() {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("out");
+        for (const qsizetype chunk : {1, 7, 1000}) {
+            {
+                QFile old(path);
+                QVERIFY(old.open(QIODevice::WriteOnly));
+                old.write("old content");
+            }
+            QVERIFY_THROWS_EXCEPTION(EStorageError, Receive(path, text, chunk));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("old content"));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDownloadSink)
+#include "tst_downloadsink.moc"
