@@ -1,6 +1,7 @@
 // Throughput of container encryption and decryption against `openssl enc -bf-cbc` on the same
 // file in the same run, and the peak memory of our side.
 
+#include "BenchFiles.h"
 #include "Container.h"
 #include "TBlowfish.h"
 #include "TSha1.h"
@@ -22,41 +23,6 @@
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-
-long PeakRssKib() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
-
-bool WriteTestFile(const QString& path, qint64 size) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray chunk(MiB, Qt::Uninitialized);
-    quint64 x = 0x9E3779B97F4A7C15ull;
-    for (qint64 done = 0; done < size; done += chunk.size()) {
-        for (qsizetype i = 0; i + 8 <= chunk.size(); i += 8) {
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            std::memcpy(chunk.data() + i, &x, 8);
-        }
-        if (file.write(chunk.constData(), std::min<qint64>(chunk.size(), size - done)) < 0)
-            return false;
-    }
-    return true;
-}
-
-bool SameContent(const QString& a, const QString& b) {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    while (!fa.atEnd())
-        if (fa.read(MiB) != fb.read(MiB))
-            return false;
-    return true;
-}
 
 // Best of the runs: the least disturbed by other work on the machine.
 double BestSeconds(double best, const std::function<bool()>& run, bool& ok) {
@@ -83,7 +49,7 @@ int main(int argc, char** argv) {
     const QString ref = dir.filePath(QStringLiteral("ref.crp")),
                   refBack = dir.filePath(QStringLiteral("ref.out"));
     const qint64 size = sizeMiB * MiB;
-    if (!dir.isValid() || !WriteTestFile(plain, size)) {
+    if (!dir.isValid() || !WritePatternFile(plain, size)) {
         std::fprintf(stderr, "cannot write the %lld MiB test file\n", sizeMiB);
         return 1;
     }

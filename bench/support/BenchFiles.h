@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// Test data and checks shared by the parts of the transfer benchmark.
+// Test data and checks shared by the benchmarks.
 
 // A file of pseudo-random bytes (no run the cipher or the encoding could shortcut).
 bool WritePatternFile(const QString& path, qint64 size);
