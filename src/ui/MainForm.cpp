@@ -9,6 +9,7 @@
 #include "RunCommand.h"
 #include "TEngineBusy.h"
 #include "TFileList.h"
+#include "TFolderCaptionDelegate.h"
 #include "TFolderTree.h"
 #include "THelpHook.h"
 #include "TImageLists.h"
@@ -30,10 +31,12 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
 #include <QTreeWidget>
@@ -54,15 +57,6 @@ const QSize RefreshButtonSize(75, 25);
 
 const char LoginErrorText[] = "Username and password do not match.\n"
                               "If using GMail, please be sure to enable IMAP in your GMail settings.";
-
-// The hourglass for the life of a scope.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
 
 QWidget* Panel(const char* name, QWidget* content) {
     auto* panel = new QWidget;
@@ -87,7 +81,7 @@ TForm6::TForm6(TForm6Setup setup)
     FCommands = new TMainCommands(this);
     BuildLayout();
     FFolderTree = std::make_unique<TFolderTree>(trvFolders);
-    FFileList = std::make_unique<TFileList>(lstFiles);
+    FFileList = std::make_unique<TFileList>(lstFilesViews, lstFiles, lstFilesIcons);
     FProgress = std::make_unique<TProgressDisplay>(this);
     SetUpAboutBox();
     BindCommands();
@@ -111,8 +105,14 @@ void TForm6::BuildLayout() {
     trvFolders->setObjectName(QStringLiteral("trvFolders"));
     lstFiles = new QTreeWidget;
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
+    lstFilesIcons = new QListView;
+    lstFilesIcons->setObjectName(QStringLiteral("lstFilesIcons"));
+    lstFilesViews = new QStackedWidget;
+    lstFilesViews->setObjectName(QStringLiteral("lstFilesViews"));
+    lstFilesViews->addWidget(lstFiles);
+    lstFilesViews->addWidget(lstFilesIcons);
     pnlLeft = Panel("pnlLeft", trvFolders);
-    pnlClient = Panel("pnlClient", lstFiles);
+    pnlClient = Panel("pnlClient", lstFilesViews);
 
     Splitter1 = new QSplitter(Qt::Horizontal);
     Splitter1->setObjectName(QStringLiteral("Splitter1"));
@@ -139,6 +139,7 @@ void TForm6::BuildLayout() {
 
     trvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
     lstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
+    lstFilesIcons->setContextMenuPolicy(Qt::CustomContextMenu);
 }
 
 void TForm6::SetUpAboutBox() {
@@ -194,16 +195,30 @@ void TForm6::BindCommands() {
     connect(lstFiles, &QTreeWidget::itemSelectionChanged, this, &TForm6::ActionManager1Update);
     connect(lstFiles, &QTreeWidget::itemDoubleClicked, c.actOpenFile,
             [this] { FCommands->actOpenFile->trigger(); });
+    connect(lstFilesIcons, &QListView::doubleClicked, c.actOpenFile,
+            [this] { FCommands->actOpenFile->trigger(); });
+    trvFolders->setItemDelegate(
+        new TFolderCaptionDelegate(trvFolders, [this](const QModelIndex& index, const QString& caption) {
+            if (QTreeWidgetItem* node = trvFolders->itemFromIndex(index); node && !FBusy->IsBusy())
+                RunCommand(this, [this, node, caption] { trvFoldersEdited(node, caption); });
+        }));
+    // F2 in the tree, Delete in the list, drops on the tree.
+    for (QObject* watched : {static_cast<QObject*>(trvFolders), static_cast<QObject*>(trvFolders->viewport()),
+                             static_cast<QObject*>(lstFiles), static_cast<QObject*>(lstFilesIcons)})
+        watched->installEventFilter(this);
     connect(trvFolders, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QTreeWidgetItem* node = trvFolders->itemAt(at))
             trvFolders->setCurrentItem(node);
         ActionManager1Update();
         FCommands->ppmFolders->popup(trvFolders->viewport()->mapToGlobal(at));
     });
-    connect(lstFiles, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        ActionManager1Update();
-        FCommands->ppmFiles->popup(lstFiles->viewport()->mapToGlobal(at));
-    });
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(lstFiles), static_cast<QAbstractItemView*>(lstFilesIcons)}) {
+        connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
+            ActionManager1Update();
+            FCommands->ppmFiles->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
 }
 
 // --- start-up and login -----------------------------------------------------------------------
@@ -406,50 +421,9 @@ void TForm6::ActionManager1Update() {
     for (QAction* command : {c.actDeleteFolder, c.actRenameFolder})
         command->setEnabled(idle && folderSelected);
     // Clicks, keys, double clicks and drops on the tree and the list start engine operations too.
-    for (QWidget* control :
-         {static_cast<QWidget*>(trvFolders), static_cast<QWidget*>(lstFiles), static_cast<QWidget*>(Button1)})
+    for (QWidget* control : {static_cast<QWidget*>(trvFolders), static_cast<QWidget*>(lstFiles),
+                             static_cast<QWidget*>(lstFilesIcons), static_cast<QWidget*>(Button1)})
         control->setEnabled(idle);
-}
-
-// --- folders and files ------------------------------------------------------------------------
-
-void TForm6::RefreshFolderTree() {
-    FFolderTree->ClearFolders();
-    QStringList folders;
-    {
-        TEngineBusy::TScope busy(*FBusy);
-        folders = FStorage->ListFolders();
-    }
-    FFolderTree->AddFolders(folders);
-}
-
-void TForm6::ShowFolderFiles(QTreeWidgetItem* node) {
-    {
-        TWaitCursor hourglass;
-        FFileList->ClearFileList();
-        const QString folder =
-            node == FFolderTree->RootNode() ? QStringLiteral("/") : FFolderTree->NodeMailboxName(node);
-        TEngineBusy::TScope busy(*FBusy);
-        FFileList->AddFiles(FStorage->ListFiles(folder));
-    }
-    ActionManager1Update();
-}
-
-void TForm6::trvFoldersChange(QTreeWidgetItem* node) {
-    ActionManager1Update();
-    if (node && FStorage && !FBusy->IsBusy())
-        RunCommand(this, [this, node] { ShowFolderFiles(node); });
-}
-
-void TForm6::UploadToSelectedFolder(const QStringList& paths) {
-    QTreeWidgetItem* node = FFolderTree->Selected();
-    if (!node)
-        node = FFolderTree->RootNode();
-    {
-        TEngineBusy::TScope busy(*FBusy);
-        FStorage->UploadFiles(paths, FFolderTree->NodeMailboxName(node));
-    }
-    ShowFolderFiles(node);
 }
 
 // --- commands ---------------------------------------------------------------------------------
@@ -468,7 +442,11 @@ void TForm6::actOptionsExecute() {
         ShowInformationBox(this, QStringLiteral("New options require a new login."));
         RunLogin();
         RefreshFolderTree();
-        ShowFolderFiles(FFolderTree->RootNode());
+        // Another account: its root, listed as every selection is.
+        if (trvFolders->currentItem() == FFolderTree->RootNode())
+            ShowFolderFiles(FFolderTree->RootNode());
+        else
+            trvFolders->setCurrentItem(FFolderTree->RootNode());
         CloseWaitWindow();
     }
     ApplySettings(false);
@@ -495,27 +473,3 @@ void TForm6::actCheckForUpdatesExecute() {
     else
         ShowInformationBox(this, QString::fromUtf8(UpdateCheck::UpToDateMessage));
 }
-
-void TForm6::actUploadExecute() {
-    // "*" rather than "*.*": on this platform a file name need not have a dot.
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("Select file(s) to upload to Stowbox"), QString(),
-                                      QStringLiteral("Any file (*)"));
-    if (!paths.isEmpty())
-        UploadToSelectedFolder(paths);
-}
-
-void TForm6::Button1Click() {
-    RefreshFolderTree();
-}
-
-// The file and folder commands below are filled in with the folder tree's and file list's own
-// behaviour.
-void TForm6::actOpenFileExecute() {}
-void TForm6::actDownloadFileExecute() {}
-void TForm6::actDeleteFileExecute() {}
-void TForm6::actNewFolderExecute() {}
-void TForm6::actRenameFolderExecute() {}
-void TForm6::actDeleteFolderExecute() {}
-void TForm6::actViewDetailsExecute() {}
-void TForm6::actViewIconsExecute() {}

@@ -6,7 +6,11 @@
 #include <functional>
 #include <memory>
 
+#include "TPrivateTempDir.h"
+
 class QLabel;
+class QListView;
+class QStackedWidget;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
@@ -55,10 +59,18 @@ public:
     // Asks whether to open the product page; on Yes opens it and ends the program.
     void OfferDownload();
 
+    // Rebuilds the folders below the root; the selected folder stays selected where it still is.
     void RefreshFolderTree();
     void ShowFolderFiles(QTreeWidgetItem* node);
     // Stores local files in the selected folder and lists it again.
     void UploadToSelectedFolder(const QStringList& paths);
+    // A confirmed in-place edit of a folder's caption: renames the folder on the server.
+    void trvFoldersEdited(QTreeWidgetItem* node, const QString& caption);
+    // Something dragged inside the window dropped on the tree at a point in its viewport: stored
+    // files (source: a file view) move to the folder there, a folder (source: the tree) moves below it.
+    void trvFoldersDragDrop(QObject* source, const QPoint& at);
+    // Local files dropped from the desktop, in the order given: uploaded into the selected folder.
+    void WMDropFiles(const QStringList& paths);
 
     // Commands; each runs through RunCommand, which shows what it raises.
     void actOptionsExecute();
@@ -96,7 +108,9 @@ public:
     QSplitter* Splitter1;
     QWidget* pnlClient;
     QTreeWidget* trvFolders;
-    QTreeWidget* lstFiles;
+    QStackedWidget* lstFilesViews;
+    QTreeWidget* lstFiles;    // details
+    QListView* lstFilesIcons; // large icons, same entries and selection
     QStatusBar* StatusBar1;
     QPushButton* Button1;
     TfwkAboutBox* fwkAboutBox1;
@@ -106,6 +120,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildLayout();
@@ -117,6 +135,9 @@ private:
     void BusyChanged(bool busy);
     void PlaceRefreshButton();
     void trvFoldersChange(QTreeWidgetItem* node);
+    QTreeWidgetItem* SelectedFolderNode() const;
+    bool IsOwnDragSource(const QObject* source) const;
+    bool TakeDesktopDrag(QDropEvent* event) const;
 
     TForm6Setup FSetup;
     QString FMailDomain;
@@ -134,6 +155,7 @@ private:
     bool FLoggingIn = false;
     bool FCloseWhenIdle = false;
     QPointer<QWidget> FFocusBeforeBusy;
+    TPrivateTempDir FOpenCopies;
 };
 
 // The program's main window.

@@ -1,31 +1,54 @@
 #pragma once
 
+#include "TFileIcons.h"
 #include "TFileInfo.h"
 
+#include <QList>
+#include <QPixmap>
 #include <QString>
 
+class QListView;
+class QStackedWidget;
 class QTreeWidget;
 
 // The file list's entries: one per stored file of a listing, in the listing's order; the
-// entries own their TFileInfo.
+// entries own their TFileInfo. Two views show them, the details (name and size columns) and the
+// large icons, over one model and one selection, so switching keeps entries and selection.
 class TFileList {
 public:
-    explicit TFileList(QTreeWidget* lstFiles);
+    TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* lstFilesIcons);
 
     QTreeWidget* Widget() const { return FList; }
+    QListView* IconsWidget() const { return FIcons; }
+    // The view now shown.
+    QWidget* Shown() const;
+
+    void ShowDetails();
+    void ShowIcons();
+    bool IconsShown() const;
 
     void ClearFileList();
-    // Adds an entry per file and selects the first.
+    // Adds an entry per file, with icons of its own, and selects the first.
     void AddFiles(const TFileInfos& files);
     int Count() const;
     int SelectedCount() const;
     // The TFileInfo of every selected entry, in list order.
     TFileInfos SelectedFileInfos() const;
 
+    // imlFilesSmall and imlFilesLarge: an entry's image has the same position in both.
+    const QList<QPixmap>& SmallImages() const { return imlFilesSmall; }
+    const QList<QPixmap>& LargeImages() const { return imlFilesLarge; }
+    int ImageIndex(int entry) const;
+
     // A size in kilobytes with two decimals, the user's decimal separator and " KB".
     static QString SizeText(qint64 size);
 
 private:
+    QStackedWidget* FViews;
     QTreeWidget* FList;
+    QListView* FIcons;
     TFileInfos FEntries;
+    TFileIcons FFileIcons;
+    QList<QPixmap> imlFilesSmall;
+    QList<QPixmap> imlFilesLarge;
 };

@@ -26,7 +26,16 @@ TFolderTree::TFolderTree(QTreeWidget* trvFolders) : FTree(trvFolders) {
     FTree->setIndentation(19);
     FTree->setRootIsDecorated(false);
     FTree->setIconSize(QSize(16, 16));
+    FTree->setSelectionMode(QAbstractItemView::SingleSelection);
+    // F2 is the Rename Folder command's, which knows the root is not renamed.
+    FTree->setEditTriggers(QAbstractItemView::SelectedClicked);
+    FTree->setDragEnabled(true);
+    FTree->setDragDropMode(QAbstractItemView::DragDrop);
+    // A drop accepted as a move would let the view delete the dragged nodes itself.
+    FTree->setDefaultDropAction(Qt::CopyAction);
     FRoot = new QTreeWidgetItem(FTree, {QLatin1String(RootCaption)});
+    // Renaming the root mailbox into a mailbox below itself can only fail or scatter the folders.
+    FRoot->setFlags(FRoot->flags() & ~Qt::ItemIsEditable);
     SetImages(FRoot, TImageLists::Root, TImageLists::Root);
 }
 
@@ -70,8 +79,53 @@ QTreeWidgetItem* TFolderTree::AddFolderPath(QTreeWidgetItem* parent, const QStri
 
 QTreeWidgetItem* TFolderTree::AddFolderNode(QTreeWidgetItem* parent, const QString& caption) {
     auto* node = new QTreeWidgetItem(parent, {caption});
+    node->setFlags(node->flags() | Qt::ItemIsEditable);
     SetImages(node, TImageLists::FolderNode, TImageLists::SelectedFolder);
     return node;
+}
+
+QTreeWidgetItem* TFolderTree::FindFolder(const QString& mailbox) const {
+    const QString root = QLatin1String(TGmailStorageImpl::RootMailbox);
+    if (mailbox == root)
+        return FRoot;
+    if (!mailbox.startsWith(root + QLatin1Char('/')))
+        return nullptr;
+    // Captions may hold "/" themselves, so compare whole names rather than walk segments.
+    QList<QTreeWidgetItem*> pending{FRoot};
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem* node = pending.takeFirst();
+        for (int i = 0; i < node->childCount(); ++i) {
+            QTreeWidgetItem* child = node->child(i);
+            const QString name = NodeMailboxName(child);
+            if (name == mailbox)
+                return child;
+            if (mailbox.startsWith(name + QLatin1Char('/')))
+                pending << child;
+        }
+    }
+    return nullptr;
+}
+
+QTreeWidgetItem* TFolderTree::CopyNodeTree(QTreeWidgetItem* target, QTreeWidgetItem* source,
+                                           bool removeSource) {
+    auto* copy = new QTreeWidgetItem(target, {source->text(0)});
+    copy->setFlags(source->flags());
+    copy->setIcon(0, source->icon(0));
+    const int children = source->childCount();
+    for (int i = 0; i < children; ++i)
+        CopyNodeTree(copy, source->child(i), false);
+    copy->setExpanded(source->isExpanded());
+    if (removeSource)
+        delete source;
+    return copy;
+}
+
+bool TFolderTree::IsWithin(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor) {
+    for (; node; node = node->parent()) {
+        if (node == ancestor)
+            return true;
+    }
+    return false;
 }
 
 QString TFolderTree::NodeMailboxName(const QTreeWidgetItem* node) const {

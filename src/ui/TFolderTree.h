@@ -26,6 +26,12 @@ public:
     // Adds the segments of a mailbox name below parent as nested nodes, reusing existing ones.
     QTreeWidgetItem* AddFolderPath(QTreeWidgetItem* parent, const QString& name);
     QTreeWidgetItem* AddFolderNode(QTreeWidgetItem* parent, const QString& caption);
+    // The node a mailbox name stands for, or nullptr when the tree has none.
+    QTreeWidgetItem* FindFolder(const QString& mailbox) const;
+    // Copies source with everything below it as the last child of target; returns the copy.
+    QTreeWidgetItem* CopyNodeTree(QTreeWidgetItem* target, QTreeWidgetItem* source, bool removeSource);
+    // Whether node is ancestor itself or lies anywhere below it.
+    static bool IsWithin(const QTreeWidgetItem* node, const QTreeWidgetItem* ancestor);
 
     QString NodeMailboxName(const QTreeWidgetItem* node) const;
 

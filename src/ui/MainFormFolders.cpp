@@ -1,0 +1,112 @@
+// The folder tree's commands: refresh, new, rename (by command, F2 or in place) and delete. The
+// tree changes only after the engine call has returned normally.
+#include "MainForm.h"
+
+#include "MessageBoxes.h"
+#include "RunCommand.h"
+#include "TEngineBusy.h"
+#include "TFileList.h"
+#include "TFolderTree.h"
+#include "UGMailStorage.h"
+
+#include <QInputDialog>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+
+void TForm6::RefreshFolderTree() {
+    QTreeWidgetItem* before = trvFolders->currentItem();
+    const QString selected = FFolderTree->NodeMailboxName(before);
+    {
+        // The selection comes back below, listed once, instead of jumping to the root first.
+        const QSignalBlocker quiet(trvFolders);
+        FFolderTree->ClearFolders();
+    }
+    // The list follows the selection: to the folder of the same name where there is one, else the root.
+    const auto select = [this, before](QTreeWidgetItem* node) {
+        if (!before)
+            return;
+        if (trvFolders->currentItem() != node)
+            trvFolders->setCurrentItem(node);
+        else if (before != node)
+            trvFoldersChange(node);
+    };
+    QStringList folders;
+    try {
+        TEngineBusy::TScope busy(*FBusy);
+        folders = FStorage->ListFolders();
+    } catch (...) {
+        select(FFolderTree->RootNode());
+        throw;
+    }
+    FFolderTree->AddFolders(folders);
+    QTreeWidgetItem* again = FFolderTree->FindFolder(selected);
+    select(again ? again : FFolderTree->RootNode());
+}
+
+void TForm6::trvFoldersChange(QTreeWidgetItem* node) {
+    ActionManager1Update();
+    if (node && FStorage && !FBusy->IsBusy())
+        RunCommand(this, [this, node] { ShowFolderFiles(node); });
+}
+
+void TForm6::Button1Click() {
+    RefreshFolderTree();
+}
+
+void TForm6::actNewFolderExecute() {
+    QTreeWidgetItem* parent = FFolderTree->Selected();
+    if (!parent)
+        parent = FFolderTree->RootNode();
+    bool entered = false;
+    const QString name = QInputDialog::getText(this, QStringLiteral("Folder Name"),
+                                               QStringLiteral("Please enter new folder name:"),
+                                               QLineEdit::Normal, QString(), &entered);
+    if (!entered)
+        return;
+    {
+        TEngineBusy::TScope busy(*FBusy);
+        FStorage->CreateFolder(FFolderTree->NodeMailboxName(parent) + QLatin1Char('/') + name);
+    }
+    QTreeWidgetItem* node = FFolderTree->AddFolderNode(parent, name);
+    parent->setExpanded(true);
+    trvFolders->setCurrentItem(node);
+}
+
+void TForm6::actRenameFolderExecute() {
+    QTreeWidgetItem* node = FFolderTree->Selected();
+    if (!node || node == FFolderTree->RootNode())
+        return;
+    trvFolders->setFocus();
+    trvFolders->scrollToItem(node);
+    trvFolders->editItem(node, 0);
+}
+
+void TForm6::trvFoldersEdited(QTreeWidgetItem* node, const QString& caption) {
+    const QString oldCaption = node->text(0);
+    // Confirming the caption as it was is no rename (the server would refuse the existing name).
+    if (caption == oldCaption || node == FFolderTree->RootNode())
+        return;
+    const QString oldName = FFolderTree->NodeMailboxName(node);
+    const QString newName = oldName.left(oldName.size() - oldCaption.size()) + caption;
+    {
+        TEngineBusy::TScope busy(*FBusy);
+        FStorage->RenameFolder(oldName, newName);
+    }
+    node->setText(0, caption);
+}
+
+void TForm6::actDeleteFolderExecute() {
+    QTreeWidgetItem* node = FFolderTree->Selected();
+    if (!node || node == FFolderTree->RootNode())
+        return;
+    // Only the stored files shown count; sub-folders do not.
+    if (FFileList->Count() > 0 &&
+        !AskYesNo(this, QStringLiteral("Confirm"), QStringLiteral("Folder is not empty. Confirm?")))
+        return;
+    {
+        TEngineBusy::TScope busy(*FBusy);
+        FStorage->DeleteFolder(FFolderTree->NodeMailboxName(node));
+    }
+    // The tree selects another node, whose files are listed.
+    delete node;
+}
