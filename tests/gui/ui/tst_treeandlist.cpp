@@ -1,0 +1,271 @@
+// The folder tree's nodes and the file list's entries as the window builds them, and the
+// commands' enabling, without a server: the engine is never reached.
+#include "MainForm.h"
+#include "TFileList.h"
+#include "TFolderTree.h"
+#include "TMainCommands.h"
+#include "TModalDriver.h"
+#include "TStackConfig.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QListView>
+#include <QLocale>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// "caption(child child(grandchild)) caption" below the given node.
+QString Shape(const QTreeWidgetItem* node) {
+    QStringList children;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QTreeWidgetItem* child = node->child(i);
+        children << (child->childCount() ? child->text(0) + u'(' + Shape(child) + u')' : child->text(0));
+    }
+    return children.join(u' ');
+}
+
+TFileInfos Files(const QStringList& names) {
+    TFileInfos files;
+    qint64 size = 100;
+    for (const QString& name : names) {
+        auto file = std::make_shared<TFileInfo>();
+        file->FileName = name;
+        file->Size = size *= 3;
+        files << file;
+    }
+    return files;
+}
+
+TForm6Setup OfflineSetup() {
+    return {QString(), [] { qFatal("the window quit"); }, QStringLiteral("example.test"),
+            UnreachableVersionService};
+}
+
+} // namespace
+
+class TestTreeAndList : public QObject {
+    Q_OBJECT
+
+private slots:
+    void treeFromFolderListing_data();
+    void treeFromFolderListing();
+    void nodeMailboxName_data();
+    void nodeMailboxName();
+    void copyNodeTreeCarriesTheSubtree();
+    void sizeText_data();
+    void sizeText();
+    void iconsOfTheirOwnPerEntry();
+    void commandEnabling();
+    void disabledCommandsDoNothing();
+    void f2RenamesFoldersButNotTheRoot();
+};
+
+void TestTreeAndList::treeFromFolderListing_data() {
+    QTest::addColumn<QStringList>("folders");
+    QTest::addColumn<QString>("shape");
+    QTest::newRow("nesting") << QStringList{"_SB", "_SB/a", "_SB/a/b", "_SB/c"} << "a(b) c";
+    QTest::newRow("missing parent") << QStringList{"_SB/x/y"} << "x(y)";
+    QTest::newRow("prefix, not the root") << QStringList{"_SBarchive/y"} << "_SBarchive(y)";
+    QTest::newRow("case kept apart") << QStringList{"_SB/a", "_SB/A"} << "a A";
+    QTest::newRow("duplicates share nodes")
+        << QStringList{"_SB/a/b", "_SB/a", "_SB/a/b", "_SB/a/c"} << "a(b c)";
+    QTest::newRow("root in any case adds nothing") << QStringList{"_sb", "_Sb/q"} << "_Sb(q)";
+    QTest::newRow("server order kept") << QStringList{"_SB/z", "_SB/b", "_SB/m"} << "z b m";
+}
+
+void TestTreeAndList::treeFromFolderListing() {
+    QFETCH(QStringList, folders);
+    QFETCH(QString, shape);
+    QTreeWidget widget;
+    TFolderTree tree(&widget);
+    tree.AddFolders({QStringLiteral("_SB/old")});
+    tree.ClearFolders();
+    tree.AddFolders(folders);
+    QCOMPARE(Shape(tree.RootNode()), shape);
+    QVERIFY(tree.RootNode()->isExpanded());
+    QCOMPARE(widget.topLevelItemCount(), 1);
+}
+
+void TestTreeAndList::nodeMailboxName_data() {
+    QTest::addColumn<QString>("path"); // captions from the root, "|" between them
+    QTest::addColumn<QString>("mailbox");
+    QTest::newRow("root") << ""
+                          << "_SB";
+    QTest::newRow("child") << "a"
+                           << "_SB/a";
+    QTest::newRow("grandchild") << "a|b"
+                                << "_SB/a/b";
+    QTest::newRow("same caption below itself") << "a|a"
+                                               << "_SB/a/a";
+    QTest::newRow("caption holding a slash") << "a/b|c"
+                                             << "_SB/a/b/c";
+}
+
+void TestTreeAndList::nodeMailboxName() {
+    QFETCH(QString, path);
+    QFETCH(QString, mailbox);
+    QTreeWidget widget;
+    TFolderTree tree(&widget);
+    QTreeWidgetItem* node = tree.RootNode();
+    if (!path.isEmpty()) {
+        for (const QString& caption : path.split(u'|'))
+            node = tree.AddFolderNode(node, caption);
+    }
+    QCOMPARE(tree.NodeMailboxName(node), mailbox);
+    QCOMPARE(tree.FindFolder(mailbox), node);
+}
+
+void TestTreeAndList::copyNodeTreeCarriesTheSubtree() {
+    QTreeWidget widget;
+    TFolderTree tree(&widget);
+    tree.AddFolders({"_SB/a/b/c", "_SB/a/b/d", "_SB/e"});
+    QTreeWidgetItem* b = tree.FindFolder(QStringLiteral("_SB/a/b"));
+    QTreeWidgetItem* copy = tree.CopyNodeTree(tree.RootNode(), b, true);
+    QCOMPARE(Shape(tree.RootNode()), QStringLiteral("a e b(c d)"));
+    QCOMPARE(tree.NodeMailboxName(copy), QStringLiteral("_SB/b"));
+    QVERIFY(copy->flags() & Qt::ItemIsEditable);
+    QVERIFY(!(tree.RootNode()->flags() & Qt::ItemIsEditable));
+    QVERIFY(TFolderTree::IsWithin(copy->child(1), copy));
+    QVERIFY(!TFolderTree::IsWithin(tree.RootNode(), copy));
+
+    tree.CopyNodeTree(tree.FindFolder(QStringLiteral("_SB/e")), copy, false);
+    QCOMPARE(Shape(tree.RootNode()), QStringLiteral("a e(b(c d)) b(c d)"));
+}
+
+void TestTreeAndList::sizeText_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    const struct {
+        qint64 size;
+        const char* text;
+    } cases[] = {{0, "0.00 KB"},
+                 {1023, "1.00 KB"},
+                 {1536, "1.50 KB"},
+                 {1048576, "1024.00 KB"},
+                 {5 * 1024 * 1024 * 1024LL, "5242880.00 KB"},
+                 {-1, "-0.00 KB"}};
+    for (const auto& c : cases) {
+        const QString english = QString::fromLatin1(c.text);
+        QTest::addRow("en %lld", c.size) << "en_US" << c.size << english;
+        // The user's decimal separator, and still no thousands separator.
+        QTest::addRow("de %lld", c.size) << "de_DE" << c.size << QString(english).replace(u'.', u',');
+    }
+}
+
+void TestTreeAndList::sizeText() {
+    QFETCH(QString, locale);
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    const QString shown = TFileList::SizeText(size);
+    QLocale::setDefault(before);
+    QCOMPARE(shown, text);
+}
+
+void TestTreeAndList::iconsOfTheirOwnPerEntry() {
+    TForm6 form(OfflineSetup());
+    TFileList& list = form.FileList();
+    list.AddFiles(Files({"b.pdf", "a.pdf", "README", "x.TXT"}));
+    QCOMPARE(list.Count(), 4);
+    QCOMPARE(form.lstFiles->topLevelItem(1)->text(0), QStringLiteral("a.pdf"));
+    QCOMPARE(form.lstFiles->topLevelItem(1)->text(1), TFileList::SizeText(900));
+    QCOMPARE(list.SmallImages().size(), 4);
+    QCOMPARE(list.LargeImages().size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        QCOMPARE(list.ImageIndex(i), i);
+        QCOMPARE(list.SmallImages().at(i).deviceIndependentSize().toSize(), QSize(16, 16));
+        QCOMPARE(list.LargeImages().at(i).deviceIndependentSize().toSize(), QSize(32, 32));
+        QVERIFY(!form.lstFiles->topLevelItem(i)->icon(0).isNull());
+    }
+    // Only the first entry is selected after a listing.
+    QCOMPARE(list.SelectedFileInfos().size(), 1);
+    QCOMPARE(list.SelectedFileInfos().first()->FileName, QStringLiteral("b.pdf"));
+
+    list.ClearFileList();
+    QCOMPARE(list.Count(), 0);
+    QVERIFY(list.SmallImages().isEmpty() && list.LargeImages().isEmpty());
+    QVERIFY(list.SelectedFileInfos().isEmpty());
+}
+
+void TestTreeAndList::commandEnabling() {
+    TForm6 form(OfflineSetup());
+    TMainCommands& c = form.Commands();
+    const auto enabled = [&](std::initializer_list<QAction*> commands) {
+        QString states;
+        for (QAction* command : commands)
+            states += command->isEnabled() ? u'1' : u'0';
+        return states;
+    };
+    const auto fileCommands = {c.actOpenFile, c.actDeleteFile, c.actDownloadFile};
+    const auto folderCommands = {c.actDeleteFolder, c.actRenameFolder};
+    const auto always = {c.actNewFolder, c.actUpload, c.actViewDetails, c.actViewIcons, c.actOptions};
+
+    form.trvFolders->setCurrentItem(form.FolderTree().RootNode());
+    QCOMPARE(enabled(fileCommands), QStringLiteral("000"));
+    QCOMPARE(enabled(folderCommands), QStringLiteral("00"));
+    QCOMPARE(enabled(always), QStringLiteral("11111"));
+
+    form.FileList().AddFiles(Files({"one.txt", "two.txt"}));
+    form.ActionManager1Update();
+    QCOMPARE(enabled(fileCommands), QStringLiteral("111"));
+    form.lstFiles->clearSelection();
+    QCOMPARE(enabled(fileCommands), QStringLiteral("000"));
+    // A selection made in the icon view counts the same.
+    form.actViewIconsExecute();
+    form.lstFilesIcons->selectionModel()->select(form.lstFilesIcons->model()->index(1, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(enabled(fileCommands), QStringLiteral("111"));
+    QCOMPARE(form.FileList().SelectedFileInfos().first()->FileName, QStringLiteral("two.txt"));
+
+    form.trvFolders->setCurrentItem(form.FolderTree().AddFolderPath(form.FolderTree().RootNode(), "_SB/a"));
+    QCOMPARE(enabled(folderCommands), QStringLiteral("11"));
+    QCOMPARE(enabled(always), QStringLiteral("11111"));
+}
+
+void TestTreeAndList::disabledCommandsDoNothing() {
+    TForm6 form(OfflineSetup());
+    form.show();
+    form.trvFolders->setCurrentItem(form.FolderTree().RootNode());
+    TModalDriver driver;
+    // Nothing selected: neither the command nor the Delete key asks anything.
+    form.Commands().actDeleteFile->trigger();
+    form.lstFiles->setFocus();
+    QTest::keyClick(form.lstFiles, Qt::Key_Delete);
+    form.Commands().actDeleteFolder->trigger();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen(), QStringList());
+}
+
+void TestTreeAndList::f2RenamesFoldersButNotTheRoot() {
+    TForm6 form(OfflineSetup());
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    TFolderTree& tree = form.FolderTree();
+    QTreeWidgetItem* folder = tree.AddFolderPath(tree.RootNode(), QStringLiteral("_SB/a"));
+    const auto editing = [&] {
+        QLineEdit* editor = form.trvFolders->findChild<QLineEdit*>();
+        return editor && editor->isVisible();
+    };
+
+    form.trvFolders->setCurrentItem(tree.RootNode());
+    form.trvFolders->setFocus();
+    QTest::keyClick(form.trvFolders, Qt::Key_F2);
+    QVERIFY(!editing());
+    form.trvFolders->editItem(tree.RootNode(), 0);
+    QVERIFY(!editing());
+
+    form.trvFolders->setCurrentItem(folder);
+    QTest::keyClick(form.trvFolders, Qt::Key_F2);
+    QVERIFY(editing());
+    // Esc changes nothing and calls nothing (there is no engine to call).
+    QTest::keyClick(form.trvFolders->findChild<QLineEdit*>(), Qt::Key_Escape);
+    QTRY_VERIFY(!editing());
+    QCOMPARE(folder->text(0), QStringLiteral("a"));
+}
+
+QTEST_MAIN(TestTreeAndList)
+#include "tst_treeandlist.moc"
