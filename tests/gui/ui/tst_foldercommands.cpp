@@ -1,0 +1,336 @@
+// The folder commands and folder moves of the window, each checked on the real server (alice's
+// account); folders of this test live below _SB/gui-tree.
+#include "MainForm.h"
+#include "TFileList.h"
+#include "TFolderTree.h"
+#include "TMailStack.h"
+#include "TMainCommands.h"
+#include "TModalDriver.h"
+#include "TStackConfig.h"
+#include "UGMailStorage.h"
+
+#include <QAction>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+struct TQuitCalled {};
+
+const QString Base = QStringLiteral("_SB/gui-tree");
+
+QString Shape(const QTreeWidgetItem* node) {
+    QStringList children;
+    for (int i = 0; i < node->childCount(); ++i) {
+        const QTreeWidgetItem* child = node->child(i);
+        children << (child->childCount() ? child->text(0) + u'(' + Shape(child) + u')' : child->text(0));
+    }
+    return children.join(u' ');
+}
+
+} // namespace
+
+class TestFolderCommands : public QObject {
+    Q_OBJECT
+
+private:
+    std::optional<TMailStack> FStack;
+    QTemporaryDir FDir;
+    std::unique_ptr<TForm6> FForm;
+    std::unique_ptr<TModalDriver> FDriver;
+
+    void Configure(TGmailStorageImpl& engine) const {
+        TStorageOptions options;
+        options.CaFile = FStack->CaFile;
+        engine.SetOptions(options);
+        engine.Configure(false, true, FStack->Host, FStack->User1, FStack->Password1, FStack->Host,
+                         FStack->User1, FStack->Password1, FStack->ImapsPort, FStack->SubmissionPort, true);
+    }
+
+    // The folders below Base as the server has them now, relative to it, sorted.
+    QStringList ServerFolders() const {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        QStringList below;
+        for (const QString& folder : engine.ListFolders()) {
+            if (folder.startsWith(Base + u'/'))
+                below << folder.mid(Base.size() + 1);
+        }
+        below.sort();
+        return below;
+    }
+
+    // Base on the server holds exactly these folders, and the window shows them.
+    void Seed(const QStringList& folders) {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        engine.EnsureRootFolder();
+        QStringList existing = engine.ListFolders().filter(QRegularExpression(u"^_SB/gui-tree(/|$)"_qs));
+        std::sort(existing.begin(), existing.end(),
+                  [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+        for (const QString& folder : existing)
+            engine.DeleteFolder(folder);
+        engine.CreateFolder(Base);
+        for (const QString& folder : folders)
+            engine.CreateFolder(Base + u'/' + folder);
+        FForm->Button1Click();
+    }
+
+    QTreeWidgetItem* Node(const QString& relative) const {
+        return FForm->FolderTree().FindFolder(relative.isEmpty() ? Base : Base + u'/' + relative);
+    }
+
+    void Select(const QString& relative) {
+        QTreeWidgetItem* node = Node(relative);
+        QVERIFY2(node, qPrintable(relative));
+        FForm->trvFolders->setCurrentItem(node);
+    }
+
+    QString Selected() const { return FForm->FolderTree().NodeMailboxName(FForm->trvFolders->currentItem()); }
+
+    void Upload(const QString& relative, const QString& name) {
+        const QString path = FDir.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("stored") == 6);
+        file.close();
+        TGmailStorageImpl engine;
+        Configure(engine);
+        engine.UploadFiles({path}, Base + u'/' + relative);
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void newFolder();
+    void renameInPlace();
+    void renameNodeBelowItsNamesake();
+    void refusedRenameKeepsTheCaption();
+    void deleteFolder_data();
+    void deleteFolder();
+    void folderDraggedOntoTheRoot();
+    void folderDraggedOntoItselfOrBelow_data();
+    void folderDraggedOntoItselfOrBelow();
+    void refreshShowsOtherClientsFoldersAndKeepsTheSelection();
+};
+
+void TestFolderCommands::initTestCase() {
+    FStack = TMailStack::FromEnvironment();
+    if (!FStack)
+        QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+}
+
+void TestFolderCommands::init() {
+    const QString settings = FDir.filePath(QStringLiteral("window.conf"));
+    WriteStackSettings(settings, *FStack);
+    FForm = std::make_unique<TForm6>(TForm6Setup{settings, [] { throw TQuitCalled(); },
+                                                 QStringLiteral("example.test"), UnreachableVersionService});
+    FDriver = std::make_unique<TModalDriver>();
+    FDriver->Then([this](QWidget* modal) {
+        modal->findChild<QLineEdit*>(QStringLiteral("edtUsername"))->setText(FStack->User1);
+        modal->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(FStack->Password1);
+        TModalDriver::Click(modal, QStringLiteral("OK"));
+    });
+    FForm->FormCreate();
+    FForm->show();
+    QVERIFY(QTest::qWaitForWindowExposed(FForm.get()));
+}
+
+void TestFolderCommands::cleanup() {
+    if (FDriver)
+        QCOMPARE(FDriver->Unexpected(), QStringList());
+    FDriver.reset();
+    FForm.reset();
+}
+
+void TestFolderCommands::cleanupTestCase() {
+    if (!FStack)
+        return;
+    TGmailStorageImpl engine;
+    Configure(engine);
+    QStringList existing = engine.ListFolders().filter(QRegularExpression(u"^_SB/gui-tree(/|$)"_qs));
+    std::sort(existing.begin(), existing.end(),
+              [](const QString& a, const QString& b) { return a.count(u'/') > b.count(u'/'); });
+    for (const QString& folder : existing)
+        engine.DeleteFolder(folder);
+}
+
+void TestFolderCommands::newFolder() {
+    Seed({QStringLiteral("a")});
+    Select(QStringLiteral("a"));
+    QString prompt;
+    FDriver->Then([&](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        QVERIFY(input);
+        prompt = input->windowTitle() + u'|' + input->labelText() + u'|' + input->textValue();
+        input->setTextValue(QStringLiteral("n"));
+        input->accept();
+    });
+    FForm->Commands().actNewFolder->trigger();
+    QCOMPARE(prompt, QStringLiteral("Folder Name|Please enter new folder name:|"));
+    QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
+    QCOMPARE(Selected(), Base + QStringLiteral("/a/n"));
+    QCOMPARE(FForm->FileList().Count(), 0);
+
+    // Cancel creates nothing.
+    FDriver->Then([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
+    FForm->Commands().actNewFolder->trigger();
+    QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
+    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(n)"));
+}
+
+void TestFolderCommands::renameInPlace() {
+    Seed({QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/c")});
+    Upload(QStringLiteral("a/b"), QStringLiteral("kept.txt"));
+    Select(QStringLiteral("a/b"));
+    QTreeWidgetItem* node = FForm->trvFolders->currentItem();
+    FForm->trvFolders->setFocus();
+    QTest::keyClick(FForm->trvFolders, Qt::Key_F2);
+    auto* editor = FForm->trvFolders->findChild<QLineEdit*>();
+    QVERIFY(editor && editor->isVisible());
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("renamed"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_COMPARE(node->text(0), QStringLiteral("renamed"));
+    QCOMPARE(ServerFolders(), (QStringList{"a", "a/renamed", "a/renamed/c"}));
+    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(renamed(c))"));
+
+    // The files stay where they are and can still be listed from the node.
+    FForm->ShowFolderFiles(node);
+    QCOMPARE(FForm->FileList().Count(), 1);
+}
+
+void TestFolderCommands::renameNodeBelowItsNamesake() {
+    Seed({QStringLiteral("a"), QStringLiteral("a/a")});
+    FForm->trvFoldersEdited(Node(QStringLiteral("a/a")), QStringLiteral("z"));
+    QCOMPARE(ServerFolders(), (QStringList{"a", "a/z"}));
+    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(z)"));
+}
+
+void TestFolderCommands::refusedRenameKeepsTheCaption() {
+    Seed({QStringLiteral("a"), QStringLiteral("b")});
+    Select(QStringLiteral("a"));
+    FForm->trvFolders->setFocus();
+    QTest::keyClick(FForm->trvFolders, Qt::Key_F2);
+    auto* editor = FForm->trvFolders->findChild<QLineEdit*>();
+    QVERIFY(editor);
+    editor->setText(QStringLiteral("b"));
+    QString error;
+    FDriver->Then([&](QWidget* modal) {
+        error = TModalDriver::Describe(modal);
+        TModalDriver::Click(modal, QStringLiteral("OK"));
+    });
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!error.isEmpty());
+    QVERIFY2(error.startsWith(QStringLiteral("Error | Cannot rename the folder \"_SB/gui-tree/a\"")),
+             qPrintable(error));
+    QCOMPARE(Node(QStringLiteral("a"))->text(0), QStringLiteral("a"));
+    QCOMPARE(ServerFolders(), (QStringList{"a", "b"}));
+}
+
+void TestFolderCommands::deleteFolder_data() {
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<QString>("answer"); // empty: no question expected
+    QTest::addColumn<QStringList>("left");
+    QTest::newRow("empty: no question") << false << QString() << QStringList{"b"};
+    QTest::newRow("with a file, No") << true << QStringLiteral("&No") << QStringList{"a", "b"};
+    QTest::newRow("with a file, Yes") << true << QStringLiteral("&Yes") << QStringList{"b"};
+}
+
+void TestFolderCommands::deleteFolder() {
+    QFETCH(bool, withFile);
+    QFETCH(QString, answer);
+    QFETCH(QStringList, left);
+    Seed({QStringLiteral("a"), QStringLiteral("b")});
+    if (withFile)
+        Upload(QStringLiteral("a"), QStringLiteral("inside.txt"));
+    Select(QStringLiteral("a"));
+    QCOMPARE(FForm->FileList().Count(), withFile ? 1 : 0);
+    if (!answer.isEmpty())
+        FDriver->Then([&](QWidget* modal) { TModalDriver::Click(modal, answer); });
+    FForm->Commands().actDeleteFolder->trigger();
+
+    QCOMPARE(FDriver->Seen().size(), answer.isEmpty() ? 1 : 2);
+    if (!answer.isEmpty())
+        QCOMPARE(FDriver->Seen().last(), QStringLiteral("Confirm | Folder is not empty. Confirm?"));
+    QCOMPARE(ServerFolders(), left);
+    QStringList shown = Shape(Node(QString())).split(u' ', Qt::SkipEmptyParts);
+    shown.sort(); // in the server's order
+    QCOMPARE(shown, left);
+    // Whatever node the tree selected instead, its files are the ones listed.
+    QVERIFY(FForm->trvFolders->currentItem());
+    if (left.contains(QStringLiteral("a")))
+        QCOMPARE(Selected(), Base + QStringLiteral("/a"));
+}
+
+void TestFolderCommands::folderDraggedOntoTheRoot() {
+    Seed({QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/c")});
+    Upload(QStringLiteral("a/b"), QStringLiteral("moved.txt"));
+    Select(QStringLiteral("a/b"));
+    QTreeWidgetItem* root = FForm->FolderTree().RootNode();
+    FForm->trvFoldersDragDrop(FForm->trvFolders, FForm->trvFolders->visualItemRect(root).center());
+
+    TGmailStorageImpl engine;
+    Configure(engine);
+    const QStringList all = engine.ListFolders();
+    QVERIFY(all.contains(QStringLiteral("_SB/b")) && all.contains(QStringLiteral("_SB/b/c")));
+    QCOMPARE(ServerFolders(), QStringList{"a"});
+    QCOMPARE(Shape(Node(QString())), QStringLiteral("a"));
+    QCOMPARE(Selected(), QStringLiteral("_SB/b"));
+    QCOMPARE(Shape(FForm->trvFolders->currentItem()), QStringLiteral("c"));
+    QCOMPARE(FForm->FileList().Count(), 1);
+    engine.DeleteFolder(QStringLiteral("_SB/b/c"));
+    engine.DeleteFiles(QStringLiteral("_SB/b"), engine.ListFiles(QStringLiteral("_SB/b")));
+    engine.DeleteFolder(QStringLiteral("_SB/b"));
+}
+
+void TestFolderCommands::folderDraggedOntoItselfOrBelow_data() {
+    QTest::addColumn<QString>("dragged");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("onto itself") << "a"
+                                 << "a";
+    QTest::newRow("onto its child") << "a"
+                                    << "a/b";
+    QTest::newRow("onto its grandchild") << "a"
+                                         << "a/b/c";
+    QTest::newRow("root onto a folder") << ""
+                                        << "a/b";
+}
+
+void TestFolderCommands::folderDraggedOntoItselfOrBelow() {
+    QFETCH(QString, dragged);
+    QFETCH(QString, target);
+    Seed({QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("a/b/c")});
+    FForm->trvFolders->expandAll();
+    if (dragged.isEmpty())
+        FForm->trvFolders->setCurrentItem(FForm->FolderTree().RootNode());
+    else
+        Select(dragged);
+    const QString before = Shape(FForm->FolderTree().RootNode());
+    FForm->trvFoldersDragDrop(FForm->trvFolders, FForm->trvFolders->visualItemRect(Node(target)).center());
+    QCOMPARE(Shape(FForm->FolderTree().RootNode()), before);
+    QCOMPARE(ServerFolders(), (QStringList{"a", "a/b", "a/b/c"}));
+    QCOMPARE(FDriver->Seen().size(), 1); // the login only
+}
+
+void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
+    Seed({QStringLiteral("a")});
+    Select(QStringLiteral("a"));
+    TGmailStorageImpl other;
+    Configure(other);
+    other.CreateFolder(Base + QStringLiteral("/a/fresh"));
+    FForm->Button1->click();
+    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(fresh)"));
+    QCOMPARE(Selected(), Base + QStringLiteral("/a"));
+}
+
+QTEST_MAIN(TestFolderCommands)
+#include "tst_foldercommands.moc"
