@@ -3,11 +3,10 @@
 //
 //   bench_listing [files] [runs]     defaults: 2000 files, best of 5 runs
 
+#include "BenchMailbox.h"
 #include "TBenchMailStack.h"
 #include "UGMailStorage.h"
-#include "mime/TStoredMessageComposer.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -20,46 +19,22 @@ namespace {
 const QString Folder = QStringLiteral("bench");
 const QString Mailbox = QStringLiteral("_SB/bench");
 
-// The message the upload would store, with the cipher left out: the listing reads only headers
-// and structure, so the body's bytes do not matter, only its size.
-QByteArray StoredMessage(const QString& user, int index) {
-    QByteArray plain(100 + (index * 37) % 5000, 'x');
-    QBuffer source(&plain);
-    source.open(QIODevice::ReadOnly);
-    const TStoredMessageComposer composer(
-        user, QStringLiteral("file %1.dat").arg(index, 4, 10, QLatin1Char('0')), plain.size());
-    QByteArray message;
-    QBuffer sink(&message);
-    sink.open(QIODevice::WriteOnly);
-    composer.write(
-        source, [](char*, qsizetype) {}, sink);
-    return message;
+TBenchAccount Account(const TBenchMailStack& stack) {
+    TBenchAccount account;
+    account.Host = stack.Value("MAILSTACK_HOST");
+    account.ImapsPort = stack.Value("MAILSTACK_IMAPS_PORT").toUShort();
+    account.SubmissionPort = stack.Value("MAILSTACK_SUBMISSION_PORT").toUShort();
+    account.CaFile = stack.Value("MAILSTACK_CA_FILE");
+    account.User = stack.Value("MAILSTACK_USER2");
+    account.Password = stack.Value("MAILSTACK_PASS2");
+    return account;
 }
 
 void Fill(const TBenchMailStack& stack, int files) {
-    TImapClient imap;
-    TEndpoint endpoint;
-    endpoint.host = stack.Value("MAILSTACK_HOST");
-    endpoint.port = stack.Value("MAILSTACK_IMAPS_PORT").toUShort();
-    endpoint.caFile = stack.Value("MAILSTACK_CA_FILE");
-    imap.setEndpoint(endpoint);
-    if (!imap.connectAndLogin(stack.Value("MAILSTACK_USER2"), stack.Value("MAILSTACK_PASS2")))
-        throw std::runtime_error("the stack refused the bench user's login");
-    if (!imap.create(Mailbox).ok())
-        throw std::runtime_error("cannot create the bench folder");
-    // RFC 3502 MULTIAPPEND: the server commits (and syncs) once per command, not once per message.
-    constexpr int Batch = 100;
-    const bool multi = imap.hasCapability("MULTIAPPEND");
-    for (int start = 0; start < files;) {
-        TImapCommand append("APPEND");
-        append.mailbox(Mailbox);
-        const int end = multi ? std::min(files, start + Batch) : start + 1;
-        for (; start < end; ++start)
-            append.literal(StoredMessage(stack.Value("MAILSTACK_USER2"), start));
-        if (!imap.execute(append, TImapClient::Needs::Authenticated).ok())
-            throw std::runtime_error("APPEND failed: " + imap.lastResult().text().toStdString());
-    }
-    imap.close();
+    FillMailbox(Account(stack), Mailbox, files, [](int index) {
+        return TBenchFile{QStringLiteral("file %1.dat").arg(index, 4, 10, QLatin1Char('0')),
+                          100 + (index * 37) % 5000};
+    });
 }
 
 double ListSeconds(const TBenchMailStack& stack, int runs, qsizetype& listed) {

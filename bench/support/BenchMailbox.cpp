@@ -1,0 +1,101 @@
+#include "BenchMailbox.h"
+
+#include "TImapClient.h"
+#include "UGMailStorage.h"
+#include "mime/TStoredMessageComposer.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QMap>
+
+#include <stdexcept>
+
+namespace {
+
+[[noreturn]] void Fail(const QString& what, const TImapResult& result) {
+    throw std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(result.text())).toStdString());
+}
+
+} // namespace
+
+std::optional<TBenchAccount> TBenchAccount::FromEnvironment(int user) {
+    QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
+    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QMap<QString, QString> env;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq > 0)
+            env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
+    }
+    TBenchAccount account;
+    account.Host = env.value(QStringLiteral("MAILSTACK_HOST"));
+    account.ImapsPort = env.value(QStringLiteral("MAILSTACK_IMAPS_PORT")).toUShort();
+    account.SubmissionPort = env.value(QStringLiteral("MAILSTACK_SUBMISSION_PORT")).toUShort();
+    account.CaFile = env.value(QStringLiteral("MAILSTACK_CA_FILE"));
+    account.User = env.value(QStringLiteral("MAILSTACK_USER%1").arg(user));
+    account.Password = env.value(QStringLiteral("MAILSTACK_PASS%1").arg(user));
+    if (account.Host.isEmpty() || account.ImapsPort == 0 || account.SubmissionPort == 0 ||
+        account.User.isEmpty())
+        return std::nullopt;
+    return account;
+}
+
+QByteArray StoredFileMessage(const QString& user, const TBenchFile& file) {
+    QByteArray plain(file.Size, 'x');
+    QBuffer source(&plain);
+    source.open(QIODevice::ReadOnly);
+    const TStoredMessageComposer composer(user, file.Name, plain.size());
+    QByteArray message;
+    QBuffer sink(&message);
+    sink.open(QIODevice::WriteOnly);
+    composer.write(
+        source, [](char*, qsizetype) {}, sink);
+    return message;
+}
+
+int FillMailbox(const TBenchAccount& account, const QString& mailbox, int files,
+                const std::function<TBenchFile(int index)>& file) {
+    TImapClient imap;
+    TEndpoint endpoint;
+    endpoint.host = account.Host;
+    endpoint.port = account.ImapsPort;
+    endpoint.caFile = account.CaFile;
+    imap.setEndpoint(endpoint);
+    if (!imap.connectAndLogin(account.User, account.Password))
+        Fail(QStringLiteral("the stack refused the login of ") + account.User, imap.loginResult());
+    // The root too, so the window's login finds it selectable.
+    imap.create(QLatin1String(TGmailStorageImpl::RootMailbox));
+    int held = 0;
+    if (imap.select(mailbox).ok()) {
+        held = int(imap.exists());
+        if (held > files) {
+            // Deleting the selected mailbox is not for every server: leave it first.
+            imap.select(QStringLiteral("INBOX"));
+            if (const TImapResult result = imap.deleteMailbox(mailbox); !result.ok())
+                Fail(QStringLiteral("cannot delete ") + mailbox, result);
+            held = -1;
+        }
+    } else {
+        held = -1;
+    }
+    if (held < 0) {
+        if (const TImapResult result = imap.create(mailbox); !result.ok())
+            Fail(QStringLiteral("cannot create ") + mailbox, result);
+        held = 0;
+    }
+    // RFC 3502 MULTIAPPEND: the server commits (and syncs) once per command, not once per message.
+    constexpr int Batch = 100;
+    const bool multi = imap.hasCapability("MULTIAPPEND");
+    for (int start = held; start < files;) {
+        TImapCommand append("APPEND");
+        append.mailbox(mailbox);
+        const int end = multi ? std::min(files, start + Batch) : start + 1;
+        for (; start < end; ++start)
+            append.literal(StoredFileMessage(account.User, file(start)));
+        if (const TImapResult result = imap.execute(append, TImapClient::Needs::Authenticated); !result.ok())
+            Fail(QStringLiteral("APPEND to ") + mailbox + QStringLiteral(" failed"), result);
+    }
+    imap.close();
+    return files - held;
+}
