@@ -8,7 +8,7 @@ STOWBOX_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-b
 
 # What the window needs at run time beyond the build: a font (the dialogs are laid out for a
 # small sans font) and fontconfig to find it.
-STOWBOX_GUI_PACKAGES=(fontconfig fonts-dejavu-core)
+STOWBOX_GUI_PACKAGES=(fontconfig fonts-dejavu-core adwaita-icon-theme)
 
 _apt_updated=0
 

@@ -1,9 +1,12 @@
 #include "FormStyle.h"
 
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QIcon>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <QVariant>
 #include <QWidget>
 
@@ -61,4 +64,25 @@ void SetHelpContext(QWidget* widget, int context) {
 
 int HelpContext(const QWidget* widget) {
     return widget->property(HelpContextProperty).toInt();
+}
+
+void UseFallbackIconTheme() {
+    const QString current = QIcon::themeName();
+    if (!current.isEmpty() && current != u"hicolor")
+        return;
+    QStringList paths = QIcon::themeSearchPaths();
+    for (const QString& dir : QStandardPaths::locateAll(
+             QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory)) {
+        if (!paths.contains(dir))
+            paths << dir;
+    }
+    QIcon::setThemeSearchPaths(paths);
+    for (const QString& theme : {QStringLiteral("Adwaita"), QStringLiteral("breeze")}) {
+        for (const QString& dir : paths) {
+            if (QFile::exists(dir + u'/' + theme + QStringLiteral("/index.theme"))) {
+                QIcon::setThemeName(theme);
+                return;
+            }
+        }
+    }
 }

@@ -33,7 +33,6 @@ TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* ls
     FIcons->setTextElideMode(Qt::ElideMiddle);
     FIcons->setResizeMode(QListView::Adjust);
     FIcons->setMovement(QListView::Static);
-    FIcons->setUniformItemSizes(true);
 
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(FList), static_cast<QAbstractItemView*>(FIcons)}) {

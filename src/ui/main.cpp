@@ -29,6 +29,7 @@ int main(int argc, char* argv[]) {
     app.setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("stowbox"));
     QApplication::setFont(FormFont());
+    UseFallbackIconTheme();
     TForm6 form;
     Form6 = &form;
     try {

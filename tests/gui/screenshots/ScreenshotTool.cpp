@@ -100,6 +100,7 @@ void Seed(const TMailStack& stack, const QTemporaryDir& dir) {
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setFont(FormFont());
+    UseFallbackIconTheme();
     const QStringList args = app.arguments();
     const auto stack = TMailStack::FromEnvironment();
     if (args.size() != 2 || !stack) {
@@ -129,6 +130,10 @@ int main(int argc, char* argv[]) {
     form.trvFolders->setFocus();
     QApplication::processEvents();
     Save(&form, out, "main.png");
+    form.actViewIconsExecute();
+    QApplication::processEvents();
+    Save(&form, out, "icons.png");
+    form.actViewDetailsExecute();
 
     driver.Then([&](QWidget* modal) {
         Save(modal, out, "options.png");
