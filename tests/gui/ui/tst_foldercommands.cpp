@@ -7,6 +7,7 @@
 #include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
+#include "TreeShape.h"
 #include "UGMailStorage.h"
 
 #include <QAction>
@@ -25,15 +26,6 @@ namespace {
 struct TQuitCalled {};
 
 const QString Base = QStringLiteral("_SB/gui-tree");
-
-QString Shape(const QTreeWidgetItem* node) {
-    QStringList children;
-    for (int i = 0; i < node->childCount(); ++i) {
-        const QTreeWidgetItem* child = node->child(i);
-        children << (child->childCount() ? child->text(0) + u'(' + Shape(child) + u')' : child->text(0));
-    }
-    return children.join(u' ');
-}
 
 } // namespace
 
@@ -184,7 +176,7 @@ void TestFolderCommands::newFolder() {
     FDriver->Then([](QWidget* modal) { static_cast<QDialog*>(modal)->reject(); });
     FForm->Commands().actNewFolder->trigger();
     QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
-    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(n)"));
+    QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(n)"));
 }
 
 void TestFolderCommands::renameInPlace() {
@@ -201,7 +193,7 @@ void TestFolderCommands::renameInPlace() {
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_COMPARE(node->text(0), QStringLiteral("renamed"));
     QCOMPARE(ServerFolders(), (QStringList{"a", "a/renamed", "a/renamed/c"}));
-    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(renamed(c))"));
+    QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(renamed(c))"));
 
     // The files stay where they are and can still be listed from the node.
     FForm->ShowFolderFiles(node);
@@ -212,7 +204,7 @@ void TestFolderCommands::renameNodeBelowItsNamesake() {
     Seed({QStringLiteral("a"), QStringLiteral("a/a")});
     FForm->trvFoldersEdited(Node(QStringLiteral("a/a")), QStringLiteral("z"));
     QCOMPARE(ServerFolders(), (QStringList{"a", "a/z"}));
-    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(z)"));
+    QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(z)"));
 }
 
 void TestFolderCommands::refusedRenameKeepsTheCaption() {
@@ -262,7 +254,7 @@ void TestFolderCommands::deleteFolder() {
     if (!answer.isEmpty())
         QCOMPARE(FDriver->Seen().last(), QStringLiteral("Confirm | Folder is not empty. Confirm?"));
     QCOMPARE(ServerFolders(), left);
-    QStringList shown = Shape(Node(QString())).split(u' ', Qt::SkipEmptyParts);
+    QStringList shown = TreeShape(Node(QString())).split(u' ', Qt::SkipEmptyParts);
     shown.sort(); // in the server's order
     QCOMPARE(shown, left);
     // Whatever node the tree selected instead, its files are the ones listed.
@@ -283,9 +275,9 @@ void TestFolderCommands::folderDraggedOntoTheRoot() {
     const QStringList all = engine.ListFolders();
     QVERIFY(all.contains(QStringLiteral("_SB/b")) && all.contains(QStringLiteral("_SB/b/c")));
     QCOMPARE(ServerFolders(), QStringList{"a"});
-    QCOMPARE(Shape(Node(QString())), QStringLiteral("a"));
+    QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a"));
     QCOMPARE(Selected(), QStringLiteral("_SB/b"));
-    QCOMPARE(Shape(FForm->trvFolders->currentItem()), QStringLiteral("c"));
+    QCOMPARE(TreeShape(FForm->trvFolders->currentItem()), QStringLiteral("c"));
     QCOMPARE(FForm->FileList().Count(), 1);
     engine.DeleteFolder(QStringLiteral("_SB/b/c"));
     engine.DeleteFiles(QStringLiteral("_SB/b"), engine.ListFiles(QStringLiteral("_SB/b")));
@@ -314,9 +306,9 @@ void TestFolderCommands::folderDraggedOntoItselfOrBelow() {
         FForm->trvFolders->setCurrentItem(FForm->FolderTree().RootNode());
     else
         Select(dragged);
-    const QString before = Shape(FForm->FolderTree().RootNode());
+    const QString before = TreeShape(FForm->FolderTree().RootNode());
     FForm->trvFoldersDragDrop(FForm->trvFolders, FForm->trvFolders->visualItemRect(Node(target)).center());
-    QCOMPARE(Shape(FForm->FolderTree().RootNode()), before);
+    QCOMPARE(TreeShape(FForm->FolderTree().RootNode()), before);
     QCOMPARE(ServerFolders(), (QStringList{"a", "a/b", "a/b/c"}));
     QCOMPARE(FDriver->Seen().size(), 1); // the login only
 }
@@ -328,7 +320,7 @@ void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
     Configure(other);
     other.CreateFolder(Base + QStringLiteral("/a/fresh"));
     FForm->Button1->click();
-    QCOMPARE(Shape(Node(QString())), QStringLiteral("a(fresh)"));
+    QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(fresh)"));
     QCOMPARE(Selected(), Base + QStringLiteral("/a"));
 }
 

@@ -6,6 +6,7 @@
 #include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
+#include "TreeShape.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -15,16 +16,6 @@
 #include <QtTest>
 
 namespace {
-
-// "caption(child child(grandchild)) caption" below the given node.
-QString Shape(const QTreeWidgetItem* node) {
-    QStringList children;
-    for (int i = 0; i < node->childCount(); ++i) {
-        const QTreeWidgetItem* child = node->child(i);
-        children << (child->childCount() ? child->text(0) + u'(' + Shape(child) + u')' : child->text(0));
-    }
-    return children.join(u' ');
-}
 
 TFileInfos Files(const QStringList& names) {
     TFileInfos files;
@@ -83,7 +74,7 @@ void TestTreeAndList::treeFromFolderListing() {
     tree.AddFolders({QStringLiteral("_SB/old")});
     tree.ClearFolders();
     tree.AddFolders(folders);
-    QCOMPARE(Shape(tree.RootNode()), shape);
+    QCOMPARE(TreeShape(tree.RootNode()), shape);
     QVERIFY(tree.RootNode()->isExpanded());
     QCOMPARE(widget.topLevelItemCount(), 1);
 }
@@ -123,7 +114,7 @@ void TestTreeAndList::copyNodeTreeCarriesTheSubtree() {
     tree.AddFolders({"_SB/a/b/c", "_SB/a/b/d", "_SB/e"});
     QTreeWidgetItem* b = tree.FindFolder(QStringLiteral("_SB/a/b"));
     QTreeWidgetItem* copy = tree.CopyNodeTree(tree.RootNode(), b, true);
-    QCOMPARE(Shape(tree.RootNode()), QStringLiteral("a e b(c d)"));
+    QCOMPARE(TreeShape(tree.RootNode()), QStringLiteral("a e b(c d)"));
     QCOMPARE(tree.NodeMailboxName(copy), QStringLiteral("_SB/b"));
     QVERIFY(copy->flags() & Qt::ItemIsEditable);
     QVERIFY(!(tree.RootNode()->flags() & Qt::ItemIsEditable));
@@ -131,7 +122,7 @@ void TestTreeAndList::copyNodeTreeCarriesTheSubtree() {
     QVERIFY(!TFolderTree::IsWithin(tree.RootNode(), copy));
 
     tree.CopyNodeTree(tree.FindFolder(QStringLiteral("_SB/e")), copy, false);
-    QCOMPARE(Shape(tree.RootNode()), QStringLiteral("a e(b(c d)) b(c d)"));
+    QCOMPARE(TreeShape(tree.RootNode()), QStringLiteral("a e(b(c d)) b(c d)"));
 }
 
 void TestTreeAndList::sizeText_data() {
