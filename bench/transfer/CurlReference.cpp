@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-TCurlReference::TCurlReference(const TBenchMailStack& stack, const QString& workDir)
+TCurlReference::TCurlReference(const TBenchAccount& stack, const QString& workDir)
     : m_stack(stack), m_netrc(QDir(workDir).filePath(QStringLiteral("curl.netrc"))) {
     QFile file(m_netrc);
     if (!file.open(QIODevice::WriteOnly) ||

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BenchMailStack.h"
+#include "BenchMailbox.h"
 
 #include <QString>
 #include <QStringList>
@@ -10,7 +10,7 @@
 class TCurlReference {
 public:
     // Writes the netrc file (owner-only) into workDir, which must be private and outlive this.
-    TCurlReference(const TBenchMailStack& stack, const QString& workDir);
+    TCurlReference(const TBenchAccount& stack, const QString& workDir);
 
     // The curl command, or empty when there is none.
     static QString Program();
@@ -24,6 +24,6 @@ public:
 private:
     double Run(const QStringList& arguments) const;
 
-    TBenchMailStack m_stack;
+    TBenchAccount m_stack;
     QString m_netrc;
 };

@@ -7,7 +7,7 @@
 //   bench_transfer --peak-rss FILE FOLDER DEST  (the child) prints "peak_rss_kib=A ready_kib=B"
 
 #include "BenchFiles.h"
-#include "BenchMailStack.h"
+#include "BenchMailbox.h"
 #include "Container.h"
 #include "CurlReference.h"
 #include "TBlowfish.h"
@@ -59,7 +59,7 @@ double CpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void Configure(TGmailStorageImpl& engine, const TBenchMailStack& stack) {
+void Configure(TGmailStorageImpl& engine, const TBenchAccount& stack) {
     TStorageOptions options;
     options.CaFile = stack.CaFile;
     options.ConnectTimeout = 10;
@@ -102,7 +102,7 @@ std::shared_ptr<TFileInfo> PutUntilListed(TGmailStorageImpl& engine, const QStri
 // the run stored.
 class TProbe {
 public:
-    explicit TProbe(const TBenchMailStack& stack) {
+    explicit TProbe(const TBenchAccount& stack) {
         TEndpoint endpoint;
         endpoint.host = stack.Host;
         endpoint.port = stack.ImapsPort;
@@ -201,7 +201,7 @@ qint64 WriteReferenceMessage(const QString& plainPath, const QString& name, cons
 
 // The child: one put and one get of FILE, then the peak resident memory.
 int RunPeakRss(const QStringList& args) {
-    const auto stack = TBenchMailStack::FromEnvironment();
+    const auto stack = TBenchAccount::FromEnvironment(1);
     if (!stack || args.size() != 5)
         return 2;
     try {
@@ -248,7 +248,7 @@ void Remove(const QStringList& paths) {
         QFile::remove(path);
 }
 
-int Run(const TBenchMailStack& stack, qint64 sizeMiB, int runs) {
+int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     QTemporaryDir dir;
     if (!dir.isValid())
         Fail(QStringLiteral("cannot make a temporary directory"));
@@ -388,7 +388,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_transfer [MiB below 4096] [runs]\n");
         return 2;
     }
-    const auto stack = TBenchMailStack::FromEnvironment();
+    const auto stack = TBenchAccount::FromEnvironment(1);
     if (!stack) {
         std::fprintf(stderr, "bench_transfer needs the mail stack: run it through scripts/bench, or set "
                              "STOWBOX_MAILSTACK_ENV to a stack's env file\n");
