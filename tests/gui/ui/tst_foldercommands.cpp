@@ -229,19 +229,28 @@ void TestFolderCommands::refusedRenameKeepsTheCaption() {
 }
 
 void TestFolderCommands::deleteFolder_data() {
+    QTest::addColumn<QStringList>("folders");
     QTest::addColumn<bool>("withFile");
-    QTest::addColumn<QString>("answer"); // empty: no question expected
-    QTest::addColumn<QStringList>("left");
-    QTest::newRow("empty: no question") << false << QString() << QStringList{"b"};
-    QTest::newRow("with a file, No") << true << QStringLiteral("&No") << QStringList{"a", "b"};
-    QTest::newRow("with a file, Yes") << true << QStringLiteral("&Yes") << QStringList{"b"};
+    QTest::addColumn<QString>("answer"); // to the question; "" when none is expected
+    QTest::addColumn<QStringList>("server");
+    QTest::addColumn<QString>("tree");
+    const QStringList two{"a", "b"};
+    QTest::newRow("empty: no question") << two << false << QString() << QStringList{"b"} << "b";
+    QTest::newRow("with a file, No") << two << true << QStringLiteral("&No") << two << "a b";
+    QTest::newRow("with a file, Yes") << two << true << QStringLiteral("&Yes") << QStringList{"b"} << "b";
+    // Sub-folders are not asked about, and the node goes with them; this server keeps their
+    // names (and a placeholder for the parent), so a Refresh shows them again.
+    QTest::newRow("with a sub-folder")
+        << QStringList{"a", "a/s", "b"} << false << QString() << QStringList{"a", "a/s", "b"} << "b";
 }
 
 void TestFolderCommands::deleteFolder() {
+    QFETCH(QStringList, folders);
     QFETCH(bool, withFile);
     QFETCH(QString, answer);
-    QFETCH(QStringList, left);
-    Seed({QStringLiteral("a"), QStringLiteral("b")});
+    QFETCH(QStringList, server);
+    QFETCH(QString, tree);
+    Seed(folders);
     if (withFile)
         Upload(QStringLiteral("a"), QStringLiteral("inside.txt"));
     Select(QStringLiteral("a"));
@@ -253,13 +262,13 @@ void TestFolderCommands::deleteFolder() {
     QCOMPARE(FDriver->Seen().size(), answer.isEmpty() ? 1 : 2);
     if (!answer.isEmpty())
         QCOMPARE(FDriver->Seen().last(), QStringLiteral("Confirm | Folder is not empty. Confirm?"));
-    QCOMPARE(ServerFolders(), left);
+    QCOMPARE(ServerFolders(), server);
     QStringList shown = TreeShape(Node(QString())).split(u' ', Qt::SkipEmptyParts);
     shown.sort(); // in the server's order
-    QCOMPARE(shown, left);
-    // Whatever node the tree selected instead, its files are the ones listed.
+    QCOMPARE(shown.join(u' '), tree);
+    // Whatever node the tree selected instead, it is selected and listed.
     QVERIFY(FForm->trvFolders->currentItem());
-    if (left.contains(QStringLiteral("a")))
+    if (tree.contains(u'a'))
         QCOMPARE(Selected(), Base + QStringLiteral("/a"));
 }
 
