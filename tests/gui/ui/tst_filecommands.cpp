@@ -413,6 +413,13 @@ void TestFileCommands::openTakesTheFirstSelectedEntry() {
     QCOMPARE(permissions & others, QFile::Permissions());
     QCOMPARE(permissions & owner, owner);
 
+    // Opened again after the copy was changed: the server's content replaces it.
+    WriteAll(copy.filePath(), QByteArrayLiteral("changed by the viewer"));
+    form->Commands().actOpenFile->trigger();
+    QCOMPARE(driver.Seen(), QStringList());
+    QCOMPARE(FOpened, (QList<QUrl>{url, url}));
+    QCOMPARE(ReadAll(copy.filePath()), files.at(1).Data);
+
     // zero.txt goes from the server behind the window's back: the download fails, the error
     // is shown, and nothing is handed to the desktop.
     {
@@ -430,7 +437,7 @@ void TestFileCommands::openTakesTheFirstSelectedEntry() {
     QCOMPARE(driver.Seen().size(), 1);
     QVERIFY2(driver.Seen().first().startsWith(QLatin1String("Error | ")), qPrintable(driver.Seen().first()));
     QVERIFY2(driver.Seen().first().contains(QLatin1String("zero.txt")), qPrintable(driver.Seen().first()));
-    QCOMPARE(FOpened.size(), 1);
+    QCOMPARE(FOpened.size(), 2);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("one.pdf")});
 }
 
@@ -521,14 +528,17 @@ void TestFileCommands::nothingSelectedAsksNothing() {
 }
 
 void TestFileCommands::moveTwoOfThreeByDrop_data() {
-    QTest::addColumn<bool>("icons"); // dragged from the large-icon view
+    QTest::addColumn<bool>("icons");     // dragged from the large-icon view
+    QTest::addColumn<bool>("ownFolder"); // dropped onto the folder they are in
 
-    QTest::newRow("from the details") << false;
-    QTest::newRow("from the icons") << true;
+    QTest::newRow("from the details") << false << false;
+    QTest::newRow("from the icons") << true << false;
+    QTest::newRow("onto their own folder") << false << true;
 }
 
 void TestFileCommands::moveTwoOfThreeByDrop() {
     QFETCH(bool, icons);
+    QFETCH(bool, ownFolder);
     const TStoredFiles files = {{QStringLiteral("x.txt"), Content(100, 16)},
                                 {QStringLiteral("y.txt"), Content(200, 17)},
                                 {QStringLiteral("z.bin"), Content(30000, 18)}};
@@ -542,7 +552,7 @@ void TestFileCommands::moveTwoOfThreeByDrop() {
     // Only a list read again shows what another client stored meanwhile.
     Append(FFolder, {QStringLiteral("w.txt"), Content(5, 19)});
 
-    QTreeWidgetItem* target = form->FolderTree().FindFolder(FTarget);
+    QTreeWidgetItem* target = form->FolderTree().FindFolder(ownFolder ? FFolder : FTarget);
     QVERIFY(target);
     QTreeWidgetItem* selected = form->FolderTree().Selected();
     form->trvFolders->scrollToItem(target);
@@ -553,10 +563,21 @@ void TestFileCommands::moveTwoOfThreeByDrop() {
 
     QCOMPARE(driver.Seen(), QStringList());
     QCOMPARE(form->FolderTree().Selected(), selected);
-    QCOMPARE(ListedNames(*form), (QStringList{QStringLiteral("y.txt"), QStringLiteral("w.txt")}));
-    QCOMPARE(ServerNames(FFolder), (QStringList{QStringLiteral("y.txt"), QStringLiteral("w.txt")}));
-    QCOMPARE(ServerNames(FTarget), (QStringList{QStringLiteral("x.txt"), QStringLiteral("z.bin")}));
-    QCOMPARE(ServerContent(FTarget, QStringLiteral("z.bin")), files.at(2).Data);
+    const QStringList left = ServerNames(FFolder);
+    QCOMPARE(ListedNames(*form), left);
+    if (ownFolder) {
+        // The move runs all the same; nothing is lost on the way.
+        QStringList sorted = left;
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{QStringLiteral("w.txt"), QStringLiteral("x.txt"),
+                                      QStringLiteral("y.txt"), QStringLiteral("z.bin")}));
+        QCOMPARE(ServerNames(FTarget), QStringList());
+        QCOMPARE(ServerContent(FFolder, QStringLiteral("z.bin")), files.at(2).Data);
+    } else {
+        QCOMPARE(left, (QStringList{QStringLiteral("y.txt"), QStringLiteral("w.txt")}));
+        QCOMPARE(ServerNames(FTarget), (QStringList{QStringLiteral("x.txt"), QStringLiteral("z.bin")}));
+        QCOMPARE(ServerContent(FTarget, QStringLiteral("z.bin")), files.at(2).Data);
+    }
 }
 
 void TestFileCommands::filesDroppedFromTheDesktop_data() {
