@@ -1,0 +1,702 @@
+// The file list's commands and the drops on the window, in a logged-in window against Postfix and
+// Dovecot (bob's account): download, open, delete, moving files by a drop on a folder node, files
+// dropped from the desktop, and the two views. Results are checked on the server by an engine of
+// the test's own.
+#include "MainForm.h"
+#include "TFileList.h"
+#include "TFolderTree.h"
+#include "TMailStack.h"
+#include "TMainCommands.h"
+#include "TModalDriver.h"
+#include "TStackConfig.h"
+#include "UGMailStorage.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QWindow>
+#include <QtTest>
+
+namespace {
+
+struct TQuitCalled {};
+
+struct TStored {
+    QString Name;
+    QByteArray Data;
+};
+using TStoredFiles = QList<TStored>;
+
+const QString DeleteQuestion =
+    QStringLiteral("Information | Are you sure you want to delete the selected file(s)?");
+
+// Bytes that differ from file to file and from position to position.
+QByteArray Content(qsizetype size, int seed) {
+    QByteArray data(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        data[i] = char(seed * 131 + i * 7 + i / 251);
+    return data;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArrayLiteral("<cannot read>");
+    return file.readAll();
+}
+
+void WriteAll(const QString& path, const QByteArray& data) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+QStringList Names(const TFileInfos& files) {
+    QStringList names;
+    for (const auto& file : files)
+        names << file->FileName;
+    return names;
+}
+
+QStringList ListedNames(const TForm6& form) {
+    QStringList names;
+    for (int i = 0; i < form.lstFiles->topLevelItemCount(); ++i)
+        names << form.lstFiles->topLevelItem(i)->text(0);
+    return names;
+}
+
+QStringList SelectedNames(const TForm6& form) {
+    return Names(form.FileList().SelectedFileInfos());
+}
+
+// Selects these rows, in this order, as clicks with Ctrl would; the last becomes the current one.
+void Select(TForm6& form, const QList<int>& rows) {
+    QItemSelectionModel* selection = form.lstFiles->selectionModel();
+    selection->clearSelection();
+    for (int row : rows)
+        selection->setCurrentIndex(form.lstFiles->model()->index(row, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+QFileDialog* FileDialog(QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (!dialog) {
+        qWarning("expected a file dialog, got \"%s\"", qPrintable(TModalDriver::Describe(modal)));
+        modal->close();
+    }
+    return dialog;
+}
+
+// Confirms the file dialog with this path; where it stays open (a declined question about
+// replacing a file), cancels it as the user then would.
+void ChooseInFileDialog(QFileDialog* dialog, const QString& path) {
+    if (dialog->fileMode() == QFileDialog::Directory)
+        dialog->setDirectory(path);
+    else
+        dialog->selectFile(path);
+    // QFileDialog hides its accept(); the dialog's own checks run all the same.
+    static_cast<QDialog*>(dialog)->accept();
+    if (dialog->isVisible())
+        dialog->reject();
+}
+
+struct TDropResult {
+    bool EnterAccepted = false;
+    bool DropAccepted = false;
+    Qt::DropAction Action = Qt::IgnoreAction;
+};
+
+// Local files dragged from outside onto the window and released at a point of it (window
+// coordinates), delivered to the window as the platform delivers them: enter, move, drop.
+TDropResult DropFromDesktop(TForm6& form, const QStringList& paths, const QPoint& at) {
+    QList<QUrl> urls;
+    for (const QString& path : paths)
+        urls << QUrl::fromLocalFile(path);
+    QMimeData data;
+    data.setUrls(urls);
+    QWindow* window = form.windowHandle();
+    TDropResult result;
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    result.EnterAccepted = enter.isAccepted();
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    result.DropAccepted = drop.isAccepted();
+    result.Action = drop.dropAction();
+    return result;
+}
+
+} // namespace
+
+class TestFileCommands : public QObject {
+    Q_OBJECT
+
+public slots:
+    // Stands in for the desktop's handler of local files: nothing is launched.
+    void openUrlRequested(const QUrl& url) { FOpened << url; }
+
+private:
+    std::optional<TMailStack> FStack;
+    QTemporaryDir FDir;
+    QList<QUrl> FOpened;
+    const QString FFolder = QStringLiteral("_SB/gui-files");
+    const QString FTarget = QStringLiteral("_SB/gui-files-target");
+
+    void Configure(TGmailStorageImpl& engine) {
+        TStorageOptions options;
+        options.CaFile = FStack->CaFile;
+        options.DeliveryTimeout = 60;
+        engine.SetOptions(options);
+        engine.Configure(false, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host,
+                         FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
+    }
+
+    void RemoveFolders() {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QStringList folders = engine.ListFolders();
+        for (const QString& folder : {FFolder, FTarget}) {
+            if (folders.contains(folder))
+                engine.DeleteFolder(folder);
+        }
+    }
+
+    void Append(const QString& folder, const TStored& file) {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        TImapClient& imap = engine.Imap();
+        QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        const TImapResult result =
+            imap.append(folder, {}, ComposeStoredMessage(FStack->User2, file.Name, file.Data));
+        imap.close();
+        QVERIFY2(result.ok(), result.text().constData());
+    }
+
+    // The folder made anew, holding these files in this order.
+    void Store(const QString& folder, const TStoredFiles& files) {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        if (engine.ListFolders().contains(folder))
+            engine.DeleteFolder(folder);
+        engine.CreateFolder(folder);
+        for (const TStored& file : files)
+            Append(folder, file);
+    }
+
+    QStringList ServerNames(const QString& folder) {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        return Names(engine.ListFiles(folder));
+    }
+
+    // What the server holds for the file of this name, decrypted.
+    QByteArray ServerContent(const QString& folder, const QString& name) {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        for (const auto& file : engine.ListFiles(folder)) {
+            if (file->FileName == name) {
+                QTemporaryDir dir;
+                engine.DownloadFile(*file, dir.filePath(QStringLiteral("copy")));
+                return ReadAll(dir.filePath(QStringLiteral("copy")));
+            }
+        }
+        return QByteArrayLiteral("<not stored>");
+    }
+
+    QString LocalFile(const QString& name, const QByteArray& data) {
+        const QString path = FDir.filePath(QStringLiteral("local/") + name);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        WriteAll(path, data);
+        return path;
+    }
+
+    // The window after bob's login, with the test folder selected and listed; null when the login
+    // met anything unexpected.
+    std::unique_ptr<TForm6> OpenWindow() {
+        const QString settings = FDir.filePath(QStringLiteral("window.conf"));
+        WriteStackSettings(settings, *FStack);
+        auto form =
+            std::make_unique<TForm6>(TForm6Setup{settings, [] { throw TQuitCalled(); },
+                                                 QStringLiteral("example.test"), UnreachableVersionService});
+        {
+            TModalDriver login;
+            login.Then([&](QWidget* modal) {
+                modal->findChild<QLineEdit*>(QStringLiteral("edtUsername"))->setText(FStack->User2);
+                modal->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(FStack->Password2);
+                TModalDriver::Click(modal, QStringLiteral("OK"));
+            });
+            form->FormCreate();
+            if (!login.Unexpected().isEmpty()) {
+                qWarning("login: %s", qPrintable(login.Unexpected().join(QLatin1String(", "))));
+                return nullptr;
+            }
+        }
+        form->show();
+        QTreeWidgetItem* node = form->FolderTree().FindFolder(FFolder);
+        if (!node) {
+            qWarning("no node for %s", qPrintable(FFolder));
+            return nullptr;
+        }
+        form->trvFolders->setCurrentItem(node);
+        return form;
+    }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+    void downloadOneFile_data();
+    void downloadOneFile();
+    void downloadSeveralFiles();
+    void openTakesTheFirstSelectedEntry();
+    void deleteFile_data();
+    void deleteFile();
+    void nothingSelectedAsksNothing_data();
+    void nothingSelectedAsksNothing();
+    void moveTwoOfThreeByDrop_data();
+    void moveTwoOfThreeByDrop();
+    void filesDroppedFromTheDesktop_data();
+    void filesDroppedFromTheDesktop();
+    void droppedFolderIsRefusedBeforeAnyUpload();
+    void switchingViewsKeepsEntriesAndSelection();
+};
+
+void TestFileCommands::initTestCase() {
+    FStack = TMailStack::FromEnvironment();
+    if (!FStack)
+        QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+    QVERIFY(FDir.isValid());
+    TGmailStorageImpl engine;
+    Configure(engine);
+    engine.EnsureRootFolder();
+    RemoveFolders();
+}
+
+void TestFileCommands::init() {
+    FOpened.clear();
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrlRequested");
+}
+
+void TestFileCommands::cleanup() {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+void TestFileCommands::cleanupTestCase() {
+    if (FStack)
+        RemoveFolders();
+}
+
+void TestFileCommands::downloadOneFile_data() {
+    QTest::addColumn<bool>("existing");
+    QTest::addColumn<QString>("answer"); // to the question about replacing; empty: none expected
+
+    QTest::newRow("new file") << false << QString();
+    QTest::newRow("existing file, replaced") << true << QStringLiteral("&Yes");
+    QTest::newRow("existing file, kept") << true << QStringLiteral("&No");
+}
+
+void TestFileCommands::downloadOneFile() {
+    QFETCH(bool, existing);
+    QFETCH(QString, answer);
+    const TStoredFiles files = {{QStringLiteral("first.txt"), Content(10, 1)},
+                                {QStringLiteral("report 2024.pdf"), Content(70000, 2)},
+                                {QStringLiteral("last.bin"), Content(300, 3)}};
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Select(*form, {1});
+
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("saved.pdf"));
+    const QByteArray old = QByteArrayLiteral("what was there before");
+    if (existing)
+        WriteAll(target, old);
+    QString proposed, filter;
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        if (QFileDialog* dialog = FileDialog(modal)) {
+            proposed = QFileInfo(dialog->selectedFiles().value(0)).fileName();
+            filter = dialog->selectedNameFilter();
+            ChooseInFileDialog(dialog, target);
+        }
+    });
+    if (!answer.isEmpty())
+        driver.Then([&](QWidget* modal) { TModalDriver::Click(modal, answer); });
+    form->Commands().actDownloadFile->trigger();
+
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(proposed, files.at(1).Name);
+    QVERIFY2(filter.startsWith(QLatin1String("All Files")), qPrintable(filter));
+    QCOMPARE(driver.Seen().value(0), QStringLiteral("Select location to save downloaded file"));
+    if (answer.isEmpty()) {
+        QCOMPARE(driver.Seen().size(), 1);
+    } else {
+        // The save dialog's own question, naming the file.
+        QCOMPARE(driver.Seen().size(), 2);
+        QVERIFY2(driver.Seen().at(1).contains(QLatin1String("saved.pdf")), qPrintable(driver.Seen().at(1)));
+    }
+    QCOMPARE(ReadAll(target), answer == u"&No" ? old : files.at(1).Data);
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("saved.pdf")});
+}
+
+void TestFileCommands::downloadSeveralFiles() {
+    const TStoredFiles files = {{QStringLiteral("alpha.txt"), Content(2000, 4)},
+                                {QStringLiteral("beta.bin"), Content(40, 5)},
+                                {QStringLiteral("gamma.dat"), Content(90000, 6)},
+                                {QStringLiteral("delta"), Content(0, 7)}};
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Select(*form, {3, 2, 0});
+
+    QTemporaryDir out;
+    WriteAll(out.filePath(QStringLiteral("gamma.dat")), QByteArrayLiteral("old gamma"));
+    QFileDialog::FileMode mode = QFileDialog::AnyFile;
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        if (QFileDialog* dialog = FileDialog(modal)) {
+            mode = dialog->fileMode();
+            ChooseInFileDialog(dialog, out.path());
+        }
+    });
+    form->Commands().actDownloadFile->trigger();
+
+    // One dialog; the existing file is replaced without a question.
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen(), QStringList{QStringLiteral("Select directory for download")});
+    QCOMPARE(mode, QFileDialog::Directory);
+    QCOMPARE(
+        QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+        (QStringList{QStringLiteral("alpha.txt"), QStringLiteral("delta"), QStringLiteral("gamma.dat")}));
+    for (int i : {0, 2, 3})
+        QCOMPARE(ReadAll(out.filePath(files.at(i).Name)), files.at(i).Data);
+}
+
+void TestFileCommands::openTakesTheFirstSelectedEntry() {
+    const TStoredFiles files = {{QStringLiteral("zero.txt"), Content(12, 8)},
+                                {QStringLiteral("one.pdf"), Content(5000, 9)},
+                                {QStringLiteral("two.txt"), Content(7, 10)},
+                                {QStringLiteral("three.bin"), Content(1, 11)}};
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    // Selected from the bottom up: list order decides, not the order of selecting.
+    Select(*form, {3, 2, 1});
+    TModalDriver driver;
+    form->Commands().actOpenFile->trigger();
+
+    QCOMPARE(driver.Seen(), QStringList());
+    QCOMPARE(FOpened.size(), 1);
+    const QUrl url = FOpened.first();
+    QVERIFY2(url.isLocalFile(), qPrintable(url.toString()));
+    const QFileInfo copy(url.toLocalFile());
+    QCOMPARE(copy.fileName(), QStringLiteral("one.pdf"));
+    QCOMPARE(ReadAll(copy.filePath()), files.at(1).Data);
+    // A folder of its own that only this user can enter, not the shared temporary folder.
+    const QString folder = copy.absolutePath();
+    QVERIFY(QFileInfo(folder).canonicalFilePath() != QFileInfo(QDir::tempPath()).canonicalFilePath());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    const QFile::Permissions owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions permissions = QFile::permissions(folder);
+    QCOMPARE(permissions & others, QFile::Permissions());
+    QCOMPARE(permissions & owner, owner);
+
+    // Opened again after the copy was changed: the server's content replaces it.
+    WriteAll(copy.filePath(), QByteArrayLiteral("changed by the viewer"));
+    form->Commands().actOpenFile->trigger();
+    QCOMPARE(driver.Seen(), QStringList());
+    QCOMPARE(FOpened, (QList<QUrl>{url, url}));
+    QCOMPARE(ReadAll(copy.filePath()), files.at(1).Data);
+
+    // zero.txt goes from the server behind the window's back: the download fails, the error
+    // is shown, and nothing is handed to the desktop.
+    {
+        TGmailStorageImpl other;
+        Configure(other);
+        const TFileInfos stored = other.ListFiles(FFolder);
+        QCOMPARE(stored.first()->FileName, QStringLiteral("zero.txt"));
+        other.DeleteFiles(FFolder, {stored.first()});
+    }
+    Select(*form, {0});
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("OK")); });
+    form->Commands().actOpenFile->trigger();
+
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen().size(), 1);
+    QVERIFY2(driver.Seen().first().startsWith(QLatin1String("Error | ")), qPrintable(driver.Seen().first()));
+    QVERIFY2(driver.Seen().first().contains(QLatin1String("zero.txt")), qPrintable(driver.Seen().first()));
+    QCOMPARE(FOpened.size(), 2);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("one.pdf")});
+}
+
+void TestFileCommands::deleteFile_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer");
+
+    QTest::newRow("command, No") << QStringLiteral("command") << QStringLiteral("&No");
+    QTest::newRow("command, Yes") << QStringLiteral("command") << QStringLiteral("&Yes");
+    QTest::newRow("Delete key, Yes") << QStringLiteral("key") << QStringLiteral("&Yes");
+    QTest::newRow("Delete key in the icons, No") << QStringLiteral("icons key") << QStringLiteral("&No");
+    QTest::newRow("Delete key in the icons, Yes") << QStringLiteral("icons key") << QStringLiteral("&Yes");
+}
+
+void TestFileCommands::deleteFile() {
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    const bool yes = answer == u"&Yes";
+    Store(FFolder, {{QStringLiteral("a.txt"), Content(10, 12)},
+                    {QStringLiteral("b.txt"), Content(20, 13)},
+                    {QStringLiteral("c.txt"), Content(30, 14)}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    if (how == u"icons key")
+        form->actViewIconsExecute();
+    Select(*form, {0, 2});
+
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        // Meanwhile another client stores a file: only a list read again shows it.
+        Append(FFolder, {QStringLiteral("d.txt"), Content(40, 15)});
+        TModalDriver::Click(modal, answer);
+    });
+    if (how == u"command")
+        form->Commands().actDeleteFile->trigger();
+    else
+        QTest::keyClick(how == u"key" ? static_cast<QWidget*>(form->lstFiles) : form->lstFilesIcons,
+                        Qt::Key_Delete);
+
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen(), QStringList{DeleteQuestion});
+    if (yes) {
+        QCOMPARE(ServerNames(FFolder), (QStringList{QStringLiteral("b.txt"), QStringLiteral("d.txt")}));
+        QCOMPARE(ListedNames(*form), (QStringList{QStringLiteral("b.txt"), QStringLiteral("d.txt")}));
+        QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("b.txt")});
+    } else {
+        QCOMPARE(ServerNames(FFolder), (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"),
+                                                    QStringLiteral("c.txt"), QStringLiteral("d.txt")}));
+        QCOMPARE(ListedNames(*form),
+                 (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+        QCOMPARE(SelectedNames(*form), (QStringList{QStringLiteral("a.txt"), QStringLiteral("c.txt")}));
+    }
+}
+
+void TestFileCommands::nothingSelectedAsksNothing_data() {
+    QTest::addColumn<QStringList>("stored");
+
+    QTest::newRow("empty folder") << QStringList();
+    QTest::newRow("selection cleared") << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+}
+
+void TestFileCommands::nothingSelectedAsksNothing() {
+    QFETCH(QStringList, stored);
+    TStoredFiles files;
+    for (const QString& name : stored)
+        files.append({name, Content(5, int(files.size()))});
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QCOMPARE(ListedNames(*form), stored);
+    form->lstFiles->clearSelection();
+
+    TMainCommands& c = form->Commands();
+    QVERIFY(!c.actOpenFile->isEnabled());
+    QVERIFY(!c.actDownloadFile->isEnabled());
+    QVERIFY(!c.actDeleteFile->isEnabled());
+    TModalDriver driver;
+    QTest::keyClick(form->lstFiles, Qt::Key_Delete);
+    form->actViewIconsExecute();
+    QTest::keyClick(form->lstFilesIcons, Qt::Key_Delete);
+    for (QAction* command : {c.actDeleteFile, c.actDownloadFile, c.actOpenFile})
+        command->trigger();
+
+    QCOMPARE(driver.Seen(), QStringList());
+    QCOMPARE(FOpened, QList<QUrl>());
+    QCOMPARE(ServerNames(FFolder), stored);
+    QCOMPARE(ListedNames(*form), stored);
+}
+
+void TestFileCommands::moveTwoOfThreeByDrop_data() {
+    QTest::addColumn<bool>("icons");     // dragged from the large-icon view
+    QTest::addColumn<bool>("ownFolder"); // dropped onto the folder they are in
+
+    QTest::newRow("from the details") << false << false;
+    QTest::newRow("from the icons") << true << false;
+    QTest::newRow("onto their own folder") << false << true;
+}
+
+void TestFileCommands::moveTwoOfThreeByDrop() {
+    QFETCH(bool, icons);
+    QFETCH(bool, ownFolder);
+    const TStoredFiles files = {{QStringLiteral("x.txt"), Content(100, 16)},
+                                {QStringLiteral("y.txt"), Content(200, 17)},
+                                {QStringLiteral("z.bin"), Content(30000, 18)}};
+    Store(FTarget, {});
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    if (icons)
+        form->actViewIconsExecute();
+    Select(*form, {0, 2});
+    // Only a list read again shows what another client stored meanwhile.
+    Append(FFolder, {QStringLiteral("w.txt"), Content(5, 19)});
+
+    QTreeWidgetItem* target = form->FolderTree().FindFolder(ownFolder ? FFolder : FTarget);
+    QVERIFY(target);
+    QTreeWidgetItem* selected = form->FolderTree().Selected();
+    form->trvFolders->scrollToItem(target);
+    const QPoint at = form->trvFolders->visualItemRect(target).center();
+    QCOMPARE(form->trvFolders->itemAt(at), target);
+    TModalDriver driver;
+    form->trvFoldersDragDrop(icons ? static_cast<QObject*>(form->lstFilesIcons) : form->lstFiles, at);
+
+    QCOMPARE(driver.Seen(), QStringList());
+    QCOMPARE(form->FolderTree().Selected(), selected);
+    const QStringList left = ServerNames(FFolder);
+    QCOMPARE(ListedNames(*form), left);
+    if (ownFolder) {
+        // The move runs all the same; nothing is lost on the way.
+        QStringList sorted = left;
+        sorted.sort();
+        QCOMPARE(sorted, (QStringList{QStringLiteral("w.txt"), QStringLiteral("x.txt"),
+                                      QStringLiteral("y.txt"), QStringLiteral("z.bin")}));
+        QCOMPARE(ServerNames(FTarget), QStringList());
+        QCOMPARE(ServerContent(FFolder, QStringLiteral("z.bin")), files.at(2).Data);
+    } else {
+        QCOMPARE(left, (QStringList{QStringLiteral("y.txt"), QStringLiteral("w.txt")}));
+        QCOMPARE(ServerNames(FTarget), (QStringList{QStringLiteral("x.txt"), QStringLiteral("z.bin")}));
+        QCOMPARE(ServerContent(FTarget, QStringLiteral("z.bin")), files.at(2).Data);
+    }
+}
+
+void TestFileCommands::filesDroppedFromTheDesktop_data() {
+    QTest::addColumn<QString>("where");
+
+    QTest::newRow("on the file list") << QStringLiteral("list");
+    QTest::newRow("on the status bar") << QStringLiteral("status bar");
+    QTest::newRow("on the folder tree") << QStringLiteral("tree");
+}
+
+void TestFileCommands::filesDroppedFromTheDesktop() {
+    QFETCH(QString, where);
+    Store(FFolder, {});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QCOMPARE(ListedNames(*form), QStringList());
+    // Not in name order: the order given is the order stored.
+    const TStoredFiles local = {{QStringLiteral("c-third.txt"), Content(3000, 20)},
+                                {QStringLiteral("a-first.bin"), Content(100000, 21)},
+                                {QStringLiteral("b-second.dat"), Content(0, 22)}};
+    QStringList paths;
+    for (const TStored& file : local)
+        paths << LocalFile(file.Name, file.Data);
+
+    QWidget* on = where == u"list"         ? form->lstFiles->viewport()
+                  : where == u"status bar" ? static_cast<QWidget*>(form->StatusBar1)
+                                           : form->trvFolders->viewport();
+    const QPoint at = on->mapTo(form.get(), on->rect().center());
+    TModalDriver driver;
+    const TDropResult result = DropFromDesktop(*form, paths, at);
+
+    QCOMPARE(driver.Seen(), QStringList());
+    QVERIFY(result.EnterAccepted);
+    QVERIFY(result.DropAccepted);
+    QCOMPARE(result.Action, Qt::CopyAction);
+    const QStringList names = {local.at(0).Name, local.at(1).Name, local.at(2).Name};
+    QCOMPARE(ServerNames(FFolder), names);
+    QCOMPARE(ListedNames(*form), names);
+    for (const TStored& file : local)
+        QCOMPARE(ServerContent(FFolder, file.Name), file.Data);
+    // The desktop keeps its files.
+    for (const QString& path : paths)
+        QVERIFY(QFileInfo::exists(path));
+}
+
+void TestFileCommands::droppedFolderIsRefusedBeforeAnyUpload() {
+    Store(FFolder, {});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    const QString first = LocalFile(QStringLiteral("refused-first.txt"), Content(50, 23));
+    const QString folder = FDir.filePath(QStringLiteral("local/refused-folder"));
+    QVERIFY(QDir().mkpath(folder));
+    LocalFile(QStringLiteral("refused-folder/inside.txt"), Content(5, 24));
+    const QString last = LocalFile(QStringLiteral("refused-last.txt"), Content(60, 25));
+
+    TModalDriver driver;
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("OK")); });
+    const QPoint at = form->StatusBar1->mapTo(form.get(), form->StatusBar1->rect().center());
+    DropFromDesktop(*form, {first, folder, last}, at);
+
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen().size(), 1);
+    QVERIFY2(driver.Seen().first().startsWith(QLatin1String("Error | ")), qPrintable(driver.Seen().first()));
+    QVERIFY2(driver.Seen().first().contains(QDir::toNativeSeparators(folder)),
+             qPrintable(driver.Seen().first()));
+    QCOMPARE(ServerNames(FFolder), QStringList());
+    QCOMPARE(ListedNames(*form), QStringList());
+    // Not even the file before it was sent: nothing of it in the transit mailbox either.
+    TGmailStorageImpl engine;
+    Configure(engine);
+    TImapClient& imap = engine.Imap();
+    QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+    QVERIFY(imap.select(QStringLiteral("INBOX")).ok());
+    const TImapResult search = imap.search(TImapCommand().atom("SUBJECT").string("refused-"));
+    const QList<quint32> found = imap.searchResult();
+    imap.close();
+    QVERIFY2(search.ok(), search.text().constData());
+    QCOMPARE(found, QList<quint32>());
+}
+
+void TestFileCommands::switchingViewsKeepsEntriesAndSelection() {
+    const TStoredFiles files = {{QStringLiteral("p.txt"), Content(1, 26)},
+                                {QStringLiteral("q.pdf"), Content(2, 27)},
+                                {QStringLiteral("r"), Content(3, 28)},
+                                {QStringLiteral("s.png"), Content(4, 29)}};
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    const QStringList names = {files.at(0).Name, files.at(1).Name, files.at(2).Name, files.at(3).Name};
+    Select(*form, {1, 3});
+
+    form->Commands().actViewIcons->trigger();
+    QCOMPARE(form->FileList().Shown(), form->lstFilesIcons);
+    QVERIFY(form->lstFilesIcons->isVisible());
+    QCOMPARE(form->lstFilesIcons->model()->rowCount(), 4);
+    QStringList shown;
+    for (int row = 0; row < 4; ++row)
+        shown << form->lstFilesIcons->model()->index(row, 0).data().toString();
+    QCOMPARE(shown, names);
+    QList<int> rows;
+    for (const QModelIndex& index : form->lstFilesIcons->selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    QCOMPARE(rows, (QList<int>{1, 3}));
+    QCOMPARE(SelectedNames(*form), (QStringList{QStringLiteral("q.pdf"), QStringLiteral("s.png")}));
+
+    // A selection made in the icons holds in the details too.
+    form->lstFilesIcons->selectionModel()->select(form->lstFilesIcons->model()->index(2, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    form->Commands().actViewDetails->trigger();
+    QCOMPARE(form->FileList().Shown(), form->lstFiles);
+    QVERIFY(form->lstFiles->isVisible());
+    QCOMPARE(ListedNames(*form), names);
+    QCOMPARE(SelectedNames(*form),
+             (QStringList{QStringLiteral("q.pdf"), QStringLiteral("r"), QStringLiteral("s.png")}));
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(form->lstFiles->topLevelItem(i)->isSelected(), i != 0);
+    QVERIFY(form->Commands().actDeleteFile->isEnabled());
+}
+
+QTEST_MAIN(TestFileCommands)
+#include "tst_filecommands.moc"
