@@ -33,6 +33,8 @@ TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* ls
     FIcons->setTextElideMode(Qt::ElideMiddle);
     FIcons->setResizeMode(QListView::Adjust);
     FIcons->setMovement(QListView::Static);
+    // Thousands of entries lay out a batch at a time, so the window stays responsive.
+    FIcons->setLayoutMode(QListView::Batched);
 
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(FList), static_cast<QAbstractItemView*>(FIcons)}) {
