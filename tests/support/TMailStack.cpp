@@ -2,13 +2,13 @@
 
 #include "TBlowfish.h"
 #include "TSha1.h"
+#include "UGMailStorage.h"
 #include "mime/TStoredMessageComposer.h"
 
 #include <QBuffer>
 #include <QFile>
 
-QMap<QString, QString> TMailStack::ReadEnvironment()
-{
+QMap<QString, QString> TMailStack::ReadEnvironment() {
     QMap<QString, QString> env;
     QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
     if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
@@ -21,8 +21,7 @@ QMap<QString, QString> TMailStack::ReadEnvironment()
     return env;
 }
 
-std::optional<TMailStack> TMailStack::FromEnvironment()
-{
+std::optional<TMailStack> TMailStack::FromEnvironment() {
     const QMap<QString, QString> env = ReadEnvironment();
     TMailStack stack;
     stack.Host = env.value(QStringLiteral("MAILSTACK_HOST"));
@@ -48,6 +47,17 @@ TEndpoint TMailStack::Imaps() const {
     endpoint.connectTimeoutSeconds = 10;
     endpoint.readTimeoutSeconds = 30;
     return endpoint;
+}
+
+void TMailStack::ConfigureEngine(TGmailStorageImpl& engine, int user) const {
+    const QString& name = user == 1 ? User1 : User2;
+    const QString& password = user == 1 ? Password1 : Password2;
+    TStorageOptions options;
+    options.CaFile = CaFile;
+    options.DeliveryTimeout = 60;
+    engine.SetOptions(options);
+    engine.Configure(false, true, Host, name, password, Host, name, password, ImapsPort, SubmissionPort,
+                     true);
 }
 
 QByteArray ComposeStoredMessage(const QString& user, const QString& fileName, const QByteArray& plain) {

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+class TGmailStorageImpl;
+
 // The private mail stack that scripts/test started, as its env file describes it
 // (STOWBOX_MAILSTACK_ENV). Tests that need it skip when it is absent.
 struct TMailStack {
@@ -25,6 +27,9 @@ struct TMailStack {
 
     // IMAP over implicit TLS, trusting the stack's CA, with short time-outs for tests.
     TEndpoint Imaps() const;
+    // The engine as the window sets it up for user 1 (alice) or 2 (bob): IMAP over implicit TLS,
+    // submission with STARTTLS and the same login, the stack's CA trusted.
+    void ConfigureEngine(TGmailStorageImpl& engine, int user) const;
 };
 
 // A stored-file message as the upload sends it, the file's bytes encrypted with the default

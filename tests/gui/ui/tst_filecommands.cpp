@@ -150,14 +150,7 @@ private:
     const QString FFolder = QStringLiteral("_SB/gui-files");
     const QString FTarget = QStringLiteral("_SB/gui-files-target");
 
-    void Configure(TGmailStorageImpl& engine) {
-        TStorageOptions options;
-        options.CaFile = FStack->CaFile;
-        options.DeliveryTimeout = 60;
-        engine.SetOptions(options);
-        engine.Configure(false, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host,
-                         FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
-    }
+    void Configure(TGmailStorageImpl& engine) const { FStack->ConfigureEngine(engine, 2); }
 
     void RemoveFolders() {
         TGmailStorageImpl engine;

@@ -38,13 +38,7 @@ private:
     std::unique_ptr<TForm6> FForm;
     std::unique_ptr<TModalDriver> FDriver;
 
-    void Configure(TGmailStorageImpl& engine) const {
-        TStorageOptions options;
-        options.CaFile = FStack->CaFile;
-        engine.SetOptions(options);
-        engine.Configure(false, true, FStack->Host, FStack->User1, FStack->Password1, FStack->Host,
-                         FStack->User1, FStack->Password1, FStack->ImapsPort, FStack->SubmissionPort, true);
-    }
+    void Configure(TGmailStorageImpl& engine) const { FStack->ConfigureEngine(engine, 1); }
 
     // The folders below Base as the server has them now, relative to it, sorted.
     QStringList ServerFolders() const {

@@ -58,14 +58,7 @@ private:
         return path;
     }
 
-    void Configure(TGmailStorageImpl& engine) {
-        TStorageOptions options;
-        options.CaFile = FStack->CaFile;
-        options.DeliveryTimeout = 60;
-        engine.SetOptions(options);
-        engine.Configure(false, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host,
-                         FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
-    }
+    void Configure(TGmailStorageImpl& engine) const { FStack->ConfigureEngine(engine, 2); }
 
     // Binds the engine to the display, recording the dialog after every handler.
     static void BindRecording(TGmailStorageImpl& engine, TProgressDisplay& display, QList<TStep>& steps) {
