@@ -12,6 +12,7 @@
 #include "UGMailStorage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -261,6 +262,8 @@ private slots:
     void filesDroppedFromTheDesktop();
     void droppedFolderIsRefusedBeforeAnyUpload();
     void switchingViewsKeepsEntriesAndSelection();
+    void hourglassWhileTheEngineWorks_data();
+    void hourglassWhileTheEngineWorks();
 };
 
 void TestFileCommands::initTestCase() {
@@ -689,6 +692,58 @@ void TestFileCommands::switchingViewsKeepsEntriesAndSelection() {
     for (int i = 0; i < 4; ++i)
         QCOMPARE(form->lstFiles->topLevelItem(i)->isSelected(), i != 0);
     QVERIFY(form->Commands().actDeleteFile->isEnabled());
+}
+
+void TestFileCommands::hourglassWhileTheEngineWorks_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("hourglass"); // during the engine's work
+    QTest::newRow("listing") << "list" << true;
+    QTest::newRow("listing that fails") << "list missing" << true;
+    QTest::newRow("open") << "open" << true;
+    QTest::newRow("download of one file") << "download one" << true;
+    QTest::newRow("download of several files") << "download several" << false;
+}
+
+void TestFileCommands::hourglassWhileTheEngineWorks() {
+    QFETCH(QString, command);
+    QFETCH(bool, hourglass);
+    Store(FFolder, {{QStringLiteral("a.txt"), Content(300, 1)}, {QStringLiteral("b.txt"), Content(200, 2)}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTemporaryDir out;
+    // The cursor at every line the engine exchanges with the server.
+    QList<int> cursors;
+    form->Storage()->SetTraceHook([&cursors](const QString&) {
+        const QCursor* cursor = QApplication::overrideCursor();
+        cursors << (cursor ? int(cursor->shape()) : -1);
+    });
+    TModalDriver driver;
+    if (command == u"list") {
+        form->ShowFolderFiles(form->trvFolders->currentItem());
+    } else if (command == u"list missing") {
+        QTreeWidgetItem* missing = form->FolderTree().AddFolderPath(form->FolderTree().RootNode(),
+                                                                    FFolder + QStringLiteral("-missing"));
+        QVERIFY_THROWS_EXCEPTION(std::exception, form->ShowFolderFiles(missing));
+    } else if (command == u"open") {
+        form->Commands().actOpenFile->trigger();
+    } else {
+        Select(*form, command == u"download one" ? QList<int>{1} : QList<int>{0, 1});
+        const QString target =
+            command == u"download one" ? out.filePath(QStringLiteral("b.txt")) : out.path();
+        driver.Then([&](QWidget* modal) { ChooseInFileDialog(FileDialog(modal), target); });
+        form->Commands().actDownloadFile->trigger();
+        QVERIFY(QFile::exists(out.filePath(QStringLiteral("b.txt"))));
+    }
+    form->Storage()->SetTraceHook({});
+
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QVERIFY(!cursors.isEmpty());
+    const int expected = hourglass ? int(Qt::WaitCursor) : -1;
+    QVERIFY2(
+        std::all_of(cursors.cbegin(), cursors.cend(), [expected](int shape) { return shape == expected; }),
+        qPrintable(QStringLiteral("%1 lines, first cursor %2").arg(cursors.size()).arg(cursors.first())));
+    // And the normal cursor afterwards, whatever happened.
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestFileCommands)
