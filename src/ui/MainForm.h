@@ -1,12 +1,12 @@
 #pragma once
 
+#include "TPrivateTempDir.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
 #include <functional>
 #include <memory>
-
-#include "TPrivateTempDir.h"
 
 class QLabel;
 class QListView;
