@@ -136,6 +136,8 @@ private:
     void PlaceRefreshButton();
     void trvFoldersChange(QTreeWidgetItem* node);
     QTreeWidgetItem* SelectedFolderNode() const;
+    // Selects node and lists its files, also when a change under a signal blocker made it current.
+    void SelectAndList(QTreeWidgetItem* node);
     bool IsOwnDragSource(const QObject* source) const;
     bool TakeDesktopDrag(QDropEvent* event) const;
 

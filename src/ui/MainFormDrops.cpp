@@ -81,7 +81,7 @@ void TForm6::trvFoldersDragDrop(QObject* source, const QPoint& at) {
             moved = FFolderTree->CopyNodeTree(target, selected, true);
         }
         target->setExpanded(true);
-        trvFolders->setCurrentItem(moved);
+        SelectAndList(moved);
     }
 }
 

@@ -14,33 +14,42 @@
 #include <QTreeWidget>
 
 void TForm6::RefreshFolderTree() {
-    QTreeWidgetItem* before = trvFolders->currentItem();
+    const QTreeWidgetItem* before = trvFolders->currentItem();
+    const bool hadSelection = before != nullptr;
+    const bool rootWasSelected = before == FFolderTree->RootNode();
     const QString selected = FFolderTree->NodeMailboxName(before);
     {
         // The selection comes back below, listed once, instead of jumping to the root first.
         const QSignalBlocker quiet(trvFolders);
         FFolderTree->ClearFolders();
     }
-    // The list follows the selection: to the folder of the same name where there is one, else the root.
-    const auto select = [this, before](QTreeWidgetItem* node) {
-        if (!before)
+    // The list follows the selection: to the folder of the same name where there is one, else
+    // the root, whose list stands when it was selected before.
+    const auto follow = [this, hadSelection, rootWasSelected](QTreeWidgetItem* node) {
+        if (!hadSelection)
             return;
-        if (trvFolders->currentItem() != node)
-            trvFolders->setCurrentItem(node);
-        else if (before != node)
-            trvFoldersChange(node);
+        if (node == FFolderTree->RootNode() && rootWasSelected && trvFolders->currentItem() == node)
+            return;
+        SelectAndList(node);
     };
     QStringList folders;
     try {
         TEngineBusy::TScope busy(*FBusy);
         folders = FStorage->ListFolders();
     } catch (...) {
-        select(FFolderTree->RootNode());
+        follow(FFolderTree->RootNode());
         throw;
     }
     FFolderTree->AddFolders(folders);
     QTreeWidgetItem* again = FFolderTree->FindFolder(selected);
-    select(again ? again : FFolderTree->RootNode());
+    follow(again ? again : FFolderTree->RootNode());
+}
+
+void TForm6::SelectAndList(QTreeWidgetItem* node) {
+    if (trvFolders->currentItem() != node)
+        trvFolders->setCurrentItem(node);
+    else
+        trvFoldersChange(node);
 }
 
 void TForm6::trvFoldersChange(QTreeWidgetItem* node) {

@@ -317,14 +317,27 @@ void TestFolderCommands::folderDraggedOntoItselfOrBelow() {
 }
 
 void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
-    Seed({QStringLiteral("a")});
+    Seed({QStringLiteral("a"), QStringLiteral("b")});
+    Upload(QStringLiteral("a"), QStringLiteral("in-a.txt"));
     Select(QStringLiteral("a"));
     TGmailStorageImpl other;
     Configure(other);
     other.CreateFolder(Base + QStringLiteral("/a/fresh"));
     FForm->Button1->click();
-    QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(fresh)"));
+    QCOMPARE(TreeShape(Node(QString())).contains(QStringLiteral("a(fresh)")), true);
     QCOMPARE(Selected(), Base + QStringLiteral("/a"));
+    // The list belongs to the selected folder, read again for its new node.
+    QCOMPARE(FForm->FileList().Count(), 1);
+    QCOMPARE(FForm->FileList().SelectedFileInfos().first()->FileName, QStringLiteral("in-a.txt"));
+
+    // A folder another client removed: the root is selected and its files listed.
+    Select(QStringLiteral("b"));
+    other.DeleteFolder(Base + QStringLiteral("/b"));
+    FForm->Button1->click();
+    QVERIFY(!Node(QStringLiteral("b")));
+    QCOMPARE(FForm->trvFolders->currentItem(), FForm->FolderTree().RootNode());
+    QCOMPARE(FForm->FileList().Count(), other.ListFiles(QStringLiteral("/")).size());
+    QCOMPARE(FDriver->Seen().size(), 1); // the login only
 }
 
 QTEST_MAIN(TestFolderCommands)
