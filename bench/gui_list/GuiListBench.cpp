@@ -5,6 +5,7 @@
 //   bench_gui_list [files] [runs]     defaults: 10000 files, best of 5 runs
 
 #include "BenchMailbox.h"
+#include "FormStyle.h"
 #include "MainForm.h"
 #include "TFileList.h"
 #include "TFolderTree.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Icons as the program looks them up.
+    UseFallbackIconTheme();
     const int files = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     const int runs = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
     if (files <= 0 || runs <= 0) {
