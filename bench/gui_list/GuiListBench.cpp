@@ -6,11 +6,11 @@
 
 #include "BenchMailbox.h"
 #include "FormStyle.h"
+#include "LocalStackSettings.h"
 #include "MainForm.h"
 #include "TFileList.h"
 #include "TFolderTree.h"
 #include "TLoginFiller.h"
-#include "UConfig.h"
 #include "UGMailStorage.h"
 
 #include <QApplication>
@@ -53,26 +53,6 @@ TBenchFile BenchFile(int index) {
     return file;
 }
 
-// What the window needs to reach the stack: IMAP with implicit TLS, submission with STARTTLS and
-// the login's credentials, the stack's CA trusted.
-void WriteSettings(const QString& settingsFile, const TBenchAccount& account) {
-    TConfig config(settingsFile);
-    config.SetImapServer(account.Host);
-    config.SetImapPort(account.ImapsPort);
-    config.SetImapSSL(true);
-    config.SetSMTPServer(account.Host);
-    config.SetSMTPPort(account.SubmissionPort);
-    config.SetSMTPTLS(true);
-    config.SetSMTPRequiresLogin(true);
-    config.SetSMTPReuseCredentials(true);
-    config.SetSMTPUser(QString());
-    config.SetSMTPPassword(QString());
-    config.SetCaFile(account.CaFile);
-    config.SetConnectTimeout(10);
-    config.SetReadTimeout(60);
-    config.SetDeliveryTimeout(60);
-}
-
 double Seconds(const QElapsedTimer& timer) {
     return double(timer.nsecsElapsed()) / 1e9;
 }
@@ -103,7 +83,8 @@ int Run(const TBenchAccount& account, int files, int runs) {
     if (!settingsDir.isValid())
         throw std::runtime_error("cannot make a temporary directory for the settings");
     const QString settings = settingsDir.filePath(QStringLiteral("Stowbox.conf"));
-    WriteSettings(settings, account);
+    WriteLocalStackSettings(settings, account.Host, account.ImapsPort, account.SubmissionPort,
+                            account.CaFile);
 
     TLoginFiller login(account.User, account.Password);
     TForm6 form({settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"), NoVersionService});
