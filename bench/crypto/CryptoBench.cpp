@@ -3,6 +3,7 @@
 
 #include "BenchFiles.h"
 #include "Container.h"
+#include "OpensslBlowfish.h"
 #include "TBlowfish.h"
 #include "TSha1.h"
 
@@ -59,23 +60,7 @@ int main(int argc, char** argv) {
     const QByteArray key = QCryptographicHash::hash(passphrase, QCryptographicHash::Sha1).left(16);
     const QByteArray iv(8, '\x5a');
     auto runOpenssl = [&](bool decrypt, const QString& in, const QString& out) {
-        QStringList args{QStringLiteral("enc"),
-                         QStringLiteral("-bf-cbc"),
-                         QStringLiteral("-nopad"),
-                         QStringLiteral("-provider"),
-                         QStringLiteral("legacy"),
-                         QStringLiteral("-provider"),
-                         QStringLiteral("default"),
-                         QStringLiteral("-K"),
-                         QString::fromLatin1(key.toHex()),
-                         QStringLiteral("-iv"),
-                         QString::fromLatin1(iv.toHex()),
-                         QStringLiteral("-in"),
-                         in,
-                         QStringLiteral("-out"),
-                         out};
-        if (decrypt)
-            args << QStringLiteral("-d");
+        const QStringList args = OpensslBlowfishCbcArguments(key, iv, in, out, decrypt);
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(openssl, args);

@@ -8,6 +8,7 @@
 #include "TModalDriver.h"
 #include "TProgressDisplay.h"
 #include "TStackConfig.h"
+#include "TestFiles.h"
 #include "UGMailStorage.h"
 #include "UfrmLogin.h"
 #include "UfrmProgress.h"
@@ -57,17 +58,6 @@ void Save(QWidget* window, const QString& dir, const char* name) {
     std::printf("%s\n", qPrintable(path));
 }
 
-QString WriteFile(const QTemporaryDir& dir, const QString& name, qsizetype size) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    QByteArray data(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(i * 31 + i / 977);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != size)
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
-}
-
 // Empties the account's storage and stores a few folders and files.
 void Seed(const TMailStack& stack, const QTemporaryDir& dir) {
     TGmailStorageImpl engine;
@@ -88,10 +78,10 @@ void Seed(const TMailStack& stack, const QTemporaryDir& dir) {
     engine.DeleteFiles(QStringLiteral("/"), engine.ListFiles(QStringLiteral("/")));
     for (const char* folder : {"Documents", "Documents/Invoices", "Photos", "Photos/2024", "Projects"})
         engine.CreateFolder(QStringLiteral("_SB/") + QLatin1String(folder));
-    engine.UploadFiles({WriteFile(dir, QStringLiteral("budget-2024.xlsx"), 34816),
-                        WriteFile(dir, QStringLiteral("notes.txt"), 2150),
-                        WriteFile(dir, QStringLiteral("passport-scan.pdf"), 412672),
-                        WriteFile(dir, QStringLiteral("holiday.jpg"), 187904)},
+    engine.UploadFiles({WriteTestFile(dir.path(), QStringLiteral("budget-2024.xlsx"), 34816),
+                        WriteTestFile(dir.path(), QStringLiteral("notes.txt"), 2150),
+                        WriteTestFile(dir.path(), QStringLiteral("passport-scan.pdf"), 412672),
+                        WriteTestFile(dir.path(), QStringLiteral("holiday.jpg"), 187904)},
                        QStringLiteral("/"));
 }
 
@@ -160,7 +150,8 @@ int main(int argc, char* argv[]) {
         }
     });
     sampler.start();
-    form.UploadToSelectedFolder({WriteFile(dir, QStringLiteral("vacation-video.mp4"), 6 * 1024 * 1024)});
+    form.UploadToSelectedFolder(
+        {WriteTestFile(dir.path(), QStringLiteral("vacation-video.mp4"), 6 * 1024 * 1024)});
     sampler.stop();
     if (!taken)
         qFatal("the upload showed no progress to take");

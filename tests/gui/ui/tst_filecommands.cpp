@@ -9,6 +9,7 @@
 #include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
+#include "TestFiles.h"
 #include "UGMailStorage.h"
 
 #include <QAction>
@@ -36,27 +37,6 @@ using TStoredFiles = QList<TStored>;
 
 const QString DeleteQuestion =
     QStringLiteral("Information | Are you sure you want to delete the selected file(s)?");
-
-// Bytes that differ from file to file and from position to position.
-QByteArray Content(qsizetype size, int seed) {
-    QByteArray data(size, Qt::Uninitialized);
-    for (qsizetype i = 0; i < size; ++i)
-        data[i] = char(seed * 131 + i * 7 + i / 251);
-    return data;
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArrayLiteral("<cannot read>");
-    return file.readAll();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 QStringList Names(const TFileInfos& files) {
     QStringList names;
@@ -303,9 +283,9 @@ void TestFileCommands::downloadOneFile_data() {
 void TestFileCommands::downloadOneFile() {
     QFETCH(bool, existing);
     QFETCH(QString, answer);
-    const TStoredFiles files = {{QStringLiteral("first.txt"), Content(10, 1)},
-                                {QStringLiteral("report 2024.pdf"), Content(70000, 2)},
-                                {QStringLiteral("last.bin"), Content(300, 3)}};
+    const TStoredFiles files = {{QStringLiteral("first.txt"), TestBytes(10, 1)},
+                                {QStringLiteral("report 2024.pdf"), TestBytes(70000, 2)},
+                                {QStringLiteral("last.bin"), TestBytes(300, 3)}};
     Store(FFolder, files);
     auto form = OpenWindow();
     QVERIFY(form);
@@ -347,10 +327,10 @@ void TestFileCommands::downloadOneFile() {
 }
 
 void TestFileCommands::downloadSeveralFiles() {
-    const TStoredFiles files = {{QStringLiteral("alpha.txt"), Content(2000, 4)},
-                                {QStringLiteral("beta.bin"), Content(40, 5)},
-                                {QStringLiteral("gamma.dat"), Content(90000, 6)},
-                                {QStringLiteral("delta"), Content(0, 7)}};
+    const TStoredFiles files = {{QStringLiteral("alpha.txt"), TestBytes(2000, 4)},
+                                {QStringLiteral("beta.bin"), TestBytes(40, 5)},
+                                {QStringLiteral("gamma.dat"), TestBytes(90000, 6)},
+                                {QStringLiteral("delta"), TestBytes(0, 7)}};
     Store(FFolder, files);
     auto form = OpenWindow();
     QVERIFY(form);
@@ -380,10 +360,10 @@ void TestFileCommands::downloadSeveralFiles() {
 }
 
 void TestFileCommands::openTakesTheFirstSelectedEntry() {
-    const TStoredFiles files = {{QStringLiteral("zero.txt"), Content(12, 8)},
-                                {QStringLiteral("one.pdf"), Content(5000, 9)},
-                                {QStringLiteral("two.txt"), Content(7, 10)},
-                                {QStringLiteral("three.bin"), Content(1, 11)}};
+    const TStoredFiles files = {{QStringLiteral("zero.txt"), TestBytes(12, 8)},
+                                {QStringLiteral("one.pdf"), TestBytes(5000, 9)},
+                                {QStringLiteral("two.txt"), TestBytes(7, 10)},
+                                {QStringLiteral("three.bin"), TestBytes(1, 11)}};
     Store(FFolder, files);
     auto form = OpenWindow();
     QVERIFY(form);
@@ -452,9 +432,9 @@ void TestFileCommands::deleteFile() {
     QFETCH(QString, how);
     QFETCH(QString, answer);
     const bool yes = answer == u"&Yes";
-    Store(FFolder, {{QStringLiteral("a.txt"), Content(10, 12)},
-                    {QStringLiteral("b.txt"), Content(20, 13)},
-                    {QStringLiteral("c.txt"), Content(30, 14)}});
+    Store(FFolder, {{QStringLiteral("a.txt"), TestBytes(10, 12)},
+                    {QStringLiteral("b.txt"), TestBytes(20, 13)},
+                    {QStringLiteral("c.txt"), TestBytes(30, 14)}});
     auto form = OpenWindow();
     QVERIFY(form);
     if (how == u"icons key")
@@ -464,7 +444,7 @@ void TestFileCommands::deleteFile() {
     TModalDriver driver;
     driver.Then([&](QWidget* modal) {
         // Meanwhile another client stores a file: only a list read again shows it.
-        Append(FFolder, {QStringLiteral("d.txt"), Content(40, 15)});
+        Append(FFolder, {QStringLiteral("d.txt"), TestBytes(40, 15)});
         TModalDriver::Click(modal, answer);
     });
     if (how == u"command")
@@ -499,7 +479,7 @@ void TestFileCommands::nothingSelectedAsksNothing() {
     QFETCH(QStringList, stored);
     TStoredFiles files;
     for (const QString& name : stored)
-        files.append({name, Content(5, int(files.size()))});
+        files.append({name, TestBytes(5, int(files.size()))});
     Store(FFolder, files);
     auto form = OpenWindow();
     QVERIFY(form);
@@ -535,9 +515,9 @@ void TestFileCommands::moveTwoOfThreeByDrop_data() {
 void TestFileCommands::moveTwoOfThreeByDrop() {
     QFETCH(bool, icons);
     QFETCH(bool, ownFolder);
-    const TStoredFiles files = {{QStringLiteral("x.txt"), Content(100, 16)},
-                                {QStringLiteral("y.txt"), Content(200, 17)},
-                                {QStringLiteral("z.bin"), Content(30000, 18)}};
+    const TStoredFiles files = {{QStringLiteral("x.txt"), TestBytes(100, 16)},
+                                {QStringLiteral("y.txt"), TestBytes(200, 17)},
+                                {QStringLiteral("z.bin"), TestBytes(30000, 18)}};
     Store(FTarget, {});
     Store(FFolder, files);
     auto form = OpenWindow();
@@ -546,7 +526,7 @@ void TestFileCommands::moveTwoOfThreeByDrop() {
         form->actViewIconsExecute();
     Select(*form, {0, 2});
     // Only a list read again shows what another client stored meanwhile.
-    Append(FFolder, {QStringLiteral("w.txt"), Content(5, 19)});
+    Append(FFolder, {QStringLiteral("w.txt"), TestBytes(5, 19)});
 
     QTreeWidgetItem* target = form->FolderTree().FindFolder(ownFolder ? FFolder : FTarget);
     QVERIFY(target);
@@ -591,9 +571,9 @@ void TestFileCommands::filesDroppedFromTheDesktop() {
     QVERIFY(form);
     QCOMPARE(ListedNames(*form), QStringList());
     // Not in name order: the order given is the order stored.
-    const TStoredFiles local = {{QStringLiteral("c-third.txt"), Content(3000, 20)},
-                                {QStringLiteral("a-first.bin"), Content(100000, 21)},
-                                {QStringLiteral("b-second.dat"), Content(0, 22)}};
+    const TStoredFiles local = {{QStringLiteral("c-third.txt"), TestBytes(3000, 20)},
+                                {QStringLiteral("a-first.bin"), TestBytes(100000, 21)},
+                                {QStringLiteral("b-second.dat"), TestBytes(0, 22)}};
     QStringList paths;
     for (const TStored& file : local)
         paths << LocalFile(file.Name, file.Data);
@@ -623,11 +603,11 @@ void TestFileCommands::droppedFolderIsRefusedBeforeAnyUpload() {
     Store(FFolder, {});
     auto form = OpenWindow();
     QVERIFY(form);
-    const QString first = LocalFile(QStringLiteral("refused-first.txt"), Content(50, 23));
+    const QString first = LocalFile(QStringLiteral("refused-first.txt"), TestBytes(50, 23));
     const QString folder = FDir.filePath(QStringLiteral("local/refused-folder"));
     QVERIFY(QDir().mkpath(folder));
-    LocalFile(QStringLiteral("refused-folder/inside.txt"), Content(5, 24));
-    const QString last = LocalFile(QStringLiteral("refused-last.txt"), Content(60, 25));
+    LocalFile(QStringLiteral("refused-folder/inside.txt"), TestBytes(5, 24));
+    const QString last = LocalFile(QStringLiteral("refused-last.txt"), TestBytes(60, 25));
 
     TModalDriver driver;
     driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("OK")); });
@@ -655,10 +635,10 @@ void TestFileCommands::droppedFolderIsRefusedBeforeAnyUpload() {
 }
 
 void TestFileCommands::switchingViewsKeepsEntriesAndSelection() {
-    const TStoredFiles files = {{QStringLiteral("p.txt"), Content(1, 26)},
-                                {QStringLiteral("q.pdf"), Content(2, 27)},
-                                {QStringLiteral("r"), Content(3, 28)},
-                                {QStringLiteral("s.png"), Content(4, 29)}};
+    const TStoredFiles files = {{QStringLiteral("p.txt"), TestBytes(1, 26)},
+                                {QStringLiteral("q.pdf"), TestBytes(2, 27)},
+                                {QStringLiteral("r"), TestBytes(3, 28)},
+                                {QStringLiteral("s.png"), TestBytes(4, 29)}};
     Store(FFolder, files);
     auto form = OpenWindow();
     QVERIFY(form);
@@ -707,7 +687,8 @@ void TestFileCommands::hourglassWhileTheEngineWorks_data() {
 void TestFileCommands::hourglassWhileTheEngineWorks() {
     QFETCH(QString, command);
     QFETCH(bool, hourglass);
-    Store(FFolder, {{QStringLiteral("a.txt"), Content(300, 1)}, {QStringLiteral("b.txt"), Content(200, 2)}});
+    Store(FFolder,
+          {{QStringLiteral("a.txt"), TestBytes(300, 1)}, {QStringLiteral("b.txt"), TestBytes(200, 2)}});
     auto form = OpenWindow();
     QVERIFY(form);
     QTemporaryDir out;

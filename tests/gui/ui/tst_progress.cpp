@@ -9,6 +9,7 @@
 #include "TModalDriver.h"
 #include "TProgressDisplay.h"
 #include "TStackConfig.h"
+#include "TestFiles.h"
 #include "UGMailStorage.h"
 #include "UfrmProgress.h"
 
@@ -47,16 +48,7 @@ private:
     QTemporaryDir FDir;
     const QString FFolder = QStringLiteral("_SB/gui-progress");
 
-    QString WriteFile(const QString& name, qsizetype size) {
-        const QString path = FDir.filePath(name);
-        QFile file(path);
-        QByteArray data(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i)
-            data[i] = char(i * 7 + i / 251);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != size)
-            qFatal("cannot write %s", qPrintable(path));
-        return path;
-    }
+    QString WriteFile(const QString& name, qsizetype size) { return WriteTestFile(FDir.path(), name, size); }
 
     void Configure(TGmailStorageImpl& engine) const { FStack->ConfigureEngine(engine, 2); }
 

@@ -8,6 +8,7 @@
 #include "TModalDriver.h"
 #include "TProgressDisplay.h"
 #include "TStackConfig.h"
+#include "TestFiles.h"
 #include "UConfig.h"
 #include "UfrmConfig.h"
 #include "UfrmFWKAboutBox.h"
@@ -33,17 +34,6 @@
 namespace {
 
 struct TQuitCalled {};
-
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 // Replaces the one occurrence of what in data; the test is void if it is not exactly one.
 QByteArray ReplaceOnce(QByteArray data, const QByteArray& what, const QByteArray& with) {

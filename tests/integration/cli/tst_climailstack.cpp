@@ -2,6 +2,7 @@
 // file, exit codes and messages. Everything made here carries a name of this run and goes at the end.
 #include "TImapClient.h"
 #include "TMailStack.h"
+#include "TestFiles.h"
 #include "UConfig.h"
 #include "mime/TStoredMessageComposer.h"
 
@@ -94,21 +95,6 @@ private:
         QFile file(path);
         QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
         QCOMPARE(file.write(data), data.size());
-    }
-
-    static QByteArray Read(const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    // Bytes that show a shift, a lost block or a wrong key: every value, in no simple order.
-    static QByteArray Content(qsizetype size, quint32 seed) {
-        QByteArray data(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i) {
-            seed = seed * 1664525u + 1013904223u;
-            data[i] = char(seed >> 24);
-        }
-        return data;
     }
 
     std::unique_ptr<TImapClient> Imap() const {
@@ -314,8 +300,8 @@ private slots:
     void putListGet() {
         const QString folder = FPrefix + QStringLiteral(" transfer");
         const QList<QPair<QString, QByteArray>> files = {
-            {QStringLiteral("plain.bin"), Content(8193, 1)},
-            {QStringLiteral("Grüße aus Åre, ß.txt"), Content(57, 2)},
+            {QStringLiteral("plain.bin"), TestBytes(8193, 1)},
+            {QStringLiteral("Grüße aus Åre, ß.txt"), TestBytes(57, 2)},
             {QStringLiteral("empty"), QByteArray()}};
         QStringList args{QStringLiteral("put")};
         for (const auto& [name, data] : files) {
@@ -341,12 +327,12 @@ private slots:
         run = Bob({QStringLiteral("get"), QStringLiteral("plain.bin"), QStringLiteral("--from"), folder,
                    QStringLiteral("-o"), copy});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
-        QCOMPARE(Read(copy), files[0].second);
+        QCOMPARE(ReadAll(copy), files[0].second);
         QCOMPARE(Lines(run.Err), QStringList{QStringLiteral("downloaded plain.bin -> ") + copy});
         const QString here = NewDirectory(QStringLiteral("get here"));
         run = Bob({QStringLiteral("get"), files[1].first, QStringLiteral("--from"), folder}, here);
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
-        QCOMPARE(Read(here + u'/' + files[1].first), files[1].second);
+        QCOMPARE(ReadAll(here + u'/' + files[1].first), files[1].second);
 
         // Several NAMEs: -o is the directory.
         const QString several = NewDirectory(QStringLiteral("get several"));
@@ -355,7 +341,7 @@ private slots:
                  QStringLiteral("--from"), QStringLiteral("_SB/") + folder, QStringLiteral("-o"), several});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
         for (const auto& [name, data] : files)
-            QCOMPARE(Read(several + u'/' + name), data);
+            QCOMPARE(ReadAll(several + u'/' + name), data);
         QCOMPARE(QDir(several).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(3)); // no leftovers
     }
 
@@ -382,13 +368,13 @@ private slots:
         QCOMPARE(run.Status, 1);
         QVERIFY2(run.Err.contains(target + QStringLiteral("/k2.txt")) && run.Err.contains(u"--force"),
                  qPrintable(run.Err));
-        QCOMPARE(Read(target + QStringLiteral("/k2.txt")), QByteArray("the user's own"));
+        QCOMPARE(ReadAll(target + QStringLiteral("/k2.txt")), QByteArray("the user's own"));
         QVERIFY2(!QFile::exists(target + QStringLiteral("/k1.txt")), "a file was fetched before the check");
 
         run = Bob(QStringList(get) << QStringLiteral("--force"));
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
-        QCOMPARE(Read(target + QStringLiteral("/k1.txt")), QByteArray("new one"));
-        QCOMPARE(Read(target + QStringLiteral("/k2.txt")), QByteArray("new two"));
+        QCOMPARE(ReadAll(target + QStringLiteral("/k1.txt")), QByteArray("new one"));
+        QCOMPARE(ReadAll(target + QStringLiteral("/k2.txt")), QByteArray("new two"));
     }
 
     // Two puts of one name keep both files: the NAME then stands for both, only --all acts on
@@ -419,8 +405,8 @@ private slots:
                         QStringLiteral("--from"), folder},
                        target);
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
-        QCOMPARE(Read(target + QStringLiteral("/same name.txt")), QByteArray("first"));
-        QCOMPARE(Read(target + QStringLiteral("/same name (2).txt")), QByteArray("the second"));
+        QCOMPARE(ReadAll(target + QStringLiteral("/same name.txt")), QByteArray("first"));
+        QCOMPARE(ReadAll(target + QStringLiteral("/same name (2).txt")), QByteArray("the second"));
 
         run = Bob({QStringLiteral("rm"), QStringLiteral("same name.txt"), QStringLiteral("--all"),
                    QStringLiteral("--from"), folder});
@@ -433,7 +419,7 @@ private slots:
         const QString source = FPrefix + QStringLiteral(" from");
         const QString destination = FPrefix + QStringLiteral(" to/Ünter");
         Write(Local(QStringLiteral("stays.txt")), "stays");
-        Write(Local(QStringLiteral("moves.txt")), Content(1000, 3));
+        Write(Local(QStringLiteral("moves.txt")), TestBytes(1000, 3));
         Write(Local(QStringLiteral("goes.txt")), "goes");
         TRun run = Bob({QStringLiteral("put"), Local(QStringLiteral("stays.txt")),
                         Local(QStringLiteral("moves.txt")), Local(QStringLiteral("goes.txt")),
@@ -473,7 +459,7 @@ private slots:
         run = Bob({QStringLiteral("get"), QStringLiteral("moves.txt"), QStringLiteral("--from"), destination,
                    QStringLiteral("-o"), copy});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
-        QCOMPARE(Read(copy), Content(1000, 3));
+        QCOMPARE(ReadAll(copy), TestBytes(1000, 3));
     }
 
     void quietPut() {

@@ -1,9 +1,9 @@
 // Upload, download, delete and move through the real Postfix and Dovecot (bob's account).
 #include "EStorageError.h"
 #include "TMailStack.h"
+#include "TestFiles.h"
 #include "UGMailStorage.h"
 
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -15,42 +15,23 @@ private:
     QTemporaryDir FDir;
     const QString FFolder = QStringLiteral("_SB/transfer");
 
-    void Configure(TGmailStorageImpl& engine)
-    {
+    void Configure(TGmailStorageImpl& engine) {
         TStorageOptions options;
         options.CaFile = FStack->CaFile;
         options.DeliveryTimeout = 30;
         engine.SetOptions(options);
-        engine.Configure(false, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host, FStack->User2,
-                         FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
+        engine.Configure(false, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host,
+                         FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
     }
 
-    QString WriteFile(const QString& name, const QByteArray& data)
-    {
+    QString WriteFile(const QString& name, const QByteArray& data) {
         QDir(FDir.path()).mkpath(QStringLiteral("up"));
         const QString path = FDir.filePath(QStringLiteral("up/") + name);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-            qFatal("cannot write the test file");
+        WriteAll(path, data);
         return path;
     }
 
-    static QByteArray Read(const QString& path)
-    {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-    }
-
-    static QByteArray RandomBytes(qsizetype size)
-    {
-        QByteArray data(size, Qt::Uninitialized);
-        for (qsizetype i = 0; i < size; ++i)
-            data[i] = char(QRandomGenerator::global()->bounded(256));
-        return data;
-    }
-
-    std::shared_ptr<TFileInfo> Find(const TFileInfos& files, const QString& name)
-    {
+    std::shared_ptr<TFileInfo> Find(const TFileInfos& files, const QString& name) {
         for (const auto& file : files)
             if (file->FileName == name)
                 return file;
@@ -58,8 +39,7 @@ private:
     }
 
     // Inbox messages that are not flagged \Deleted; the upload must leave none of its own.
-    int InboxCount(TGmailStorageImpl& engine)
-    {
+    int InboxCount(TGmailStorageImpl& engine) {
         TImapClient& imap = engine.Imap();
         imap.connectAndLogin(FStack->User2, FStack->Password2);
         imap.select(QStringLiteral("INBOX"));
@@ -70,8 +50,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
+    void initTestCase() {
         FStack = TMailStack::FromEnvironment();
         if (!FStack)
             QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
@@ -84,8 +63,7 @@ private slots:
         }
     }
 
-    void roundTrip_data()
-    {
+    void roundTrip_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("size");
         for (const int size : {0, 1, 7, 8, 57, 58, 8193})
@@ -95,11 +73,10 @@ private slots:
         QTest::newRow("non-ASCII") << QStringLiteral("Überblick café_日本.pdf") << 300;
     }
 
-    void roundTrip()
-    {
+    void roundTrip() {
         QFETCH(QString, name);
         QFETCH(int, size);
-        const QByteArray data = RandomBytes(size);
+        const QByteArray data = TestBytes(size, quint32(size));
         const QString path = WriteFile(name, data);
 
         TGmailStorageImpl engine;
@@ -123,16 +100,16 @@ private slots:
         engine.SetOnDownloadWorkEnd([&](void*, TWorkMode) { ++ends; });
         const QString target = FDir.filePath(QStringLiteral("down.bin"));
         engine.DownloadFile(*file, target);
-        QCOMPARE(Read(target), data);
+        QCOMPARE(ReadAll(target), data);
         QCOMPARE(ends, 1);
         if (size > 0)
             QCOMPARE(received, announced);
-        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("down.bin*")}, QDir::Files), QStringList{"down.bin"});
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("down.bin*")}, QDir::Files),
+                 QStringList{"down.bin"});
         QVERIFY(!QFile::exists(path + QStringLiteral(".crp")));
     }
 
-    void uploadIntoAMissingFolderCreatesIt()
-    {
+    void uploadIntoAMissingFolderCreatesIt() {
         TGmailStorageImpl engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/new sub");
@@ -142,8 +119,7 @@ private slots:
         engine.DeleteFolder(folder);
     }
 
-    void sameNameTwiceThenDeleteAndMove()
-    {
+    void sameNameTwiceThenDeleteAndMove() {
         TGmailStorageImpl engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/twice");
@@ -183,8 +159,7 @@ private slots:
         QCOMPARE(engine.ListFiles(other).size(), 1);
     }
 
-    void downloadReplacesOrKeepsTheOldFile()
-    {
+    void downloadReplacesOrKeepsTheOldFile() {
         TGmailStorageImpl engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/replace");
@@ -194,7 +169,7 @@ private slots:
 
         WriteFile(QStringLiteral("../r.txt"), "old");
         engine.DownloadFile(*file, target);
-        QCOMPARE(Read(target), QByteArray("new content"));
+        QCOMPARE(ReadAll(target), QByteArray("new content"));
 
         // A listing that no longer matches the server fails without touching the file.
         WriteFile(QStringLiteral("../r.txt"), "old");
@@ -204,30 +179,28 @@ private slots:
         stale = *file;
         stale.Size += 1; // the data that arrives does not match what the listing said
         QVERIFY_THROWS_EXCEPTION(EStorageError, engine.DownloadFile(stale, target));
-        QCOMPARE(Read(target), QByteArray("old"));
+        QCOMPARE(ReadAll(target), QByteArray("old"));
         QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("r.txt*")}, QDir::Files), QStringList{"r.txt"});
     }
 
-    void downloadFilesUsesSafeNames()
-    {
+    void downloadFilesUsesSafeNames() {
         TGmailStorageImpl engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/many");
-        engine.UploadFiles({WriteFile(QStringLiteral("one.txt"), "1"), WriteFile(QStringLiteral("two.txt"), "22")},
-                           folder);
+        engine.UploadFiles(
+            {WriteFile(QStringLiteral("one.txt"), "1"), WriteFile(QStringLiteral("two.txt"), "22")}, folder);
         TFileInfos files = engine.ListFiles(folder);
         QCOMPARE(files.size(), 2);
         files[1]->FileName = QStringLiteral("../escape.txt"); // as a hostile server could name it
         const QString into = FDir.filePath(QStringLiteral("many"));
         QDir().mkpath(into);
         engine.DownloadFiles(files, into + QLatin1Char('/'));
-        QCOMPARE(Read(into + QStringLiteral("/one.txt")), QByteArray("1"));
-        QCOMPARE(Read(into + QStringLiteral("/escape.txt")), QByteArray("22"));
+        QCOMPARE(ReadAll(into + QStringLiteral("/one.txt")), QByteArray("1"));
+        QCOMPARE(ReadAll(into + QStringLiteral("/escape.txt")), QByteArray("22"));
         QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("escape.txt"))));
     }
 
-    void cleanupTestCase()
-    {
+    void cleanupTestCase() {
         if (!FStack)
             return;
         TGmailStorageImpl engine;

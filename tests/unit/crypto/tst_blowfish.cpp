@@ -1,6 +1,7 @@
 #include "TBlowfish.h"
 #include "TMd5.h"
 #include "TSha1.h"
+#include "TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>
@@ -56,14 +57,6 @@ QByteArray ReferenceCbcEncrypt(TBlowfish& bf, const QByteArray& iv, const QByteA
     if (pos < plain.size())
         out += Xor(plain.mid(pos), Encrypted(bf, cv));
     return out;
-}
-
-QByteArray RandomBytes(qsizetype n, quint32 seed) {
-    QRandomGenerator rng(seed);
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(rng.bounded(256));
-    return bytes;
 }
 
 QByteArray EncryptCbc(TBlowfish& bf, const QByteArray& in) {
@@ -200,7 +193,7 @@ void TestBlowfish::cbcMatchesBlockByBlockReference_data() {
 void TestBlowfish::cbcMatchesBlockByBlockReference() {
     QFETCH(int, length);
     const QByteArray key = QByteArray::fromHex("0123456789ABCDEFF0E1D2C3B4A59687");
-    const QByteArray plain = RandomBytes(length, quint32(length) + 1);
+    const QByteArray plain = TestBytes(length, quint32(length) + 1);
     TBlowfish bf;
     bf.InitWithKey(key.constData(), 128);
     const QByteArray iv = Encrypted(bf, ZeroBlock);
@@ -226,7 +219,7 @@ void TestBlowfish::fastChainingMatchesGenericChaining() {
     fast.InitWithKey(key.constData(), 128);
     generic.InitWithKey(key.constData(), 128);
     for (int length = 0; length <= 80; ++length) {
-        const QByteArray plain = RandomBytes(length, quint32(length) + 100);
+        const QByteArray plain = TestBytes(length, quint32(length) + 100);
         QByteArray viaFast = plain, viaGeneric = plain;
         fast.RestartChain();
         generic.RestartChain();
@@ -244,7 +237,7 @@ void TestBlowfish::fastChainingMatchesGenericChaining() {
 
 void TestBlowfish::chainCarriesOverPieces() {
     // Pieces whose lengths are multiples of 8, only the last one shorter, give the one-call result.
-    const QByteArray plain = RandomBytes(8 * 1000 + 5, 7);
+    const QByteArray plain = TestBytes(8 * 1000 + 5, 7);
     TBlowfish whole, pieces;
     whole.InitFromPassphrase<TSha1>("chain");
     pieces.InitFromPassphrase<TSha1>("chain");

@@ -1,13 +1,14 @@
 #include "Container.h"
+#include "OpensslBlowfish.h"
 #include "TBlowfish.h"
 #include "TMd5.h"
+#include "TestFiles.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -51,27 +52,6 @@ namespace {
 
 const QByteArray Phrase = "GravelMoonQuietFerns";
 
-QByteArray RandomBytes(qsizetype n, quint32 seed) {
-    QRandomGenerator rng(seed);
-    QByteArray bytes(n, Qt::Uninitialized);
-    for (char& c : bytes)
-        c = char(rng.bounded(256));
-    return bytes;
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(f.errorString()));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
-
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
 // Blowfish CBC with residual-block termination, one block at a time, keyed as containers are:
 // key SHA-1 of the phrase, chain starting at E(0).
 QByteArray ReferenceContainer(const QByteArray& plain, const QByteArray& phrase) {
@@ -100,7 +80,8 @@ QByteArray ReferenceContainer(const QByteArray& plain, const QByteArray& phrase)
 }
 
 QStringList Entries(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
+    return QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                               QDir::Name);
 }
 
 QString ErrorOf(const std::function<void()>& operation) {
@@ -165,18 +146,18 @@ void TestContainer::containerMatchesBlockByBlock_data() {
 
 void TestContainer::containerMatchesBlockByBlock() {
     QFETCH(int, length);
-    const QByteArray plain = RandomBytes(length, quint32(length));
+    const QByteArray plain = TestBytes(length, quint32(length));
     const QString path = Path(QStringLiteral("file.bin"));
-    WriteFile(path, plain);
+    WriteAll(path, plain);
 
     QCOMPARE(EncryptToContainer(path, Phrase), qint64(length));
-    const QByteArray container = ReadFile(path + QStringLiteral(".crp"));
+    const QByteArray container = ReadAll(path + QStringLiteral(".crp"));
     QCOMPARE(container.size(), plain.size());
     QCOMPARE(container.toHex(), ReferenceContainer(plain, Phrase).toHex());
 
     QVERIFY(QFile::remove(path));
     DecryptContainer(path + QStringLiteral(".crp"), Phrase);
-    QCOMPARE(ReadFile(path), plain);
+    QCOMPARE(ReadAll(path), plain);
 }
 
 void TestContainer::streamMatchesOpenssl_data() {
@@ -199,29 +180,13 @@ void TestContainer::streamMatchesOpenssl() {
     QByteArray iv(8, '\0');
     bf.EncryptBlock(iv.constData(), iv.data());
 
-    const QByteArray plain = RandomBytes(length, quint32(length) + 3);
+    const QByteArray plain = TestBytes(length, quint32(length) + 3);
     const QString plainPath = Path(QStringLiteral("plain")), refPath = Path(QStringLiteral("ref")),
                   backPath = Path(QStringLiteral("back"));
-    WriteFile(plainPath, plain);
+    WriteAll(plainPath, plain);
     auto runOpenssl = [&](bool decrypt, const QString& in, const QString& out) {
         QProcess p;
-        QStringList args{QStringLiteral("enc"),
-                         QStringLiteral("-bf-cbc"),
-                         QStringLiteral("-nopad"),
-                         QStringLiteral("-provider"),
-                         QStringLiteral("legacy"),
-                         QStringLiteral("-provider"),
-                         QStringLiteral("default"),
-                         QStringLiteral("-K"),
-                         QString::fromLatin1(key.toHex()),
-                         QStringLiteral("-iv"),
-                         QString::fromLatin1(iv.toHex()),
-                         QStringLiteral("-in"),
-                         in,
-                         QStringLiteral("-out"),
-                         out};
-        if (decrypt)
-            args << QStringLiteral("-d");
+        const QStringList args = OpensslBlowfishCbcArguments(key, iv, in, out, decrypt);
         p.start(openssl, args);
         if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit)
             return QByteArray("openssl did not finish");
@@ -236,10 +201,10 @@ void TestContainer::streamMatchesOpenssl() {
     QBuffer ours;
     ours.open(QIODevice::WriteOnly);
     QCOMPARE(bf.EncryptStreamBytes(source, ours, quint32(length)), quint32(length));
-    QCOMPARE(ours.data().toHex(), ReadFile(refPath).toHex());
+    QCOMPARE(ours.data().toHex(), ReadAll(refPath).toHex());
 
     QVERIFY(runOpenssl(true, refPath, backPath).isEmpty());
-    QCOMPARE(ReadFile(backPath), plain);
+    QCOMPARE(ReadAll(backPath), plain);
     bf.RestartChain();
     QBuffer cipher(&ours.buffer()), back;
     cipher.open(QIODevice::ReadOnly);
@@ -250,7 +215,7 @@ void TestContainer::streamMatchesOpenssl() {
 
 void TestContainer::streamSurvivesTrickledReads() {
     // Reads of a few bytes must not end the chain early: chunks are filled before they are chained.
-    const QByteArray plain = RandomBytes(3 * 65536 + 77, 5);
+    const QByteArray plain = TestBytes(3 * 65536 + 77, 5);
     TBlowfish whole, streamed;
     whole.InitFromPassphrase<TMd5>(Phrase);
     streamed.InitFromPassphrase<TMd5>(Phrase);
@@ -265,7 +230,7 @@ void TestContainer::streamSurvivesTrickledReads() {
 }
 
 void TestContainer::streamStopsAtSourceEnd() {
-    QByteArray plain = RandomBytes(100, 9);
+    QByteArray plain = TestBytes(100, 9);
     QBuffer source(&plain), target;
     source.open(QIODevice::ReadOnly);
     target.open(QIODevice::WriteOnly);
@@ -286,26 +251,26 @@ void TestContainer::streamStopsAtSourceEnd() {
 
 void TestContainer::samePlainSameContainer() {
     const QString a = Path(QStringLiteral("a.txt")), b = Path(QStringLiteral("b.txt"));
-    const QByteArray plain = RandomBytes(10000, 1);
-    WriteFile(a, plain);
-    WriteFile(b, plain);
+    const QByteArray plain = TestBytes(10000, 1);
+    WriteAll(a, plain);
+    WriteAll(b, plain);
     EncryptToContainer(a, Phrase);
     EncryptToContainer(b, Phrase);
-    const QByteArray first = ReadFile(a + QStringLiteral(".crp"));
-    QCOMPARE(ReadFile(b + QStringLiteral(".crp")), first);
+    const QByteArray first = ReadAll(a + QStringLiteral(".crp"));
+    QCOMPARE(ReadAll(b + QStringLiteral(".crp")), first);
     // Encrypting again replaces the container with the same bytes.
     EncryptToContainer(a, Phrase);
-    QCOMPARE(ReadFile(a + QStringLiteral(".crp")), first);
+    QCOMPARE(ReadAll(a + QStringLiteral(".crp")), first);
 }
 
 void TestContainer::otherPassphraseGivesOtherBytes() {
     const QString path = Path(QStringLiteral("note.txt"));
-    const QByteArray plain = RandomBytes(1001, 2);
-    WriteFile(path, plain);
+    const QByteArray plain = TestBytes(1001, 2);
+    WriteAll(path, plain);
     EncryptToContainer(path, Phrase);
     QVERIFY(QFile::remove(path));
     DecryptContainer(path + QStringLiteral(".crp"), "GravelMoonQuietFernz");
-    const QByteArray wrong = ReadFile(path);
+    const QByteArray wrong = ReadAll(path);
     QCOMPARE(wrong.size(), plain.size());
     QVERIFY(wrong != plain);
 }
@@ -322,11 +287,11 @@ void TestContainer::decryptNamesThePlainFile() {
     QFETCH(QString, container);
     QFETCH(QString, plain);
     const QByteArray bytes = "twelve bytes";
-    WriteFile(Path(QStringLiteral("src")), bytes);
+    WriteAll(Path(QStringLiteral("src")), bytes);
     EncryptFileTo(Path(QStringLiteral("src")), Path(container), Phrase);
     QVERIFY(QFile::remove(Path(QStringLiteral("src"))));
     DecryptContainer(Path(container), Phrase);
-    QCOMPARE(ReadFile(Path(plain)), bytes);
+    QCOMPARE(ReadAll(Path(plain)), bytes);
     QCOMPARE(Entries(FDir->path()), (QStringList{plain, container}));
 }
 
@@ -339,7 +304,7 @@ void TestContainer::decryptRefusesOtherNames_data() {
 
 void TestContainer::decryptRefusesOtherNames() {
     QFETCH(QString, name);
-    WriteFile(Path(name), "contents");
+    WriteAll(Path(name), "contents");
     const QString error = ErrorOf([&] { DecryptContainer(Path(name), Phrase); });
     QVERIFY2(error.contains(Path(name)) && error.contains(QStringLiteral("\".crp\"")), qPrintable(error));
     QCOMPARE(Entries(FDir->path()), QStringList{name});
@@ -359,7 +324,7 @@ void TestContainer::fileErrorsNameTheFile_data() {
 void TestContainer::fileErrorsNameTheFile() {
     QFETCH(int, operation);
     QFETCH(QString, named);
-    WriteFile(Path(QStringLiteral("present")), "present");
+    WriteAll(Path(QStringLiteral("present")), "present");
     const QString present = Path(QStringLiteral("present"));
     QStringList expected{QStringLiteral("present")};
     if (named == QStringLiteral("pipe")) {
@@ -395,8 +360,8 @@ void TestContainer::failedWriteKeepsTheOldTarget_data() {
 void TestContainer::failedWriteKeepsTheOldTarget() {
     QFETCH(bool, encrypt);
     const QString source = Path(QStringLiteral("big.crp")), target = Path(QStringLiteral("big"));
-    WriteFile(source, RandomBytes(300000, 4));
-    WriteFile(target, "the file that was there");
+    WriteAll(source, TestBytes(300000, 4));
+    WriteAll(target, "the file that was there");
     QString error;
     {
         FileSizeLimit limit(100000);
@@ -410,7 +375,7 @@ void TestContainer::failedWriteKeepsTheOldTarget() {
         });
     }
     QVERIFY2(error.contains(QLatin1Char('"') + target + QLatin1Char('"')), qPrintable(error));
-    QCOMPARE(ReadFile(target), QByteArray("the file that was there"));
+    QCOMPARE(ReadAll(target), QByteArray("the file that was there"));
     QCOMPARE(Entries(FDir->path()), (QStringList{QStringLiteral("big"), QStringLiteral("big.crp")}));
 }
 
@@ -429,7 +394,7 @@ void TestContainer::filesOf4GiBAreRefused() {
         if (!sparse.resize(ContainerSizeLimit))
             QSKIP("no sparse 4 GiB file on this file system");
     }
-    WriteFile(target, "the file that was there");
+    WriteAll(target, "the file that was there");
     const QString error = ErrorOf([&] {
         if (encrypt)
             EncryptFileTo(source, target, Phrase);
@@ -439,7 +404,7 @@ void TestContainer::filesOf4GiBAreRefused() {
     QVERIFY2(error.contains(QLatin1Char('"') + source + QLatin1Char('"')), qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("4 GiB")) && error.contains(QStringLiteral("4294967296")),
              qPrintable(error));
-    QCOMPARE(ReadFile(target), QByteArray("the file that was there"));
+    QCOMPARE(ReadAll(target), QByteArray("the file that was there"));
     QCOMPARE(Entries(FDir->path()), (QStringList{QStringLiteral("huge"), QStringLiteral("huge.crp")}));
 }
 

@@ -1,6 +1,7 @@
 // Uploads and downloads against scripted IMAP and SMTP servers: the exact exchange, the
 // progress callbacks, and failures a real server will not produce on demand.
 #include "EngineDialogue.h"
+#include "TestFiles.h"
 #include "UGMailStorage.h"
 
 #include <QTemporaryDir>
@@ -85,9 +86,7 @@ private:
 
     QString WriteFile(const QString& name, const QByteArray& data) {
         const QString path = FDir.filePath(name);
-        QFile file(path);
-        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        file.write(data);
+        WriteAll(path, data);
         return path;
     }
 
