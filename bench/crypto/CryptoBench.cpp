@@ -2,10 +2,10 @@
 // file in the same run, and the peak memory of our side.
 
 #include "BenchFiles.h"
-#include "Container.h"
 #include "OpensslBlowfish.h"
-#include "TBlowfish.h"
-#include "TSha1.h"
+#include "crypto/Container.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

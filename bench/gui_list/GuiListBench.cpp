@@ -5,13 +5,13 @@
 //   bench_gui_list [files] [runs]     defaults: 10000 files, best of 5 runs
 
 #include "BenchMailbox.h"
-#include "FormStyle.h"
 #include "LocalStackSettings.h"
-#include "MainForm.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
 #include "TLoginFiller.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
+#include "ui/FormStyle.h"
+#include "ui/MainForm.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

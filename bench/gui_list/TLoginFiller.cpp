@@ -1,6 +1,6 @@
 #include "TLoginFiller.h"
 
-#include "UfrmLogin.h"
+#include "ui/UfrmLogin.h"
 
 #include <QApplication>
 #include <QLineEdit>

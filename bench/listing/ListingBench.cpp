@@ -5,7 +5,7 @@
 
 #include "BenchMailbox.h"
 #include "TBenchMailStack.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

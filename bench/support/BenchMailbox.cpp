@@ -1,8 +1,8 @@
 #include "BenchMailbox.h"
 
-#include "TImapClient.h"
-#include "UGMailStorage.h"
-#include "mime/TStoredMessageComposer.h"
+#include "storage/UGMailStorage.h"
+#include "storage/imap/TImapClient.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
 #include <QBuffer>
 #include <QFile>

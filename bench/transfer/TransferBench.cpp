@@ -8,14 +8,14 @@
 
 #include "BenchFiles.h"
 #include "BenchMailbox.h"
-#include "Container.h"
 #include "CurlReference.h"
-#include "TBlowfish.h"
-#include "TSha1.h"
-#include "UGMailStorage.h"
-#include "imap/TImapClient.h"
-#include "imap/TImapCommand.h"
-#include "mime/TStoredMessageComposer.h"
+#include "crypto/Container.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
+#include "storage/UGMailStorage.h"
+#include "storage/imap/TImapClient.h"
+#include "storage/imap/TImapCommand.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

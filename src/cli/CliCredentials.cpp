@@ -1,9 +1,9 @@
-#include "CliCredentials.h"
+#include "cli/CliCredentials.h"
 
-#include "CliErrors.h"
-#include "TCliContext.h"
-#include "Terminal.h"
-#include "UConfig.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "cli/Terminal.h"
+#include "settings/UConfig.h"
 
 #include <QFile>
 

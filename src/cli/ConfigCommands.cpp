@@ -1,9 +1,9 @@
 #include "BuildSettings.h"
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "TCliContext.h"
-#include "Terminal.h"
-#include "UConfig.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "cli/Terminal.h"
+#include "settings/UConfig.h"
 
 #include <QCommandLineParser>
 

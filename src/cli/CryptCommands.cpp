@@ -1,8 +1,8 @@
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "Container.h"
-#include "TCliContext.h"
-#include "UConfig.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "crypto/Container.h"
+#include "settings/UConfig.h"
 
 #include <QCommandLineParser>
 #include <QDir>

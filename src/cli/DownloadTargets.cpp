@@ -1,8 +1,8 @@
-#include "DownloadTargets.h"
+#include "cli/DownloadTargets.h"
 
-#include "CliErrors.h"
-#include "TCliContext.h"
-#include "UGMailStorage.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "storage/UGMailStorage.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TFileInfo.h"
+#include "storage/TFileInfo.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,12 +1,12 @@
 // Deleting and moving stored files, named as "stowbox-cli ls" shows them.
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "StoredFileSelection.h"
-#include "TCliContext.h"
-#include "TCliSession.h"
-#include "TProgressLine.h"
-#include "Terminal.h"
-#include "UGMailStorage.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/StoredFileSelection.h"
+#include "cli/TCliContext.h"
+#include "cli/TCliSession.h"
+#include "cli/TProgressLine.h"
+#include "cli/Terminal.h"
+#include "storage/UGMailStorage.h"
 
 #include <QCommandLineParser>
 

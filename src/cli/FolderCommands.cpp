@@ -1,10 +1,10 @@
 // Folder commands: "/" is the top folder; other names are full mailbox names ("_SB/a") or names
 // relative to the top folder ("a/b").
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "TCliContext.h"
-#include "TCliSession.h"
-#include "UGMailStorage.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "cli/TCliSession.h"
+#include "storage/UGMailStorage.h"
 
 #include <QCommandLineParser>
 

@@ -1,9 +1,9 @@
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "StoredFileSelection.h"
-#include "TCliContext.h"
-#include "TCliSession.h"
-#include "UGMailStorage.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/StoredFileSelection.h"
+#include "cli/TCliContext.h"
+#include "cli/TCliSession.h"
+#include "storage/UGMailStorage.h"
 
 #include <QCommandLineParser>
 

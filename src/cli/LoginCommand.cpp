@@ -1,8 +1,8 @@
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "TCliContext.h"
-#include "TCliSession.h"
-#include "UConfig.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "cli/TCliSession.h"
+#include "settings/UConfig.h"
 
 #include <QCommandLineParser>
 

@@ -1,11 +1,11 @@
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "StoredFileSelection.h"
-#include "TCliContext.h"
-#include "TCliSession.h"
-#include "TProgressLine.h"
-#include "Terminal.h"
-#include "UGMailStorage.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/StoredFileSelection.h"
+#include "cli/TCliContext.h"
+#include "cli/TCliSession.h"
+#include "cli/TProgressLine.h"
+#include "cli/Terminal.h"
+#include "storage/UGMailStorage.h"
 
 #include <QCommandLineParser>
 #include <QDir>

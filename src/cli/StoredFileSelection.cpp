@@ -1,8 +1,8 @@
-#include "StoredFileSelection.h"
+#include "cli/StoredFileSelection.h"
 
-#include "CliErrors.h"
-#include "TCliContext.h"
-#include "UGMailStorage.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "storage/UGMailStorage.h"
 
 #include <QSet>
 

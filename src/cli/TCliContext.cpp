@@ -1,8 +1,8 @@
-#include "TCliContext.h"
+#include "cli/TCliContext.h"
 
-#include "CliErrors.h"
-#include "Terminal.h"
-#include "UConfig.h"
+#include "cli/CliErrors.h"
+#include "cli/Terminal.h"
+#include "settings/UConfig.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

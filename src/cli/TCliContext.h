@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TProgressLine.h"
+#include "cli/TProgressLine.h"
 
 #include <QString>
 #include <QTextStream>

@@ -1,12 +1,12 @@
-#include "TCliSession.h"
+#include "cli/TCliSession.h"
 
-#include "CliCredentials.h"
-#include "CliErrors.h"
-#include "ECertificateError.h"
-#include "EngineSettings.h"
-#include "TCliContext.h"
-#include "UConfig.h"
-#include "UGMailStorage.h"
+#include "cli/CliCredentials.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
+#include "settings/EngineSettings.h"
+#include "settings/UConfig.h"
+#include "storage/UGMailStorage.h"
+#include "storage/net/ECertificateError.h"
 
 TCliSession::TCliSession(TCliContext& context)
     : FContext(context), FUserName(ResolveUserName(context)), FPassword(ResolvePassword(context, FUserName)),

@@ -1,6 +1,6 @@
-#include "TProgressLine.h"
+#include "cli/TProgressLine.h"
 
-#include "TCliContext.h"
+#include "cli/TCliContext.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

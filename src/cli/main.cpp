@@ -1,6 +1,6 @@
-#include "CliCommands.h"
-#include "CliErrors.h"
-#include "TCliContext.h"
+#include "cli/CliCommands.h"
+#include "cli/CliErrors.h"
+#include "cli/TCliContext.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

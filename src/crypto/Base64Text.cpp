@@ -1,4 +1,4 @@
-#include "Base64Text.h"
+#include "crypto/Base64Text.h"
 
 namespace {
 

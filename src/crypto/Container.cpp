@@ -1,8 +1,8 @@
-#include "Container.h"
+#include "crypto/Container.h"
 
-#include "CipherErrors.h"
-#include "TBlowfish.h"
-#include "TSha1.h"
+#include "crypto/CipherErrors.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "TBlockCipher.h"
+#include "crypto/TBlockCipher.h"
 
-#include "Base64Text.h"
+#include "crypto/Base64Text.h"
 
 void TBlockCipher::EncryptBuffer(const void* input, void* output, qsizetype length) {
     switch (FCipherMode) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TCipher.h"
+#include "crypto/TCipher.h"
 
 // Chaining of the buffer and stream operations.
 enum class TCipherMode { cmCBC };

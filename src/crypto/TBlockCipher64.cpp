@@ -1,4 +1,4 @@
-#include "TBlockCipher64.h"
+#include "crypto/TBlockCipher64.h"
 
 #include <openssl/crypto.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBlockCipher.h"
+#include "crypto/TBlockCipher.h"
 
 #include <array>
 

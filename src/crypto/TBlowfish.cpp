@@ -1,4 +1,4 @@
-#include "TBlowfish.h"
+#include "crypto/TBlowfish.h"
 
 #include <QtEndian>
 #include <openssl/blowfish.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TBlockCipher64.h"
+#include "crypto/TBlockCipher64.h"
 
 // Blowfish: 64-bit blocks read as two big-endian halves, keys of 8 to 448 bits.
 class TBlowfish final : public TBlockCipher64 {

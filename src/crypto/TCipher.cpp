@@ -1,4 +1,4 @@
-#include "TCipher.h"
+#include "crypto/TCipher.h"
 
 #include <QFileDevice>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CipherErrors.h"
-#include "THash.h"
+#include "crypto/CipherErrors.h"
+#include "crypto/THash.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "THash.h"
+#include "crypto/THash.h"
 
-#include "CipherErrors.h"
+#include "crypto/CipherErrors.h"
 
 #include <openssl/evp.h>
 

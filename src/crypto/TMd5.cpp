@@ -1,4 +1,4 @@
-#include "TMd5.h"
+#include "crypto/TMd5.h"
 
 #include <openssl/evp.h>
 

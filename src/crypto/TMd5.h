@@ -1,6 +1,6 @@
 #pragma once
 
-#include "THash.h"
+#include "crypto/THash.h"
 
 // MD5, 128-bit digest.
 class TMd5 : public THash {

@@ -1,4 +1,4 @@
-#include "TSha1.h"
+#include "crypto/TSha1.h"
 
 #include <openssl/evp.h>
 

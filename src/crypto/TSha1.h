@@ -1,6 +1,6 @@
 #pragma once
 
-#include "THash.h"
+#include "crypto/THash.h"
 
 // SHA-1, 160-bit digest.
 class TSha1 : public THash {

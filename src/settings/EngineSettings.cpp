@@ -1,9 +1,9 @@
-#include "EngineSettings.h"
+#include "settings/EngineSettings.h"
 
-#include "EConfigError.h"
-#include "SettingsKeys.h"
-#include "UConfig.h"
-#include "UGMailStorage.h"
+#include "settings/EConfigError.h"
+#include "settings/SettingsKeys.h"
+#include "settings/UConfig.h"
+#include "storage/UGMailStorage.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TStorageOptions.h"
+#include "storage/TStorageOptions.h"
 
 #include <QString>
 

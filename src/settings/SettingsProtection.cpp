@@ -1,8 +1,8 @@
-#include "SettingsProtection.h"
+#include "settings/SettingsProtection.h"
 
 #include "BuildSettings.h"
-#include "TBlowfish.h"
-#include "TMd5.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TMd5.h"
 
 // A fresh cipher per value: the chain must start at the initialisation vector every time.
 static void KeyForSettings(TBlowfish& cipher) {

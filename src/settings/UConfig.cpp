@@ -1,9 +1,9 @@
-#include "UConfig.h"
+#include "settings/UConfig.h"
 
 #include "BuildSettings.h"
-#include "EConfigError.h"
-#include "SettingsKeys.h"
-#include "SettingsProtection.h"
+#include "settings/EConfigError.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsProtection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Folder operations of the engine: the "_SB" namespace on the IMAP server.
-#include "EStorageError.h"
-#include "UGMailStorage.h"
+#include "storage/EStorageError.h"
+#include "storage/UGMailStorage.h"
 
 namespace {
 

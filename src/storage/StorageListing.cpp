@@ -1,8 +1,8 @@
 // Listing a folder's stored files: one search, then headers and structures in a few FETCHes.
-#include "UGMailStorage.h"
-#include "imap/ImapValue.h"
-#include "imap/TImapCommand.h"
-#include "mime/SubjectName.h"
+#include "storage/UGMailStorage.h"
+#include "storage/imap/ImapValue.h"
+#include "storage/imap/TImapCommand.h"
+#include "storage/mime/SubjectName.h"
 
 #include <QHash>
 

@@ -1,9 +1,9 @@
 // Downloads, deletions and moves of listed files. Files are addressed by UID within the
 // UIDVALIDITY the listing saw, so an expunge by another client can never make us act on the
 // wrong message.
-#include "EStorageError.h"
-#include "TDownloadSink.h"
-#include "UGMailStorage.h"
+#include "storage/EStorageError.h"
+#include "storage/TDownloadSink.h"
+#include "storage/UGMailStorage.h"
 
 #include <QDir>
 

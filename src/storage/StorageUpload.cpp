@@ -1,18 +1,18 @@
 // Uploads: each file is mailed to the account itself over SMTP, encrypted and encoded while it
 // is sent, and the delivered message is then moved from Inbox into the folder.
-#include "Container.h"
-#include "EStorageError.h"
-#include "TBlowfish.h"
-#include "TChunkPipe.h"
-#include "TChunkPipeDevice.h"
-#include "TSha1.h"
-#include "UGMailStorage.h"
-#include "imap/TImapCommand.h"
-#include "mime/BodyStructure.h"
-#include "mime/SubjectName.h"
-#include "mime/TStoredMessageComposer.h"
-#include "smtp/TSmtpClient.h"
-#include "smtp/TSmtpDataWriter.h"
+#include "crypto/Container.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
+#include "storage/EStorageError.h"
+#include "storage/UGMailStorage.h"
+#include "storage/imap/BodyStructure.h"
+#include "storage/imap/TImapCommand.h"
+#include "storage/mime/SubjectName.h"
+#include "storage/mime/TStoredMessageComposer.h"
+#include "storage/net/TChunkPipe.h"
+#include "storage/net/TChunkPipeDevice.h"
+#include "storage/smtp/TSmtpClient.h"
+#include "storage/smtp/TSmtpDataWriter.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

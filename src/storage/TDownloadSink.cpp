@@ -1,7 +1,7 @@
-#include "TDownloadSink.h"
+#include "storage/TDownloadSink.h"
 
-#include "EStorageError.h"
-#include "TSha1.h"
+#include "crypto/TSha1.h"
+#include "storage/EStorageError.h"
 
 #include <QDir>
 

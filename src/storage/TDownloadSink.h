@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TBlowfish.h"
-#include "TChunkPipe.h"
-#include "imap/TImapBodySink.h"
+#include "crypto/TBlowfish.h"
+#include "storage/imap/TImapBodySink.h"
+#include "storage/net/TChunkPipe.h"
 
 #include <QSaveFile>
 #include <QString>

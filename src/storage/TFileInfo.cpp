@@ -1,8 +1,8 @@
-#include "TFileInfo.h"
+#include "storage/TFileInfo.h"
 
-#include "mime/BodyStructure.h"
-#include "mime/PartFileName.h"
-#include "mime/SubjectTokens.h"
+#include "storage/imap/BodyStructure.h"
+#include "storage/mime/PartFileName.h"
+#include "storage/mime/SubjectTokens.h"
 
 TFileInfos MakeFileInfos(const QString& mailbox, int messageNumber, quint32 uid, quint32 uidValidity,
                          QByteArrayView header, const ImapValue& bodyStructure) {

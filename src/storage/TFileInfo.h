@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mime/TMailMessage.h"
+#include "storage/mime/TMailMessage.h"
 
 #include <QByteArray>
 #include <QList>

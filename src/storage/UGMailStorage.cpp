@@ -1,7 +1,7 @@
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
 
-#include "TConnectionFactory.h"
-#include "smtp/TSmtpClient.h"
+#include "storage/net/TConnectionFactory.h"
+#include "storage/smtp/TSmtpClient.h"
 
 TGmailStorageImpl::TGmailStorageImpl(std::shared_ptr<TConnectionFactory> factory)
     : FImap(factory ? factory : std::make_shared<TConnectionFactory>()),

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TFileInfo.h"
-#include "TStorageOptions.h"
-#include "imap/TImapClient.h"
+#include "storage/TFileInfo.h"
+#include "storage/TStorageOptions.h"
+#include "storage/imap/TImapClient.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "FileVersion.h"
+#include "ui/FileVersion.h"
 
 #include <QByteArrayView>
 #include <QFile>

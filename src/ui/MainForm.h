@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TPrivateTempDir.h"
+#include "ui/TPrivateTempDir.h"
 
 #include <QMainWindow>
 #include <QPointer>

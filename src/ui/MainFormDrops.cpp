@@ -1,15 +1,15 @@
 // Drag and drop: stored files onto a folder node move there, a folder node onto another node
 // moves the folder, and local files dropped from the desktop anywhere on the window are uploaded
 // into the selected folder.
-#include "MainForm.h"
+#include "ui/MainForm.h"
 
-#include "RunCommand.h"
-#include "TEngineBusy.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
-#include "TMainCommands.h"
-#include "TWaitCursor.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
+#include "ui/RunCommand.h"
+#include "ui/TEngineBusy.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
+#include "ui/TMainCommands.h"
+#include "ui/TWaitCursor.h"
 
 #include <QAction>
 #include <QDir>

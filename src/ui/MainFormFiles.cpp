@@ -1,12 +1,12 @@
 // The file list and the file commands: listing, open, download, upload, delete and the views.
-#include "MainForm.h"
+#include "ui/MainForm.h"
 
-#include "MessageBoxes.h"
-#include "TEngineBusy.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
-#include "TWaitCursor.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TEngineBusy.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
+#include "ui/TWaitCursor.h"
 
 #include <QDesktopServices>
 #include <QDir>

@@ -1,13 +1,13 @@
 // The folder tree's commands: refresh, new, rename (by command, F2 or in place) and delete. The
 // tree changes only after the engine call has returned normally.
-#include "MainForm.h"
+#include "ui/MainForm.h"
 
-#include "MessageBoxes.h"
-#include "RunCommand.h"
-#include "TEngineBusy.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
+#include "ui/MessageBoxes.h"
+#include "ui/RunCommand.h"
+#include "ui/TEngineBusy.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
 
 #include <QInputDialog>
 #include <QSignalBlocker>

@@ -1,6 +1,6 @@
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
-#include "FormStyle.h"
+#include "ui/FormStyle.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "RunCommand.h"
+#include "ui/RunCommand.h"
 
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "TApplication.h"
+#include "ui/TApplication.h"
 
-#include "MessageBoxes.h"
+#include "ui/MessageBoxes.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "TEngineBusy.h"
+#include "ui/TEngineBusy.h"
 
 TEngineBusy::TScope::TScope(TEngineBusy& busy) : FBusy(busy) {
     if (FBusy.FDepth++ == 0)

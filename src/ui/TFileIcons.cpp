@@ -1,4 +1,4 @@
-#include "TFileIcons.h"
+#include "ui/TFileIcons.h"
 
 #include <QApplication>
 #include <QFileInfo>

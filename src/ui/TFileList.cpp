@@ -1,4 +1,4 @@
-#include "TFileList.h"
+#include "ui/TFileList.h"
 
 #include <QHeaderView>
 #include <QListView>

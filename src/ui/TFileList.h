@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TFileIcons.h"
-#include "TFileInfo.h"
+#include "storage/TFileInfo.h"
+#include "ui/TFileIcons.h"
 
 #include <QList>
 #include <QPixmap>

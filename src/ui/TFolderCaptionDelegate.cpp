@@ -1,4 +1,4 @@
-#include "TFolderCaptionDelegate.h"
+#include "ui/TFolderCaptionDelegate.h"
 
 #include <QLineEdit>
 #include <QPersistentModelIndex>

@@ -1,7 +1,7 @@
-#include "TFolderTree.h"
+#include "ui/TFolderTree.h"
 
-#include "TImageLists.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
+#include "ui/TImageLists.h"
 
 #include <QTreeWidget>
 

@@ -1,6 +1,6 @@
-#include "THelpHook.h"
+#include "ui/THelpHook.h"
 
-#include "FormStyle.h"
+#include "ui/FormStyle.h"
 
 #include <QApplication>
 #include <QDialog>

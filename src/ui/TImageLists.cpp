@@ -1,4 +1,4 @@
-#include "TImageLists.h"
+#include "ui/TImageLists.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "TMainCommands.h"
+#include "ui/TMainCommands.h"
 
-#include "FormStyle.h"
-#include "TImageLists.h"
+#include "ui/FormStyle.h"
+#include "ui/TImageLists.h"
 
 #include <QAction>
 #include <QMainWindow>

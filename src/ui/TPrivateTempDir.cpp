@@ -1,4 +1,4 @@
-#include "TPrivateTempDir.h"
+#include "ui/TPrivateTempDir.h"
 
 #include <QCoreApplication>
 #include <QDir>

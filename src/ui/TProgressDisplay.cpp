@@ -1,7 +1,7 @@
-#include "TProgressDisplay.h"
+#include "ui/TProgressDisplay.h"
 
-#include "UGMailStorage.h"
-#include "UfrmProgress.h"
+#include "storage/UGMailStorage.h"
+#include "ui/UfrmProgress.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>

@@ -4,7 +4,7 @@
 #include <QString>
 
 class QWidget;
-#include "UfrmProgress.h"
+#include "ui/UfrmProgress.h"
 class TGmailStorageImpl;
 
 // Shows the engine's transfer progress in the progress dialog. The handlers run inside the

@@ -1,6 +1,6 @@
-#include "UfrmFWKAboutBox.h"
+#include "ui/UfrmFWKAboutBox.h"
 
-#include "FormStyle.h"
+#include "ui/FormStyle.h"
 
 #include <QLabel>
 #include <QPushButton>

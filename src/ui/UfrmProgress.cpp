@@ -1,6 +1,6 @@
-#include "UfrmProgress.h"
+#include "ui/UfrmProgress.h"
 
-#include "FormStyle.h"
+#include "ui/FormStyle.h"
 
 #include <QLabel>
 #include <QProgressBar>

@@ -1,6 +1,6 @@
-#include "UfrmProgressWait.h"
+#include "ui/UfrmProgressWait.h"
 
-#include "FormStyle.h"
+#include "ui/FormStyle.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
-#include "UfwkAboutBox.h"
+#include "ui/UfwkAboutBox.h"
 
-#include "FileVersion.h"
-#include "UfrmFWKAboutBox.h"
+#include "ui/FileVersion.h"
+#include "ui/UfrmFWKAboutBox.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,10 +1,10 @@
 // The program entry: the main window, its start-up, and the message loop until it closes.
-#include "FormStyle.h"
-#include "MainForm.h"
-#include "MessageBoxes.h"
-#include "TApplication.h"
-#include "TImageLists.h"
-#include "TProgressDisplay.h"
+#include "ui/FormStyle.h"
+#include "ui/MainForm.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TApplication.h"
+#include "ui/TImageLists.h"
+#include "ui/TProgressDisplay.h"
 
 #include <QFile>
 

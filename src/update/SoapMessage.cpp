@@ -1,6 +1,6 @@
-#include "SoapMessage.h"
+#include "update/SoapMessage.h"
 
-#include "EVersionServiceError.h"
+#include "update/EVersionServiceError.h"
 
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>

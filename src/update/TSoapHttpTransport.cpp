@@ -1,9 +1,9 @@
-#include "TSoapHttpTransport.h"
+#include "update/TSoapHttpTransport.h"
 
-#include "EVersionServiceError.h"
-#include "SoapMessage.h"
-#include "WebAddress.h"
-#include "WsdlAddress.h"
+#include "update/EVersionServiceError.h"
+#include "update/SoapMessage.h"
+#include "update/WebAddress.h"
+#include "update/WsdlAddress.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>

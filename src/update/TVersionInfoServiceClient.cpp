@@ -1,7 +1,7 @@
-#include "TVersionInfoServiceClient.h"
+#include "update/TVersionInfoServiceClient.h"
 
-#include "SoapMessage.h"
-#include "TSoapHttpTransport.h"
+#include "update/SoapMessage.h"
+#include "update/TSoapHttpTransport.h"
 
 namespace {
 constexpr char Operation[] = "GetVersionInfo";

@@ -1,8 +1,8 @@
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 #include "BuildSettings.h"
-#include "VersionInfo.h"
-#include "WebAddress.h"
+#include "update/VersionInfo.h"
+#include "update/WebAddress.h"
 
 namespace UpdateCheck {
 

@@ -1,8 +1,8 @@
-#include "VersionInfo.h"
+#include "update/VersionInfo.h"
 
 #include "BuildSettings.h"
-#include "TSoapHttpTransport.h"
-#include "TVersionInfoServiceClient.h"
+#include "update/TSoapHttpTransport.h"
+#include "update/TVersionInfoServiceClient.h"
 
 #include <QByteArray>
 

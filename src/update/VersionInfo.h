@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VersionInfoServiceSoap.h"
+#include "update/VersionInfoServiceSoap.h"
 
 #include <QString>
 

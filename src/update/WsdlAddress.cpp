@@ -1,6 +1,6 @@
-#include "WsdlAddress.h"
+#include "update/WsdlAddress.h"
 
-#include "EVersionServiceError.h"
+#include "update/EVersionServiceError.h"
 
 #include <QXmlStreamReader>
 

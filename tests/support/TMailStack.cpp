@@ -1,9 +1,9 @@
 #include "TMailStack.h"
 
-#include "TBlowfish.h"
-#include "TSha1.h"
-#include "UGMailStorage.h"
-#include "mime/TStoredMessageComposer.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
+#include "storage/UGMailStorage.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TEndpoint.h"
+#include "storage/net/TEndpoint.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -1,6 +1,6 @@
 #include "TMemoryConnection.h"
 
-#include "EConnectionError.h"
+#include "storage/net/EConnectionError.h"
 
 QList<QByteArray> TMemoryConnection::split(const QByteArray& bytes, qsizetype chunkSize) {
     QList<QByteArray> chunks;

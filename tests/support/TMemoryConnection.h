@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TConnection.h"
+#include "storage/net/TConnection.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TImapBodySink.h"
+#include "storage/imap/TImapBodySink.h"
 
 #include <QByteArrayList>
 #include <QList>

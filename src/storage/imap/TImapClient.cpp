@@ -1,9 +1,9 @@
-#include "TImapClient.h"
+#include "storage/imap/TImapClient.h"
 
-#include "EConnectionError.h"
-#include "EImapError.h"
-#include "TConnection.h"
-#include "TImapParser.h"
+#include "storage/imap/EImapError.h"
+#include "storage/imap/TImapParser.h"
+#include "storage/net/EConnectionError.h"
+#include "storage/net/TConnection.h"
 
 #include <QDeadlineTimer>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TConnectionFactory.h"
-#include "TEndpoint.h"
-#include "TImapCommand.h"
-#include "TImapFramer.h"
-#include "TImapResult.h"
+#include "storage/imap/TImapCommand.h"
+#include "storage/imap/TImapFramer.h"
+#include "storage/imap/TImapResult.h"
+#include "storage/net/TConnectionFactory.h"
+#include "storage/net/TEndpoint.h"
 
 #include <QByteArrayList>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "TImapCommand.h"
+#include "storage/imap/TImapCommand.h"
 
-#include "TModifiedUtf7.h"
+#include "storage/imap/TModifiedUtf7.h"
 
 #include <algorithm>
 #include <stdexcept>

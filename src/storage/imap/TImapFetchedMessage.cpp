@@ -1,4 +1,4 @@
-#include "TImapFetchedMessage.h"
+#include "storage/imap/TImapFetchedMessage.h"
 
 const ImapValue* TImapFetchedMessage::item(QByteArrayView name) const {
     for (const auto& [key, value] : items) {

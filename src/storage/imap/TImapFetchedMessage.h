@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ImapValue.h"
-#include "TImapResponse.h"
+#include "storage/imap/ImapValue.h"
+#include "storage/imap/TImapResponse.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "TImapFramer.h"
+#include "storage/imap/TImapFramer.h"
 
-#include "EImapError.h"
-#include "TConnection.h"
-#include "TImapBodySink.h"
+#include "storage/imap/EImapError.h"
+#include "storage/imap/TImapBodySink.h"
+#include "storage/net/TConnection.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "TImapListEntry.h"
+#include "storage/imap/TImapListEntry.h"
 
-#include "TModifiedUtf7.h"
+#include "storage/imap/TModifiedUtf7.h"
 
 std::optional<TImapListEntry> TImapListEntry::from(const TImapResponse& response) {
     if (response.isStatus() || response.name() != "LIST" || response.data.size() <= 3)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TImapResponse.h"
+#include "storage/imap/TImapResponse.h"
 
 #include <QByteArrayList>
 #include <QString>

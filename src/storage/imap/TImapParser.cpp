@@ -1,6 +1,6 @@
-#include "TImapParser.h"
+#include "storage/imap/TImapParser.h"
 
-#include "EImapError.h"
+#include "storage/imap/EImapError.h"
 
 namespace {
 

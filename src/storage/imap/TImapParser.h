@@ -1,7 +1,7 @@
 #pragma once
 
-#include "EImapError.h"
-#include "TImapResponse.h"
+#include "storage/imap/EImapError.h"
+#include "storage/imap/TImapResponse.h"
 
 #include <QByteArrayView>
 

@@ -1,4 +1,4 @@
-#include "TImapResponse.h"
+#include "storage/imap/TImapResponse.h"
 
 QByteArray TImapResponse::name() const {
     for (const ImapValue& v : data) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImapValue.h"
+#include "storage/imap/ImapValue.h"
 
 #include <QByteArray>
 #include <QList>

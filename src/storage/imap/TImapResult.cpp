@@ -1,4 +1,4 @@
-#include "TImapResult.h"
+#include "storage/imap/TImapResult.h"
 
 QList<const TImapResponse*> TImapResult::responses(QByteArrayView name) const {
     QList<const TImapResponse*> out;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TImapFetchedMessage.h"
-#include "TImapListEntry.h"
-#include "TImapResponse.h"
+#include "storage/imap/TImapFetchedMessage.h"
+#include "storage/imap/TImapListEntry.h"
+#include "storage/imap/TImapResponse.h"
 
 #include <QList>
 

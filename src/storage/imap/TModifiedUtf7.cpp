@@ -1,4 +1,4 @@
-#include "TModifiedUtf7.h"
+#include "storage/imap/TModifiedUtf7.h"
 
 #include <QList>
 

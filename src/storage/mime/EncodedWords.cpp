@@ -1,4 +1,4 @@
-#include "EncodedWords.h"
+#include "storage/mime/EncodedWords.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "HeaderFields.h"
+#include "storage/mime/HeaderFields.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HeaderFolding.h"
+#include "storage/mime/HeaderFolding.h"
 
 #include <QList>
 

@@ -1,8 +1,8 @@
-#include "PartFileName.h"
+#include "storage/mime/PartFileName.h"
 
-#include "EncodedWords.h"
-#include "SubjectName.h"
-#include "TMessagePart.h"
+#include "storage/mime/EncodedWords.h"
+#include "storage/mime/SubjectName.h"
+#include "storage/mime/TMessagePart.h"
 
 QString ExtractPartFileName(const TMessagePart& part) {
     bool found = false;

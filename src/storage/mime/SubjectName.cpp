@@ -1,4 +1,4 @@
-#include "SubjectName.h"
+#include "storage/mime/SubjectName.h"
 
 QString EncodeSubjectName(const QString& name) {
     QString escaped = name;

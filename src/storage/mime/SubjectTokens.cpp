@@ -1,6 +1,6 @@
-#include "SubjectTokens.h"
+#include "storage/mime/SubjectTokens.h"
 
-#include "SubjectName.h"
+#include "storage/mime/SubjectName.h"
 
 #include <algorithm>
 

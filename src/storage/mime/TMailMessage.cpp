@@ -1,6 +1,6 @@
-#include "TMailMessage.h"
+#include "storage/mime/TMailMessage.h"
 
-#include "EncodedWords.h"
+#include "storage/mime/EncodedWords.h"
 
 QByteArray TMailMessage::rawField(QByteArrayView name) const {
     for (const THeaderField& field : m_fields)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HeaderFields.h"
-#include "TMessagePart.h"
+#include "storage/mime/HeaderFields.h"
+#include "storage/mime/TMessagePart.h"
 
 #include <QString>
 

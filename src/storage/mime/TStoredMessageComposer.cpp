@@ -1,9 +1,9 @@
-#include "TStoredMessageComposer.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
-#include "EMimeError.h"
-#include "EncodedWords.h"
-#include "HeaderFolding.h"
-#include "SubjectName.h"
+#include "storage/mime/EMimeError.h"
+#include "storage/mime/EncodedWords.h"
+#include "storage/mime/HeaderFolding.h"
+#include "storage/mime/SubjectName.h"
 
 #include <algorithm>
 #include <cstring>

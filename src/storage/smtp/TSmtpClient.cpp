@@ -1,9 +1,9 @@
-#include "TSmtpClient.h"
+#include "storage/smtp/TSmtpClient.h"
 
-#include "ESmtpError.h"
-#include "TConnection.h"
-#include "TConnectionFactory.h"
-#include "TSmtpDataWriter.h"
+#include "storage/net/TConnection.h"
+#include "storage/net/TConnectionFactory.h"
+#include "storage/smtp/ESmtpError.h"
+#include "storage/smtp/TSmtpDataWriter.h"
 
 #include <QSysInfo>
 #include <QUrl>

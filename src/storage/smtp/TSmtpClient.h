@@ -1,8 +1,8 @@
 #pragma once
 
-#include "TSmtpReply.h"
-#include "TSmtpReplyReader.h"
-#include "TSmtpSettings.h"
+#include "storage/smtp/TSmtpReply.h"
+#include "storage/smtp/TSmtpReplyReader.h"
+#include "storage/smtp/TSmtpSettings.h"
 
 #include <QByteArrayList>
 

@@ -1,7 +1,7 @@
-#include "TSmtpDataWriter.h"
+#include "storage/smtp/TSmtpDataWriter.h"
 
-#include "ESmtpError.h"
-#include "TConnection.h"
+#include "storage/net/TConnection.h"
+#include "storage/smtp/ESmtpError.h"
 
 #include <algorithm>
 #include <cstring>

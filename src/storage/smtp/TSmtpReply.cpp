@@ -1,4 +1,4 @@
-#include "TSmtpReply.h"
+#include "storage/smtp/TSmtpReply.h"
 
 QByteArrayList TSmtpReply::texts() const {
     QByteArrayList out;

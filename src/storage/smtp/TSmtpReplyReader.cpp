@@ -1,7 +1,7 @@
-#include "TSmtpReplyReader.h"
+#include "storage/smtp/TSmtpReplyReader.h"
 
-#include "ESmtpError.h"
-#include "TConnection.h"
+#include "storage/net/TConnection.h"
+#include "storage/smtp/ESmtpError.h"
 
 namespace {
 

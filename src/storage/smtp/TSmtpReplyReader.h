@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TSmtpReply.h"
+#include "storage/smtp/TSmtpReply.h"
 
 #include <functional>
 

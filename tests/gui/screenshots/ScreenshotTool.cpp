@@ -1,17 +1,17 @@
 // Renders the README's pictures: the window logged in to the mail stack with a few folders and
 // files, the login and options dialogs, the progress dialog during an upload and the about box.
 // Usage (scripts/screenshots does all of it): STOWBOX_MAILSTACK_ENV=... stowbox_screenshots DIR
-#include "FormStyle.h"
-#include "MainForm.h"
-#include "TFolderTree.h"
 #include "TMailStack.h"
 #include "TModalDriver.h"
-#include "TProgressDisplay.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
-#include "UGMailStorage.h"
-#include "UfrmLogin.h"
-#include "UfrmProgress.h"
+#include "storage/UGMailStorage.h"
+#include "ui/FormStyle.h"
+#include "ui/MainForm.h"
+#include "ui/TFolderTree.h"
+#include "ui/TProgressDisplay.h"
+#include "ui/UfrmLogin.h"
+#include "ui/UfrmProgress.h"
 
 #include <QApplication>
 #include <QDir>

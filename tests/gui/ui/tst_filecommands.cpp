@@ -2,15 +2,15 @@
 // Dovecot (bob's account): download, open, delete, moving files by a drop on a folder node, files
 // dropped from the desktop, and the two views. Results are checked on the server by an engine of
 // the test's own.
-#include "MainForm.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
 #include "TMailStack.h"
-#include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
+#include "ui/MainForm.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
+#include "ui/TMainCommands.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The folder commands and folder moves of the window, each checked on the real server (alice's
 // account); folders of this test live below _SB/gui-tree.
-#include "MainForm.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
 #include "TMailStack.h"
-#include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TreeShape.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
+#include "ui/MainForm.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
+#include "ui/TMainCommands.h"
 
 #include <QAction>
 #include <QInputDialog>

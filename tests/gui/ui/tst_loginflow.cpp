@@ -1,17 +1,17 @@
 // The start-up and login flow against the real Dovecot and Postfix that scripts/test starts
 // (alice's account): completion of the user name, failed attempts, cancel, the remembered user
 // name, and a new login after the IMAP server changed in Options.
-#include "MainForm.h"
-#include "TFolderTree.h"
 #include "TMailStack.h"
 #include "TModalDriver.h"
-#include "TProgressDisplay.h"
 #include "TStackConfig.h"
-#include "UConfig.h"
-#include "UGMailStorage.h"
-#include "UfrmConfig.h"
-#include "UfrmLogin.h"
-#include "UfrmProgressWait.h"
+#include "settings/UConfig.h"
+#include "storage/UGMailStorage.h"
+#include "ui/MainForm.h"
+#include "ui/TFolderTree.h"
+#include "ui/TProgressDisplay.h"
+#include "ui/UfrmConfig.h"
+#include "ui/UfrmLogin.h"
+#include "ui/UfrmProgressWait.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 // The options dialog: loading and saving in their fixed orders, its three handlers, and when the
 // Options command asks for a new login. No mail server is needed.
 #include "BuildSettings.h"
-#include "EConfigError.h"
-#include "MainForm.h"
-#include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
-#include "UConfig.h"
-#include "UfrmConfig.h"
-#include "UfrmLogin.h"
+#include "settings/EConfigError.h"
+#include "settings/UConfig.h"
+#include "ui/MainForm.h"
+#include "ui/TMainCommands.h"
+#include "ui/UfrmConfig.h"
+#include "ui/UfrmLogin.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,17 +1,17 @@
 // The progress display driven by real transfers through Postfix and Dovecot (bob's account), and
 // the window's commands while a transfer runs.
-#include "MainForm.h"
-#include "TEngineBusy.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
 #include "TMailStack.h"
-#include "TMainCommands.h"
 #include "TModalDriver.h"
-#include "TProgressDisplay.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
-#include "UGMailStorage.h"
-#include "UfrmProgress.h"
+#include "storage/UGMailStorage.h"
+#include "ui/MainForm.h"
+#include "ui/TEngineBusy.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
+#include "ui/TMainCommands.h"
+#include "ui/TProgressDisplay.h"
+#include "ui/UfrmProgress.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,12 +1,12 @@
 // The folder tree's nodes and the file list's entries as the window builds them, and the
 // commands' enabling, without a server: the engine is never reached.
-#include "MainForm.h"
-#include "TFileList.h"
-#include "TFolderTree.h"
-#include "TMainCommands.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TreeShape.h"
+#include "ui/MainForm.h"
+#include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
+#include "ui/TMainCommands.h"
 
 #include <QAction>
 #include <QLineEdit>

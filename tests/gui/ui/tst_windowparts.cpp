@@ -1,20 +1,20 @@
 // The window's parts that need no mail server: the version record, the about box, help contexts
 // and F1, and the progress bar with byte counts of every size.
-#include "FileVersion.h"
-#include "MainForm.h"
-#include "THelpHook.h"
-#include "TImageLists.h"
-#include "TMainCommands.h"
 #include "TModalDriver.h"
-#include "TProgressDisplay.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
-#include "UConfig.h"
-#include "UfrmConfig.h"
-#include "UfrmFWKAboutBox.h"
-#include "UfrmLogin.h"
-#include "UfrmProgress.h"
-#include "UfwkAboutBox.h"
+#include "settings/UConfig.h"
+#include "ui/FileVersion.h"
+#include "ui/MainForm.h"
+#include "ui/THelpHook.h"
+#include "ui/TImageLists.h"
+#include "ui/TMainCommands.h"
+#include "ui/TProgressDisplay.h"
+#include "ui/UfrmConfig.h"
+#include "ui/UfrmFWKAboutBox.h"
+#include "ui/UfrmLogin.h"
+#include "ui/UfrmProgress.h"
+#include "ui/UfwkAboutBox.h"
 
 #include <QAction>
 #include <QCheckBox>

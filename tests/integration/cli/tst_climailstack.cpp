@@ -1,10 +1,10 @@
 // stowbox-cli against the local mail stack, as a user runs it: bob's account, a private settings
 // file, exit codes and messages. Everything made here carries a name of this run and goes at the end.
-#include "TImapClient.h"
 #include "TMailStack.h"
 #include "TestFiles.h"
-#include "UConfig.h"
-#include "mime/TStoredMessageComposer.h"
+#include "settings/UConfig.h"
+#include "storage/imap/TImapClient.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
 #include <QBuffer>
 #include <QProcess>

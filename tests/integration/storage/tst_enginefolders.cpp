@@ -1,10 +1,10 @@
 // The engine's login and folder operations against the real mail stack (bob's account).
-#include "ECertificateError.h"
-#include "EImapError.h"
-#include "EStorageError.h"
-#include "TConnectionFactory.h"
 #include "TMailStack.h"
-#include "UGMailStorage.h"
+#include "storage/EStorageError.h"
+#include "storage/UGMailStorage.h"
+#include "storage/imap/EImapError.h"
+#include "storage/net/ECertificateError.h"
+#include "storage/net/TConnectionFactory.h"
 
 #include <QtTest>
 

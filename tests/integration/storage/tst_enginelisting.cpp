@@ -1,6 +1,6 @@
 // ListFiles against the real mail stack, on messages placed with APPEND (bob's account).
 #include "TMailStack.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
 
 #include <QtTest>
 

@@ -1,8 +1,8 @@
 // Upload, download, delete and move through the real Postfix and Dovecot (bob's account).
-#include "EStorageError.h"
 #include "TMailStack.h"
 #include "TestFiles.h"
-#include "UGMailStorage.h"
+#include "storage/EStorageError.h"
+#include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,5 +1,5 @@
 #include "TScriptedPeer.h"
-#include "UConfig.h"
+#include "settings/UConfig.h"
 
 #include <QProcess>
 #include <QTcpServer>

@@ -1,5 +1,5 @@
 // The CLI's progress line, driven by a clock the test sets and a terminal width it chooses.
-#include "TProgressLine.h"
+#include "cli/TProgressLine.h"
 
 #include <QtTest>
 

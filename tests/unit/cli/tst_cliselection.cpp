@@ -1,7 +1,7 @@
 // Which stored files the NAMEs of a command line stand for, and where get writes them.
-#include "CliErrors.h"
-#include "DownloadTargets.h"
-#include "StoredFileSelection.h"
+#include "cli/CliErrors.h"
+#include "cli/DownloadTargets.h"
+#include "cli/StoredFileSelection.h"
 
 #include <QtTest>
 

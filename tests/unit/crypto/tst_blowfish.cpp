@@ -1,7 +1,7 @@
-#include "TBlowfish.h"
-#include "TMd5.h"
-#include "TSha1.h"
 #include "TestFiles.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TMd5.h"
+#include "crypto/TSha1.h"
 
 #include <QCryptographicHash>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
-#include "Container.h"
 #include "OpensslBlowfish.h"
-#include "TBlowfish.h"
-#include "TMd5.h"
 #include "TestFiles.h"
+#include "crypto/Container.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TMd5.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
-#include "Base64Text.h"
-#include "TBlowfish.h"
-#include "TMd5.h"
+#include "crypto/Base64Text.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TMd5.h"
 
 #include <QTest>
 

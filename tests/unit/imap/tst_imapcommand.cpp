@@ -1,5 +1,5 @@
 // Command building: strings quoted or sent as literals, raw tokens checked, secrets redacted.
-#include "TImapCommand.h"
+#include "storage/imap/TImapCommand.h"
 
 #include <QTest>
 

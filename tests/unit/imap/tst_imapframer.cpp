@@ -1,10 +1,10 @@
 // Framer: one response at a time from arbitrary reads, literals counted, body sections streamed.
-#include "EConnectionError.h"
-#include "EImapError.h"
-#include "TImapFramer.h"
-#include "TImapParser.h"
 #include "TMemoryConnection.h"
 #include "TRecordingBodySink.h"
+#include "storage/imap/EImapError.h"
+#include "storage/imap/TImapFramer.h"
+#include "storage/imap/TImapParser.h"
+#include "storage/net/EConnectionError.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 // Response parser: raw lines in, typed values out, no socket.
-#include "EImapError.h"
-#include "TImapParser.h"
+#include "storage/imap/EImapError.h"
+#include "storage/imap/TImapParser.h"
 
 #include <QTest>
 

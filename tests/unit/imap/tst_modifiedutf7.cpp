@@ -1,5 +1,5 @@
 // Mailbox names in modified UTF-7, both ways.
-#include "TModifiedUtf7.h"
+#include "storage/imap/TModifiedUtf7.h"
 
 #include <QTest>
 

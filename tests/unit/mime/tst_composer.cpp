@@ -3,9 +3,9 @@
 #include <QSet>
 #include <QTest>
 
-#include "mime/EMimeError.h"
-#include "mime/EncodedWords.h"
-#include "mime/TStoredMessageComposer.h"
+#include "storage/mime/EMimeError.h"
+#include "storage/mime/EncodedWords.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <QTest>
 
 #include "ImapTree.h"
-#include "TFileInfo.h"
-#include "mime/TStoredMessageComposer.h"
+#include "storage/TFileInfo.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <QRandomGenerator>
 #include <QTest>
 
-#include "mime/EncodedWords.h"
-#include "mime/HeaderFolding.h"
+#include "storage/mime/EncodedWords.h"
+#include "storage/mime/HeaderFolding.h"
 
 class TestHeaderText : public QObject {
     Q_OBJECT

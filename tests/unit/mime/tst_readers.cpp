@@ -1,10 +1,10 @@
 #include <QTest>
 
 #include "ImapTree.h"
-#include "mime/BodyStructure.h"
-#include "mime/HeaderFields.h"
-#include "mime/PartFileName.h"
-#include "mime/TMailMessage.h"
+#include "storage/imap/BodyStructure.h"
+#include "storage/mime/HeaderFields.h"
+#include "storage/mime/PartFileName.h"
+#include "storage/mime/TMailMessage.h"
 
 namespace {
 

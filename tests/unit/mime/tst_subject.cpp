@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "mime/SubjectName.h"
-#include "mime/SubjectTokens.h"
+#include "storage/mime/SubjectName.h"
+#include "storage/mime/SubjectTokens.h"
 
 class TestSubject : public QObject {
     Q_OBJECT

@@ -1,6 +1,6 @@
-#include "EConfigError.h"
-#include "SettingsKeys.h"
-#include "UConfig.h"
+#include "settings/EConfigError.h"
+#include "settings/SettingsKeys.h"
+#include "settings/UConfig.h"
 
 #include <QFile>
 #include <QSettings>

@@ -2,10 +2,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "EStorageError.h"
-#include "TBlowfish.h"
-#include "TDownloadSink.h"
-#include "TSha1.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
+#include "storage/EStorageError.h"
+#include "storage/TDownloadSink.h"
 
 namespace {
 

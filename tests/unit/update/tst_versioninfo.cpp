@@ -1,11 +1,11 @@
 #include "BuildSettings.h"
-#include "EVersionServiceError.h"
-#include "SoapMessage.h"
-#include "TSoapHttpTransport.h"
-#include "TVersionInfoServiceClient.h"
-#include "UpdateCheck.h"
-#include "VersionInfo.h"
-#include "WsdlAddress.h"
+#include "update/EVersionServiceError.h"
+#include "update/SoapMessage.h"
+#include "update/TSoapHttpTransport.h"
+#include "update/TVersionInfoServiceClient.h"
+#include "update/UpdateCheck.h"
+#include "update/VersionInfo.h"
+#include "update/WsdlAddress.h"
 
 #include <QtTest>
 

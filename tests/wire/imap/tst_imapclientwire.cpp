@@ -1,9 +1,9 @@
 // The IMAP client against a scripted server on 127.0.0.1: each row is a dialogue.
-#include "EConnectionError.h"
-#include "EImapError.h"
-#include "TImapClient.h"
 #include "TRecordingBodySink.h"
 #include "TScriptedPeer.h"
+#include "storage/imap/EImapError.h"
+#include "storage/imap/TImapClient.h"
+#include "storage/net/EConnectionError.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "EConnectionError.h"
-#include "TConnectionFactory.h"
 #include "TMemoryConnection.h"
+#include "storage/net/EConnectionError.h"
+#include "storage/net/TConnectionFactory.h"
 
 #include <QByteArrayList>
 

@@ -1,6 +1,6 @@
 // Message text on the wire: CRLF line ends and dot-stuffing, wherever the writes split.
 #include "TMemoryConnection.h"
-#include "smtp/TSmtpDataWriter.h"
+#include "storage/smtp/TSmtpDataWriter.h"
 
 #include <QTest>
 

@@ -1,9 +1,9 @@
 // SMTP client dialogues against a scripted peer: exact bytes on the wire, refusals, the trace.
-#include "EConnectionError.h"
 #include "SmtpDialogue.h"
-#include "smtp/ESmtpError.h"
-#include "smtp/TSmtpClient.h"
-#include "smtp/TSmtpDataWriter.h"
+#include "storage/net/EConnectionError.h"
+#include "storage/smtp/ESmtpError.h"
+#include "storage/smtp/TSmtpClient.h"
+#include "storage/smtp/TSmtpDataWriter.h"
 
 #include <QTest>
 

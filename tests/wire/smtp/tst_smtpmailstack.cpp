@@ -1,14 +1,14 @@
 // The SMTP client against the local Postfix submission port: STARTTLS with the stack's CA, login,
 // and the message arriving intact in the account's INBOX.
-#include "ECertificateError.h"
-#include "TConnectionFactory.h"
-#include "TImapFramer.h"
-#include "TImapParser.h"
 #include "TMailStack.h"
-#include "TSocketConnection.h"
-#include "smtp/ESmtpError.h"
-#include "smtp/TSmtpClient.h"
-#include "smtp/TSmtpDataWriter.h"
+#include "storage/imap/TImapFramer.h"
+#include "storage/imap/TImapParser.h"
+#include "storage/net/ECertificateError.h"
+#include "storage/net/TConnectionFactory.h"
+#include "storage/net/TSocketConnection.h"
+#include "storage/smtp/ESmtpError.h"
+#include "storage/smtp/TSmtpClient.h"
+#include "storage/smtp/TSmtpDataWriter.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

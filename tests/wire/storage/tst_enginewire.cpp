@@ -1,9 +1,9 @@
 // The engine's exchanges with a scripted IMAP server: exact commands, and what a real server
 // will not do (refuse at will, drop, send garbage).
-#include "EImapError.h"
-#include "EStorageError.h"
 #include "EngineDialogue.h"
-#include "UGMailStorage.h"
+#include "storage/EStorageError.h"
+#include "storage/UGMailStorage.h"
+#include "storage/imap/EImapError.h"
 
 #include <QtTest>
 

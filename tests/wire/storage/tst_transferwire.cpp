@@ -2,7 +2,7 @@
 // progress callbacks, and failures a real server will not produce on demand.
 #include "EngineDialogue.h"
 #include "TestFiles.h"
-#include "UGMailStorage.h"
+#include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

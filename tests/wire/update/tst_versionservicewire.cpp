@@ -1,10 +1,10 @@
 #include "BuildSettings.h"
-#include "EVersionServiceError.h"
-#include "SoapMessage.h"
-#include "TSoapHttpTransport.h"
 #include "TSoapStub.h"
-#include "UpdateCheck.h"
-#include "VersionInfo.h"
+#include "update/EVersionServiceError.h"
+#include "update/SoapMessage.h"
+#include "update/TSoapHttpTransport.h"
+#include "update/UpdateCheck.h"
+#include "update/VersionInfo.h"
 
 #include <QNetworkProxy>
 #include <QtTest>

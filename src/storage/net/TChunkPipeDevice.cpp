@@ -1,6 +1,6 @@
-#include "TChunkPipeDevice.h"
+#include "storage/net/TChunkPipeDevice.h"
 
-#include "TChunkPipe.h"
+#include "storage/net/TChunkPipe.h"
 
 #include <cstring>
 #include <exception>

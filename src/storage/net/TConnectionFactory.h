@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TConnection.h"
-#include "TEndpoint.h"
+#include "storage/net/TConnection.h"
+#include "storage/net/TEndpoint.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TMessagePart.h"
+#include "storage/mime/TMessagePart.h"
 
 struct ImapValue;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EConnectionError.h"
+#include "storage/net/EConnectionError.h"
 
 // The server's certificate chain or host name did not verify. Kept apart from other connection
 // failures so a front end can point the user at the CaFile setting.

@@ -1,8 +1,8 @@
-#include "UfrmConfig.h"
+#include "ui/UfrmConfig.h"
 
-#include "EConfigError.h"
-#include "FormStyle.h"
-#include "UConfig.h"
+#include "settings/EConfigError.h"
+#include "settings/UConfig.h"
+#include "ui/FormStyle.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,6 +1,6 @@
-#include "TConnectionFactory.h"
+#include "storage/net/TConnectionFactory.h"
 
-#include "TSocketConnection.h"
+#include "storage/net/TSocketConnection.h"
 
 std::unique_ptr<TConnection> TConnectionFactory::open(const TEndpoint& endpoint) {
     return std::make_unique<TSocketConnection>(endpoint);

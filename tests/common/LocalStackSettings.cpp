@@ -1,6 +1,6 @@
 #include "LocalStackSettings.h"
 
-#include "UConfig.h"
+#include "settings/UConfig.h"
 
 void WriteLocalStackSettings(const QString& settingsFile, const QString& host, quint16 imapsPort,
                              quint16 submissionPort, const QString& caFile) {

@@ -1,8 +1,8 @@
 // How the settings and a login's credentials reach the engine, the way every front end hands them.
-#include "EConfigError.h"
-#include "EngineSettings.h"
-#include "UConfig.h"
-#include "UGMailStorage.h"
+#include "settings/EConfigError.h"
+#include "settings/EngineSettings.h"
+#include "settings/UConfig.h"
+#include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,9 +1,9 @@
 // Connections made by the factory: TLS always verified, errors naming host and port.
-#include "ECertificateError.h"
-#include "EConnectionError.h"
-#include "TConnectionFactory.h"
 #include "TScriptedPeer.h"
 #include "TTestPki.h"
+#include "storage/net/ECertificateError.h"
+#include "storage/net/EConnectionError.h"
+#include "storage/net/TConnectionFactory.h"
 
 #include <QTcpServer>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "UfrmLogin.h"
+#include "ui/UfrmLogin.h"
 
-#include "FormStyle.h"
-#include "UConfig.h"
+#include "settings/UConfig.h"
+#include "ui/FormStyle.h"
 
 #include <QAction>
 #include <QEvent>

@@ -1,6 +1,6 @@
-#include "BodyStructure.h"
+#include "storage/imap/BodyStructure.h"
 
-#include "imap/ImapValue.h"
+#include "storage/imap/ImapValue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "TChunkPipe.h"
+#include "storage/net/TChunkPipe.h"
 
 bool TChunkPipe::push(QByteArray chunk) {
     std::unique_lock lock(m_mutex);

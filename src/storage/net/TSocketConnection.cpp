@@ -1,7 +1,7 @@
-#include "TSocketConnection.h"
+#include "storage/net/TSocketConnection.h"
 
-#include "ECertificateError.h"
-#include "EConnectionError.h"
+#include "storage/net/ECertificateError.h"
+#include "storage/net/EConnectionError.h"
 
 #include <QDeadlineTimer>
 #include <QSslCertificate>

@@ -1,7 +1,7 @@
 #include <QTest>
 
-#include "TChunkPipe.h"
-#include "TChunkPipeDevice.h"
+#include "storage/net/TChunkPipe.h"
+#include "storage/net/TChunkPipeDevice.h"
 
 #include <stdexcept>
 #include <thread>
