@@ -1,16 +1,16 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/EStowboxError.h"
 
 // A mistake in the command line: reported with a hint to --help and exit code 2.
-class ECliUsage : public std::runtime_error {
+class ECliUsage : public EStowboxError {
 public:
-    explicit ECliUsage(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit ECliUsage(const QString& message) : EStowboxError(TErrorKind::ekUsage, message) {}
 };
 
 // A failure a user can act on that the command itself detected (exit code 1).
-class ECliError : public std::runtime_error {
+class ECliError : public EStowboxError {
 public:
-    explicit ECliError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit ECliError(const QString& message, TErrorKind kind = TErrorKind::ekLocalFile)
+        : EStowboxError(kind, message) {}
 };

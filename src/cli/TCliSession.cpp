@@ -6,21 +6,17 @@
 #include "settings/EngineSettings.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
-#include "storage/net/ECertificateError.h"
 
 TCliSession::TCliSession(TCliContext& context)
     : FContext(context), FUserName(ResolveUserName(context)), FPassword(ResolvePassword(context, FUserName)),
       FEngine(std::make_unique<TGmailStorageImpl>()) {
-    // The engine redacts LOGIN itself; the hook also tells a server that never answered from a
-    // connection that broke later.
-    FEngine->SetTraceHook([this](const QString& line) {
-        if (line.startsWith(u"IMAP S:"))
-            FServerAnswered = true;
-        if (FContext.Verbose) {
+    // The engine redacts LOGIN itself.
+    if (FContext.Verbose) {
+        FEngine->SetTraceHook([this](const QString& line) {
             FContext.Err() << line << '\n';
             FContext.Err().flush();
-        }
-    });
+        });
+    }
 }
 
 TCliSession::~TCliSession() = default;
@@ -30,35 +26,40 @@ void TCliSession::Run(bool ensureRoot, const std::function<void(TGmailStorageImp
         ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot);
         step(*FEngine);
         FEngine->Disconnect();
-    } catch (const ECliUsage&) {
-        FEngine->Disconnect();
-        throw;
-    } catch (const ECliError&) {
-        FEngine->Disconnect();
-        throw;
-    } catch (const std::exception& e) {
+    } catch (const EStowboxError& e) {
         FEngine->Disconnect();
         Explain(e);
+    } catch (...) {
+        FEngine->Disconnect();
+        throw;
     }
 }
 
-void TCliSession::Explain(const std::exception& error) {
-    const QString text = QString::fromUtf8(error.what());
-    // A refused LOGIN surfaces as the engine's connection-state error on the next command.
-    const QString refusal = FEngine->LoginRefusal();
-    if (!refusal.isEmpty())
+void TCliSession::Explain(const EStowboxError& error) {
+    switch (error.Kind()) {
+    case TErrorKind::ekLoginRefused:
         throw ECliError(QStringLiteral("The server refused the user name or password of %1: \"%2\"")
-                            .arg(FUserName, refusal));
-    if (dynamic_cast<const ECertificateError*>(&error))
-        throw ECliError(QStringLiteral("%1 (stowbox-cli config set CaFile /path/ca.pem)").arg(text));
-    if (dynamic_cast<const EConnectionError*>(&error) && !FServerAnswered) {
-        const TEndpoint& server = FEngine->Imap().endpoint();
+                            .arg(FUserName, error.ServerText()),
+                        TErrorKind::ekLoginRefused);
+    case TErrorKind::ekCertificate:
         throw ECliError(
-            QStringLiteral("Cannot reach the IMAP server %1 port %2 (settings ImapServer, ImapPort, "
-                           "ImapSSL): %3")
-                .arg(server.host)
-                .arg(server.port)
-                .arg(text));
+            QStringLiteral("%1 (stowbox-cli config set CaFile /path/ca.pem)").arg(error.Message()),
+            TErrorKind::ekCertificate);
+    case TErrorKind::ekUnreachable:
+        throw ECliError(UnreachableText(error), TErrorKind::ekUnreachable);
+    default:
+        throw; // the error being handled, unchanged
     }
-    throw ECliError(text);
+}
+
+QString TCliSession::UnreachableText(const EStowboxError& error) {
+    const TEndpoint& imap = FEngine->Imap().endpoint();
+    if (error.Where().isEmpty() || error.Where() == imap.describe())
+        return QStringLiteral("Cannot reach the IMAP server %1 port %2 (settings ImapServer, ImapPort, "
+                              "ImapSSL): %3")
+            .arg(imap.host)
+            .arg(imap.port)
+            .arg(error.Message());
+    return QStringLiteral("Cannot reach the SMTP server %1 (settings SMTPServer, SMTPPort, SMTPTLS): %2")
+        .arg(error.Where(), error.Message());
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class EStowboxError;
 class TCliContext;
 class TGmailStorageImpl;
 
@@ -21,18 +22,17 @@ public:
     const QString& UserName() const { return FUserName; }
 
     // Configures the engine (ensureRoot as Configure takes it) and runs step with it; any
-    // connection left open is closed afterwards. Failures come out as ECliError: a refused login
-    // quoting the server, an unreachable server naming host and port, an untrusted certificate
-    // pointing at the CaFile setting, anything else with its own message. The CLI's own errors
-    // (ECliError, ECliUsage) that step throws pass unchanged.
+    // connection left open is closed afterwards. A refused login quoting the server, an unreachable
+    // server naming the settings to check and an untrusted certificate pointing at the CaFile
+    // setting come out as ECliError; every other failure passes unchanged.
     void Run(bool ensureRoot, const std::function<void(TGmailStorageImpl&)>& step);
 
 private:
-    [[noreturn]] void Explain(const std::exception& error);
+    [[noreturn]] void Explain(const EStowboxError& error);
+    QString UnreachableText(const EStowboxError& error);
 
     TCliContext& FContext;
     QString FUserName;
     QString FPassword;
     std::unique_ptr<TGmailStorageImpl> FEngine;
-    bool FServerAnswered = false; // any line came from the server
 };

@@ -75,6 +75,18 @@ QString ErrorLines(const std::exception& error) {
            QString::fromUtf8(error.what()).replace(QLatin1Char('\n'), QStringLiteral("\nstowbox-cli: "));
 }
 
+// Exit status by kind: 2 for a wrong command line, 130 when the user stopped it, else 1.
+int ExitStatus(TErrorKind kind) {
+    switch (kind) {
+    case TErrorKind::ekUsage:
+        return 2;
+    case TErrorKind::ekCancelled:
+        return 130;
+    default:
+        return 1;
+    }
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -84,12 +96,10 @@ int main(int argc, char* argv[]) {
     int status = 0;
     try {
         status = Run(context, QCoreApplication::arguments());
-    } catch (const ECliUsage& e) {
-        context.Err() << ErrorLines(e) << " (see --help)\n";
-        status = 2;
     } catch (const std::exception& e) {
-        context.Err() << ErrorLines(e) << '\n';
-        status = 1;
+        const TErrorKind kind = ErrorKindOf(e);
+        context.Err() << ErrorLines(e) << (kind == TErrorKind::ekUsage ? " (see --help)\n" : "\n");
+        status = ExitStatus(kind);
     }
     context.Out().flush();
     context.Err().flush();

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/EStowboxError.h"
 
 // Set-up errors of a cipher: an unusable key size, a key that could not be derived.
-class ECipherError : public std::runtime_error {
+class ECipherError : public EStowboxError {
 public:
-    explicit ECipherError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit ECipherError(const QString& message) : EStowboxError(TErrorKind::ekInternal, message) {}
 };
 
 // A block cipher used before it was keyed.
@@ -22,7 +21,8 @@ public:
 };
 
 // A container or plain file that could not be read, written or accepted; the message names the file.
-class EContainerError : public std::runtime_error {
+class EContainerError : public EStowboxError {
 public:
-    explicit EContainerError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit EContainerError(const QString& message, TErrorKind kind = TErrorKind::ekLocalFile)
+        : EStowboxError(kind, message) {}
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "base/EStowboxError.h"
 
 // A setting that cannot be read or written; the message names the value or the file.
-class EConfigError : public std::runtime_error {
+class EConfigError : public EStowboxError {
 public:
-    explicit EConfigError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit EConfigError(const QString& message, TErrorKind kind = TErrorKind::ekLocalFile)
+        : EStowboxError(kind, message) {}
 };

@@ -86,7 +86,7 @@ QString TConfig::ReadString(const char* name, const QString& fallback) const {
     if (!value.isValid())
         return fallback;
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
-        throw EConfigError(TypeError(name, FFilePath, "a text"));
+        throw EConfigError(TypeError(name, FFilePath, "a text"), TErrorKind::ekFormat);
     QString text = value.toString();
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
@@ -104,7 +104,7 @@ int TConfig::ReadInteger(const char* name) const {
     else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
         number = value.toLongLong(&ok);
     if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
-        throw EConfigError(TypeError(name, FFilePath, "a whole number"));
+        throw EConfigError(TypeError(name, FFilePath, "a whole number"), TErrorKind::ekFormat);
     return static_cast<int>(number);
 }
 

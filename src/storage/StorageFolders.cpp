@@ -10,7 +10,7 @@ const QString Root = QString::fromLatin1(TGmailStorageImpl::RootMailbox);
 // updates its view of the folders for a change that did not happen.
 void RequireOk(const TImapResult& result, const QString& what) {
     if (!result.ok())
-        throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(result.text())));
+        throw EStorageError::Refused(what, result.text());
 }
 
 } // namespace

@@ -21,8 +21,8 @@ QByteArray UidSet(const TFileInfos& files) {
 QString TGmailStorageImpl::SafeFileName(const QString& name) {
     QString safe = name.section(QLatin1Char('/'), -1);
     if (safe.contains(QChar(0)) || safe.isEmpty() || safe == u"." || safe == u"..")
-        throw EStorageError(
-            QStringLiteral("The stored name \"%1\" cannot be used as a file name.").arg(name));
+        throw EStorageError(QStringLiteral("The stored name \"%1\" cannot be used as a file name.").arg(name),
+                            TErrorKind::ekFormat);
     return safe;
 }
 
@@ -54,18 +54,20 @@ void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& de
     const QByteArray section = file.Section.isEmpty() ? QByteArray::number(file.PartIndex) : file.Section;
     const TImapResult result = FImap.fetchBody(QByteArray::number(file.Uid), section, sink, true);
     if (!result.ok())
-        throw EStorageError(QStringLiteral("Cannot download \"%1\": %2")
-                                .arg(file.FileName, QString::fromUtf8(result.text())));
+        throw EStorageError::Refused(QStringLiteral("Cannot download \"%1\"").arg(file.FileName),
+                                     result.text());
     if (!sink.Started())
         throw EStorageError(
-            QStringLiteral("Cannot download \"%1\": the server sent no data for it.").arg(file.FileName));
+            QStringLiteral("Cannot download \"%1\": the server sent no data for it.").arg(file.FileName),
+            TErrorKind::ekFormat);
     sink.Finish();
     if (file.Size >= 0 && sink.PlainBytes() != file.Size)
         throw EStorageError(
             QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
                 .arg(file.FileName)
                 .arg(sink.PlainBytes())
-                .arg(file.Size));
+                .arg(file.Size),
+            TErrorKind::ekFormat);
     sink.Commit();
 }
 
@@ -94,7 +96,7 @@ void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& di
 void TGmailStorageImpl::RemoveMessages(const QByteArray& uids, const QString& what) {
     const TImapResult store = FImap.uidStore(uids, "+FLAGS.SILENT", "(\\Deleted)");
     if (!store.ok())
-        throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(store.text())));
+        throw EStorageError::Refused(what, store.text());
     if (FImap.hasCapability("UIDPLUS"))
         FImap.uidExpunge(uids);
 }
@@ -117,12 +119,12 @@ void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& sour
     if (FImap.hasCapability("MOVE")) {
         const TImapResult move = FImap.uidMove(uids, destination);
         if (!move.ok())
-            throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(move.text())));
+            throw EStorageError::Refused(what, move.text());
         return;
     }
     const TImapResult copy = FImap.uidCopy(uids, destination);
     if (!copy.ok())
-        throw EStorageError(QStringLiteral("%1: %2").arg(what, QString::fromUtf8(copy.text())));
+        throw EStorageError::Refused(what, copy.text());
     RemoveMessages(uids, what);
 }
 

@@ -42,14 +42,16 @@ void RequireUploadable(const QString& path) {
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable())
         throw EStorageError(QStringLiteral("Cannot upload \"%1\": it is not a readable file.")
-                                .arg(QDir::toNativeSeparators(path)));
+                                .arg(QDir::toNativeSeparators(path)),
+                            TErrorKind::ekLocalFile);
     if (info.size() >= ContainerSizeLimit)
         throw EStorageError(
             QStringLiteral("Cannot upload \"%1\": it has %2 bytes, and files of 4 GiB (%3 bytes) or "
                            "more cannot be stored.")
                 .arg(QDir::toNativeSeparators(path))
                 .arg(info.size())
-                .arg(ContainerSizeLimit));
+                .arg(ContainerSizeLimit),
+            TErrorKind::ekLocalFile);
 }
 
 // The file is read and encrypted on a thread of its own while this one encodes the message and
@@ -189,7 +191,8 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
-                                    .arg(QDir::toNativeSeparators(path), file.errorString()));
+                                    .arg(QDir::toNativeSeparators(path), file.errorString()),
+                                TErrorKind::ekLocalFile);
         const QString name = QFileInfo(path).fileName();
         const qint64 size = file.size();
         const TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(),

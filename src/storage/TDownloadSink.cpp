@@ -28,7 +28,8 @@ TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passp
     // Whole decrypted chunks go to the file at once; a second buffer would only copy them.
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(destination), FFile.errorString()));
+                                .arg(QDir::toNativeSeparators(destination), FFile.errorString()),
+                            TErrorKind::ekLocalFile);
     FCipher.InitFromPassphrase<TSha1>(passphrase);
 }
 
@@ -84,7 +85,8 @@ void TDownloadSink::end(bool /*complete*/) {
 
 void TDownloadSink::Damaged() const {
     throw EStorageError(QStringLiteral("The stored data of \"%1\" is damaged (not valid base64).")
-                            .arg(QDir::toNativeSeparators(FDestination)));
+                            .arg(QDir::toNativeSeparators(FDestination)),
+                        TErrorKind::ekFormat);
 }
 
 // RFC 2045 section 6.8: whole groups of four as they come; the rest waits for the next chunk.
@@ -152,7 +154,8 @@ void TDownloadSink::DecryptAndWrite() {
             FCipher.DecryptCbc(chunk->constData(), chunk->data(), length);
             if (FFile.write(chunk->constData(), length) != length)
                 throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                        .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
+                                        .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()),
+                                    TErrorKind::ekLocalFile);
             FPlainBytes += length;
         }
     } catch (...) {
@@ -177,5 +180,6 @@ void TDownloadSink::Finish() {
 void TDownloadSink::Commit() {
     if (!FFile.commit())
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
+                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()),
+                            TErrorKind::ekLocalFile);
 }

@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "BuildSettings.h"
+#include "base/EStowboxError.h"
 #include "settings/EConfigError.h"
 #include "settings/EngineSettings.h"
 #include "settings/UConfig.h"
@@ -56,6 +57,20 @@ const QSize RefreshButtonSize(75, 25);
 
 const char LoginErrorText[] = "Username and password do not match.\n"
                               "If using GMail, please be sure to enable IMAP in your GMail settings.";
+
+// A refused login keeps its familiar text; anything else says what really failed.
+QString LoginFailureText(const std::exception& error) {
+    const QString message = QString::fromUtf8(error.what());
+    switch (ErrorKindOf(error)) {
+    case TErrorKind::ekLoginRefused:
+        return QString::fromUtf8(LoginErrorText);
+    case TErrorKind::ekUnreachable:
+    case TErrorKind::ekConnection:
+        return message + QStringLiteral("\nCheck the server, port and SSL settings in Options.");
+    default:
+        return message;
+    }
+}
 
 QWidget* Panel(const char* name, QWidget* content) {
     auto* panel = new QWidget;
@@ -293,9 +308,9 @@ void TForm6::RunLogin() {
             ShowWaitWindow();
             ApplySettings(true);
             break;
-        } catch (const std::exception&) {
+        } catch (const std::exception& e) {
             // Whatever failed, the user is asked again with the fields as they are.
-            ShowErrorBox(nullptr, QString::fromUtf8(LoginErrorText));
+            ShowErrorBox(nullptr, LoginFailureText(e));
         }
     }
     FinishLogin(frmLogin);

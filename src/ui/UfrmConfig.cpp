@@ -41,7 +41,8 @@ int PortNumber(const QString& text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok)
-        throw EConfigError(QStringLiteral("'%1' is not a valid integer value").arg(text));
+        throw EConfigError(QStringLiteral("'%1' is not a valid integer value").arg(text),
+                           TErrorKind::ekFormat);
     return value;
 }
 

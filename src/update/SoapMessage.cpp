@@ -80,7 +80,7 @@ std::optional<QString> FaultText(const QByteArray& answer) {
 
 QString ResultText(const QByteArray& answer) {
     if (const std::optional<QString> fault = FaultText(answer))
-        throw EVersionServiceError(*fault);
+        throw EVersionServiceError(*fault, TErrorKind::ekRefused);
     QXmlStreamReader xml(answer);
     if (const std::optional<QString> reason = EnterBody(xml))
         Unreadable(*reason);

@@ -63,7 +63,7 @@ QByteArray TSoapHttpTransport::Execute(const QString& soapAction, const QByteArr
     request.setRawHeader(QByteArrayLiteral("SOAPAction"), '"' + soapAction.toUtf8() + '"');
     const THttpAnswer answer = Send(manager, request, envelope, deadline);
     if (const std::optional<QString> fault = SoapMessage::FaultText(answer.Body))
-        throw EVersionServiceError(*fault);
+        throw EVersionServiceError(*fault, TErrorKind::ekRefused);
     if (!answer.Error.isEmpty())
         throw EVersionServiceError(answer.Error);
     return answer.Body;

@@ -1,11 +1,14 @@
 #pragma once
 
-#include <stdexcept>
+#include "base/EStowboxError.h"
+
 #include <string>
 
 // An IMAP exchange failed: wrong connection state, an unasked BYE, a reply that breaks the
 // grammar, a literal over the size cap. Refused commands (NO/BAD) are results, not errors.
-class EImapError : public std::runtime_error {
+class EImapError : public EStowboxError {
 public:
-    explicit EImapError(const std::string& message) : std::runtime_error(message) {}
+    explicit EImapError(const std::string& message, TErrorKind kind = TErrorKind::ekFormat,
+                        const QString& serverText = {})
+        : EStowboxError(kind, QString::fromStdString(message), {}, serverText) {}
 };

@@ -9,8 +9,8 @@
 
 namespace {
 
-[[noreturn]] void raise(const QString& message) {
-    throw EImapError(message.toStdString());
+[[noreturn]] void raise(const QString& message, TErrorKind kind, const QByteArray& serverText = {}) {
+    throw EImapError(message.toStdString(), kind, QString::fromUtf8(serverText));
 }
 
 QByteArrayList upperTexts(const QList<ImapValue>& values, qsizetype from) {
@@ -119,7 +119,8 @@ void TImapClient::connect() {
         m_greeting = std::move(greeting);
         if (m_greeting.status == TImapResponse::Status::Bye)
             raise(QStringLiteral("The server %1 refused the connection: %2")
-                      .arg(m_endpoint.describe(), QString::fromUtf8(m_greeting.humanText())));
+                      .arg(m_endpoint.describe(), QString::fromUtf8(m_greeting.humanText())),
+                  TErrorKind::ekRefused, m_greeting.humanText());
         m_nextTag = 1;
         absorb(m_greeting, Kind::Other);
         if (m_greeting.status == TImapResponse::Status::Preauth)
@@ -171,10 +172,18 @@ void TImapClient::requireState(Needs needs) const {
         allowed = allowed && m_state == State::Selected;
         break;
     }
-    if (!allowed)
-        raise(QString::fromLatin1(StateErrorText).arg(stateName(m_state)));
+    if (!allowed) {
+        // After a refused LOGIN this is how the refusal surfaces; the kind says so.
+        const TImapResponse::Status login = m_loginResult.tagged.status;
+        const bool loginRefused = m_state == State::NotAuthenticated &&
+                                  (login == TImapResponse::Status::No || login == TImapResponse::Status::Bad);
+        raise(QString::fromLatin1(StateErrorText).arg(stateName(m_state)),
+              loginRefused ? TErrorKind::ekLoginRefused : TErrorKind::ekInternal,
+              loginRefused ? m_loginResult.text() : QByteArray());
+    }
     if (!m_connection)
-        raise(QStringLiteral("Not connected to the IMAP server %1.").arg(m_endpoint.describe()));
+        raise(QStringLiteral("Not connected to the IMAP server %1.").arg(m_endpoint.describe()),
+              TErrorKind::ekConnection);
 }
 
 TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind, const QString& mailbox) {
@@ -264,7 +273,7 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
         case TImapResponse::Type::Untagged:
             // RFC 3501 section 7.1.5: BYE outside LOGOUT means the server is going away.
             if (response.status == TImapResponse::Status::Bye && kind != Kind::Logout)
-                raise(QString::fromLatin1(ByeErrorText));
+                raise(QString::fromLatin1(ByeErrorText), TErrorKind::ekConnection);
             absorb(response, kind);
             result.untagged.append(std::move(response));
             break;
@@ -435,7 +444,7 @@ bool TImapClient::idle(int msecs) {
             if (response.type != TImapResponse::Type::Untagged)
                 throw TImapParser::grammarError("only untagged data may come during IDLE", frame, 0);
             if (response.status == TImapResponse::Status::Bye)
-                raise(QString::fromLatin1(ByeErrorText));
+                raise(QString::fromLatin1(ByeErrorText), TErrorKind::ekConnection);
             absorb(response, Kind::Other);
             news = response.name() == "EXISTS";
             result.untagged.append(std::move(response));

@@ -1,9 +1,13 @@
 #pragma once
 
-#include <stdexcept>
+#include "base/EStowboxError.h"
+
+#include <string>
 
 // A stored-file message that cannot be written or read as asked.
-class EMimeError : public std::runtime_error {
+class EMimeError : public EStowboxError {
 public:
-    using std::runtime_error::runtime_error;
+    explicit EMimeError(const std::string& message)
+        : EStowboxError(TErrorKind::ekFormat, QString::fromStdString(message)) {}
+    explicit EMimeError(const char* message) : EMimeError(std::string(message)) {}
 };

@@ -2,9 +2,10 @@
 
 #include "storage/net/EConnectionError.h"
 
-// The server's certificate chain or host name did not verify. Kept apart from other connection
-// failures so a front end can point the user at the CaFile setting.
+// The server's certificate chain or host name did not verify, so a front end can point the user
+// at the CaFile setting.
 class ECertificateError : public EConnectionError {
 public:
-    explicit ECertificateError(const std::string& message) : EConnectionError(message) {}
+    explicit ECertificateError(const std::string& message, const QString& where = {})
+        : EConnectionError(message, TErrorKind::ekCertificate, where) {}
 };

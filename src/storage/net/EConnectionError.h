@@ -1,11 +1,15 @@
 #pragma once
 
-#include <stdexcept>
+#include "base/EStowboxError.h"
+
 #include <string>
 
-// A connection to a mail server could not be made or was lost: name resolution, TCP, TLS,
-// time-outs, or the peer closing the socket. The message names host and port.
-class EConnectionError : public std::runtime_error {
+// A connection to a mail server could not be made (ekUnreachable: name resolution, TCP, the TLS
+// handshake, its time-out) or was lost (ekConnection: time-outs, the peer closing the socket).
+// The message names host and port; Where() holds them.
+class EConnectionError : public EStowboxError {
 public:
-    explicit EConnectionError(const std::string& message) : std::runtime_error(message) {}
+    explicit EConnectionError(const std::string& message, TErrorKind kind = TErrorKind::ekConnection,
+                              const QString& where = {})
+        : EStowboxError(kind, QString::fromStdString(message), where) {}
 };

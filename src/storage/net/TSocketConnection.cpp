@@ -28,8 +28,9 @@ const QList<QSslCertificate>& systemRoots() {
     return roots;
 }
 
-[[noreturn]] void raise(const QString& message) {
-    throw EConnectionError(message.toStdString());
+[[noreturn]] void raise(const QString& where, const QString& message,
+                        TErrorKind kind = TErrorKind::ekConnection) {
+    throw EConnectionError(message.toStdString(), kind, where);
 }
 
 } // namespace
@@ -49,7 +50,8 @@ TSocketConnection::TSocketConnection(const TEndpoint& endpoint)
             timedOut ? QStringLiteral("no answer within %1 seconds").arg(m_endpoint.connectTimeoutSeconds)
                      : m_socket->errorString();
         close();
-        raise(QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason));
+        raise(peerName(), QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason),
+              TErrorKind::ekUnreachable);
     }
     // Commands go out whole; waiting to merge them with later bytes only adds round-trip delays.
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
@@ -66,16 +68,19 @@ TSocketConnection::~TSocketConnection() {
 
 void TSocketConnection::configureTls() {
     if (!QSslSocket::supportsSsl())
-        raise(
-            QStringLiteral("Could not connect to %1: TLS is not available on this system.").arg(peerName()));
+        raise(peerName(),
+              QStringLiteral("Could not connect to %1: TLS is not available on this system.").arg(peerName()),
+              TErrorKind::ekUnreachable);
     QList<QSslCertificate> trusted = systemRoots();
     if (!m_endpoint.caFile.isEmpty()) {
         const QList<QSslCertificate> extra = QSslCertificate::fromPath(
             m_endpoint.caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
         if (extra.isEmpty())
-            raise(QStringLiteral("The CA file \"%1\" (CaFile setting) could not be read or holds no PEM "
+            raise(peerName(),
+                  QStringLiteral("The CA file \"%1\" (CaFile setting) could not be read or holds no PEM "
                                  "certificate.")
-                      .arg(m_endpoint.caFile));
+                      .arg(m_endpoint.caFile),
+                  TErrorKind::ekLocalFile);
         trusted += extra;
     }
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -101,13 +106,17 @@ void TSocketConnection::waitForEncrypted() {
         throw ECertificateError(QStringLiteral("The certificate of %1 is not trusted: %2. The CaFile setting "
                                                "adds a CA certificate to trust.")
                                     .arg(peerName(), reasons.join(QStringLiteral("; ")))
-                                    .toStdString());
+                                    .toStdString(),
+                                peerName());
     }
     if (timedOut)
-        raise(QStringLiteral("TLS negotiation with %1 did not finish within %2 seconds.")
+        raise(peerName(),
+              QStringLiteral("TLS negotiation with %1 did not finish within %2 seconds.")
                   .arg(peerName())
-                  .arg(m_endpoint.connectTimeoutSeconds));
-    raise(QStringLiteral("TLS negotiation with %1 failed: %2.").arg(peerName(), socketError));
+                  .arg(m_endpoint.connectTimeoutSeconds),
+              TErrorKind::ekUnreachable);
+    raise(peerName(), QStringLiteral("TLS negotiation with %1 failed: %2.").arg(peerName(), socketError),
+          TErrorKind::ekUnreachable);
 }
 
 void TSocketConnection::failIo(const QString& doing) {
@@ -115,29 +124,32 @@ void TSocketConnection::failIo(const QString& doing) {
     const QString reason = m_socket->errorString();
     close();
     if (error == QAbstractSocket::SocketTimeoutError)
-        raise(QStringLiteral("The server %1 did not answer within %2 seconds while %3.")
-                  .arg(peerName())
-                  .arg(m_endpoint.readTimeoutSeconds)
-                  .arg(doing));
+        raise(peerName(), QStringLiteral("The server %1 did not answer within %2 seconds while %3.")
+                              .arg(peerName())
+                              .arg(m_endpoint.readTimeoutSeconds)
+                              .arg(doing));
     if (error == QAbstractSocket::RemoteHostClosedError)
-        raise(QStringLiteral("The server %1 closed the connection while %2.").arg(peerName(), doing));
-    raise(QStringLiteral("The connection to %1 failed while %2: %3.").arg(peerName(), doing, reason));
+        raise(peerName(),
+              QStringLiteral("The server %1 closed the connection while %2.").arg(peerName(), doing));
+    raise(peerName(),
+          QStringLiteral("The connection to %1 failed while %2: %3.").arg(peerName(), doing, reason));
 }
 
 QByteArray TSocketConnection::read(qint64 maxBytes) {
     if (!m_socket)
-        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
     const QDeadlineTimer deadline(toMilliseconds(m_endpoint.readTimeoutSeconds));
     while (m_socket->bytesAvailable() == 0) {
         if (m_socket->state() != QAbstractSocket::ConnectedState)
-            raise(QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
+            raise(peerName(),
+                  QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
         if (m_socket->waitForReadyRead(remainingMs(deadline)) || m_socket->bytesAvailable() > 0)
             continue;
         if (deadline.hasExpired() || m_socket->error() == QAbstractSocket::SocketTimeoutError) {
             close();
-            raise(QStringLiteral("The server %1 did not answer within %2 seconds.")
-                      .arg(peerName())
-                      .arg(m_endpoint.readTimeoutSeconds));
+            raise(peerName(), QStringLiteral("The server %1 did not answer within %2 seconds.")
+                                  .arg(peerName())
+                                  .arg(m_endpoint.readTimeoutSeconds));
         }
         failIo(QStringLiteral("reading"));
     }
@@ -146,11 +158,12 @@ QByteArray TSocketConnection::read(qint64 maxBytes) {
 
 bool TSocketConnection::waitForReadable(int msecs) {
     if (!m_socket)
-        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->state() != QAbstractSocket::ConnectedState)
-        raise(QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
+        raise(peerName(),
+              QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
     if (m_socket->waitForReadyRead(qMax(0, msecs)) || m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->error() == QAbstractSocket::SocketTimeoutError &&
@@ -161,7 +174,7 @@ bool TSocketConnection::waitForReadable(int msecs) {
 
 void TSocketConnection::write(QByteArrayView data) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
     if (m_socket->write(data.data(), data.size()) != data.size())
         failIo(QStringLiteral("sending"));
     while (m_socket->bytesToWrite() > 0) {
@@ -173,7 +186,7 @@ void TSocketConnection::write(QByteArrayView data) {
 
 void TSocketConnection::startTls() {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        raise(QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
     m_socket->startClientEncryption();
     waitForEncrypted();
 }

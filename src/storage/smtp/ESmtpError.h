@@ -1,17 +1,20 @@
 #pragma once
 
+#include "base/EStowboxError.h"
+
 #include <QByteArray>
 
-#include <stdexcept>
 #include <string>
 
 // An SMTP exchange failed: the server refused a step or answered outside the protocol, or the
 // client refused to send something unsafe. The message names the server and quotes its reply;
 // replyCode() and reply() keep the reply itself (0 and empty when there was none).
-class ESmtpError : public std::runtime_error {
+class ESmtpError : public EStowboxError {
 public:
     explicit ESmtpError(const std::string& message, int replyCode = 0, QByteArray reply = {})
-        : std::runtime_error(message), m_replyCode(replyCode), m_reply(std::move(reply)) {}
+        : EStowboxError(replyCode != 0 ? TErrorKind::ekRefused : TErrorKind::ekFormat,
+                        QString::fromStdString(message), {}, QString::fromUtf8(reply)),
+          m_replyCode(replyCode), m_reply(std::move(reply)) {}
 
     int replyCode() const { return m_replyCode; }
     // The reply's lines as the server sent them, without their line ends, joined by "\n".

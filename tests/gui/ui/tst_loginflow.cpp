@@ -27,6 +27,13 @@ const QString LoginError =
     QStringLiteral("Error | Username and password do not match.\n"
                    "If using GMail, please be sure to enable IMAP in your GMail settings.");
 
+// What the login says when the server cannot be reached: the real cause and where to fix it.
+QString UnreachableError(const QString& server) {
+    return QStringLiteral("Error | Could not connect to %1: Connection refused.\n"
+                          "Check the server, port and SSL settings in Options.")
+        .arg(server);
+}
+
 int WaitWindows() {
     int count = 0;
     for (QWidget* window : QApplication::topLevelWidgets())
@@ -186,8 +193,11 @@ void TestLoginFlow::failedAttemptsAskAgainWithTheFieldsKept() {
 
     QCOMPARE(driver.Pending(), 0);
     QCOMPARE(driver.Unexpected(), QStringList());
-    QStringList seen = {QStringLiteral("Stowbox Login"), LoginError, QStringLiteral("Stowbox Login"),
-                        LoginError, QStringLiteral("Stowbox Login")};
+    // A refused password keeps the familiar text; a wrong port says what failed.
+    const QString error =
+        failure == u"port" ? UnreachableError(QStringLiteral("%1:1").arg(FStack->Host)) : LoginError;
+    QStringList seen = {QStringLiteral("Stowbox Login"), error, QStringLiteral("Stowbox Login"), error,
+                        QStringLiteral("Stowbox Login")};
     if (failure == u"port")
         seen << QStringLiteral("Stowbox Configuration");
     QCOMPARE(driver.Seen(), seen);
@@ -312,8 +322,9 @@ void TestLoginFlow::optionsFromTheLoginDialogServeTheNextAttempt() {
     QCOMPARE(driver.Pending(), 0);
     // No message and no second login from inside the first.
     QCOMPARE(driver.Seen(),
-             (QStringList{QStringLiteral("Stowbox Login"), LoginError, QStringLiteral("Stowbox Login"),
-                          QStringLiteral("Stowbox Configuration")}));
+             (QStringList{QStringLiteral("Stowbox Login"),
+                          UnreachableError(QStringLiteral("::1:%1").arg(FStack->ImapsPort)),
+                          QStringLiteral("Stowbox Login"), QStringLiteral("Stowbox Configuration")}));
     QCOMPARE(form.StatusText(), QStringLiteral("Connected to %1 as %2").arg(FStack->Host, FStack->User1));
 }
 

@@ -91,6 +91,8 @@ private slots:
                 QString::fromUtf8(e.what()),
                 QStringLiteral("Unable to execute command, wrong connection state;Current connection state: "
                                "Non Authenticated."));
+            QCOMPARE(e.Kind(), TErrorKind::ekLoginRefused);
+            QCOMPARE(e.ServerText(), engine.LoginRefusal());
         }
         QVERIFY(!engine.Imap().isConnected());
         QVERIFY2(!engine.LoginRefusal().isEmpty(), "the server's reason is kept for the user");

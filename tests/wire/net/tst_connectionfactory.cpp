@@ -81,6 +81,8 @@ void TestConnectionFactory::verifiesTheServer() {
         QVERIFY2(!succeeds, e.what());
         const QString message = QString::fromUtf8(e.what());
         QVERIFY2(message.startsWith("The certificate of " + endpoint.describe()), e.what());
+        QCOMPARE(e.Kind(), TErrorKind::ekCertificate);
+        QCOMPARE(e.Where(), endpoint.describe());
         for (const QString& part : errorParts)
             QVERIFY2(message.contains(part), e.what());
         // The peer saw the client refuse the handshake and nothing else.
@@ -138,6 +140,7 @@ void TestConnectionFactory::reportsUnreadableCaFile() {
         QCOMPARE(QString::fromUtf8(e.what()), "The CA file \"" + endpoint.caFile +
                                                   "\" (CaFile setting) could not be read or holds no PEM "
                                                   "certificate.");
+        QCOMPARE(e.Kind(), TErrorKind::ekLocalFile);
     }
 }
 
@@ -155,6 +158,8 @@ void TestConnectionFactory::reportsRefusedConnection() {
     } catch (const EConnectionError& e) {
         QVERIFY2(QString::fromUtf8(e.what()).startsWith("Could not connect to " + endpoint.describe() + ": "),
                  e.what());
+        QCOMPARE(e.Kind(), TErrorKind::ekUnreachable);
+        QCOMPARE(e.Where(), endpoint.describe());
     }
 }
 
@@ -169,6 +174,7 @@ void TestConnectionFactory::endsAStalledHandshake() {
     } catch (const EConnectionError& e) {
         QCOMPARE(QString::fromUtf8(e.what()),
                  "TLS negotiation with " + endpoint.describe() + " did not finish within 1 seconds.");
+        QCOMPARE(e.Kind(), TErrorKind::ekUnreachable);
     }
     QCOMPARE(peer.finish(), QStringList());
 }
