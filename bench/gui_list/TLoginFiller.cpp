@@ -38,7 +38,7 @@ void TLoginFiller::Act(QWidget* modal) {
         FAnswered = true;
         login->edtUsername->setText(FUser);
         login->edtPassword->setText(FPassword);
-        login->Button1->click();
+        login->OkButton()->click();
         return;
     }
     const auto* box = qobject_cast<QMessageBox*>(modal);

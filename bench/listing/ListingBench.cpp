@@ -38,7 +38,7 @@ void Fill(const TBenchMailStack& stack, int files) {
 }
 
 double ListSeconds(const TBenchMailStack& stack, int runs, qsizetype& listed) {
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     TStorageOptions options;
     options.CaFile = stack.Value("MAILSTACK_CA_FILE");
     engine.SetOptions(options);

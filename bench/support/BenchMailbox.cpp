@@ -65,7 +65,7 @@ int FillMailbox(const TBenchAccount& account, const QString& mailbox, int files,
     if (!imap.connectAndLogin(account.User, account.Password))
         Fail(QStringLiteral("the stack refused the login of ") + account.User, imap.loginResult());
     // The root too, so the window's login finds it selectable.
-    imap.create(QLatin1String(TGmailStorageImpl::RootMailbox));
+    imap.create(QLatin1String(TStorageEngine::RootMailbox));
     int held = 0;
     if (imap.select(mailbox).ok()) {
         held = int(imap.exists());

@@ -41,7 +41,7 @@ constexpr int ListedWithinMs = 60000;
 constexpr int DeliveredWithinMs = 300000;
 constexpr unsigned long PollPauseMs = 20;
 
-const QString Root = QString::fromLatin1(TGmailStorageImpl::RootMailbox);
+const QString Root = QString::fromLatin1(TStorageEngine::RootMailbox);
 
 [[noreturn]] void Fail(const QString& message) {
     throw std::runtime_error(message.toStdString());
@@ -59,7 +59,7 @@ double CpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void Configure(TGmailStorageImpl& engine, const TBenchAccount& stack) {
+void Configure(TStorageEngine& engine, const TBenchAccount& stack) {
     TStorageOptions options;
     options.CaFile = stack.CaFile;
     options.ConnectTimeout = 10;
@@ -71,9 +71,8 @@ void Configure(TGmailStorageImpl& engine, const TBenchAccount& stack) {
 
 // The upload as a user sees it: from the call until the folder lists the file. sentSeconds
 // receives when the message had been sent and the engine began looking for it in Inbox.
-std::shared_ptr<TFileInfo> PutUntilListed(TGmailStorageImpl& engine, const QString& path,
-                                          const QString& folder, double* seconds = nullptr,
-                                          double* sentSeconds = nullptr) {
+std::shared_ptr<TFileInfo> PutUntilListed(TStorageEngine& engine, const QString& path, const QString& folder,
+                                          double* seconds = nullptr, double* sentSeconds = nullptr) {
     const QFileInfo info(path);
     QElapsedTimer timer;
     timer.start();
@@ -205,7 +204,7 @@ int RunPeakRss(const QStringList& args) {
     if (!stack || args.size() != 5)
         return 2;
     try {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, *stack);
         const long ready = PeakRssKib();
         const auto file = PutUntilListed(engine, args[2], args[3]);
@@ -275,9 +274,9 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     const qint64 sectionBytes = TStoredMessageComposer::Base64Size(size);
 
     TProbe probe(stack);
-    TAccountCleanup cleanup{probe, TGmailStorageImpl::ToMailboxName(folder), {plainName, refName}};
+    TAccountCleanup cleanup{probe, TStorageEngine::ToMailboxName(folder), {plainName, refName}};
     cleanup.RootExisted = probe.Exists(Root);
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine, stack);
     const TCurlReference curl(stack, dir.path());
 

@@ -49,7 +49,7 @@ QStringList PlanDownloadTargets(const TFileInfos& files, const QString& output, 
         for (const auto& file : files) {
             QString safe;
             try {
-                safe = TGmailStorageImpl::SafeFileName(file->FileName);
+                safe = TStorageEngine::SafeFileName(file->FileName);
             } catch (const std::exception& e) {
                 throw ECliError(PrintableName(QString::fromUtf8(e.what())));
             }

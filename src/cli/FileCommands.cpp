@@ -16,7 +16,7 @@ const QString FolderHelp = QStringLiteral("\"/\" (the top folder), a name below 
                                           "name (_SB/a/b).");
 
 QString Canonical(const QString& folder) {
-    QString mailbox = TGmailStorageImpl::ToMailboxName(folder);
+    QString mailbox = TStorageEngine::ToMailboxName(folder);
     while (mailbox.endsWith(QLatin1Char('/')))
         mailbox.chop(1);
     return mailbox;
@@ -46,7 +46,7 @@ int RunRemove(TCliContext& context, const QStringList& args) {
 
     TProgressLine progress(context.Err(), context.ProgressMode(), TerminalWidth());
     TFileInfos removed;
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) {
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) {
         const TFileInfos listing = ListExistingFolder(engine, folder);
         removed = SelectStoredFiles(listing, names, parser.isSet(all), Canonical(folder));
         engine.DeleteFiles(folder, WholeMessages(removed, listing));
@@ -87,7 +87,7 @@ int RunMove(TCliContext& context, const QStringList& args) {
 
     TProgressLine progress(context.Err(), context.ProgressMode(), TerminalWidth());
     TFileInfos moved;
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) {
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) {
         const TFileInfos listing = ListExistingFolder(engine, source);
         moved = SelectStoredFiles(listing, names, parser.isSet(all), Canonical(source));
         const TFileInfos messages = WholeMessages(moved, listing);

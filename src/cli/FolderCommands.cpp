@@ -35,10 +35,10 @@ std::optional<QStringList> Folders(TCliContext& context, const QStringList& args
 // Removing or renaming the top folder would take every stored file out of reach at once; an
 // empty argument maps to it too, so `rmdir "$UNSET"` must not get there.
 void RefuseTopFolder(const QString& folder, const char* command) {
-    QString mailbox = TGmailStorageImpl::ToMailboxName(folder);
+    QString mailbox = TStorageEngine::ToMailboxName(folder);
     while (mailbox.endsWith(QLatin1Char('/')))
         mailbox.chop(1);
-    if (mailbox == QLatin1String(TGmailStorageImpl::RootMailbox))
+    if (mailbox == QLatin1String(TStorageEngine::RootMailbox))
         throw ECliUsage(QStringLiteral("%1 does not change the top folder (\"%2\" is it).")
                             .arg(QLatin1String(command), folder));
 }
@@ -50,7 +50,7 @@ int RunFolders(TCliContext& context, const QStringList& args) {
                  "Lists the folders as mailbox names, one per line, in the server's order.", {}))
         return 0;
     QStringList folders;
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) { folders = engine.ListFolders(); });
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) { folders = engine.ListFolders(); });
     for (const QString& folder : folders)
         context.Out() << PrintableName(folder) << '\n';
     return 0;
@@ -61,7 +61,7 @@ int RunMkdir(TCliContext& context, const QStringList& args) {
                                  {QStringLiteral("FOLDER")});
     if (!folders)
         return 0;
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) { engine.CreateFolder(folders->at(0)); });
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) { engine.CreateFolder(folders->at(0)); });
     return 0;
 }
 
@@ -73,7 +73,7 @@ int RunRmdir(TCliContext& context, const QStringList& args) {
     if (!folders)
         return 0;
     RefuseTopFolder(folders->at(0), "rmdir");
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) { engine.DeleteFolder(folders->at(0)); });
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) { engine.DeleteFolder(folders->at(0)); });
     return 0;
 }
 
@@ -85,6 +85,6 @@ int RunMvdir(TCliContext& context, const QStringList& args) {
         return 0;
     RefuseTopFolder(folders->at(0), "mvdir");
     TCliSession(context).Run(
-        false, [&](TGmailStorageImpl& engine) { engine.RenameFolder(folders->at(0), folders->at(1)); });
+        false, [&](TStorageEngine& engine) { engine.RenameFolder(folders->at(0), folders->at(1)); });
     return 0;
 }

@@ -41,10 +41,10 @@ int RunGet(TCliContext& context, const QStringList& args) {
     const QString target = OptionValue(parser, output);
 
     TProgressLine progress(context.Err(), context.ProgressMode(), TerminalWidth());
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) {
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) {
         const TFileInfos listing = ListExistingFolder(engine, folder);
         const TFileInfos files =
-            SelectStoredFiles(listing, names, parser.isSet(all), TGmailStorageImpl::ToMailboxName(folder));
+            SelectStoredFiles(listing, names, parser.isSet(all), TStorageEngine::ToMailboxName(folder));
         const QStringList paths = PlanDownloadTargets(files, target, parser.isSet(force));
 
         const TFileInfo* current = nullptr;

@@ -26,7 +26,7 @@ int RunList(TCliContext& context, const QStringList& args) {
 
     TFileInfos files;
     TCliSession(context).Run(false,
-                             [&](TGmailStorageImpl& engine) { files = ListExistingFolder(engine, folder); });
+                             [&](TStorageEngine& engine) { files = ListExistingFolder(engine, folder); });
     for (const auto& file : files)
         context.Out() << file->Size << '\t' << PrintableName(file->FileName) << '\n';
     return 0;

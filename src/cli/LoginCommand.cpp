@@ -17,7 +17,7 @@ int RunLogin(TCliContext& context, const QStringList& args) {
         throw ECliUsage(
             QStringLiteral("login takes no arguments (the user name goes before it: --user NAME)."));
     TCliSession session(context);
-    session.Run(true, [](TGmailStorageImpl&) {});
+    session.Run(true, [](TStorageEngine&) {});
     context.Config().SaveUserName(session.UserName());
     context.Out() << "Connected to " << context.Config().ImapServer() << " as " << session.UserName() << '\n';
     return 0;

@@ -65,7 +65,7 @@ int RunPut(TCliContext& context, const QStringList& args) {
     }
 
     TProgressLine progress(context.Err(), context.ProgressMode(), TerminalWidth());
-    TCliSession(context).Run(false, [&](TGmailStorageImpl& engine) {
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) {
         qsizetype current = -1;
         qint64 messageTotal = 0;
         engine.SetOnUploadBegin([&](void*, qint64 total) {

@@ -12,9 +12,9 @@ QString SizeText(qint64 size) {
     return size == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(size);
 }
 
-TFileInfos ListExistingFolder(TGmailStorageImpl& engine, const QString& folder) {
+TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder) {
     engine.ConnectIfNeeded();
-    const QString mailbox = TGmailStorageImpl::ToMailboxName(folder);
+    const QString mailbox = TStorageEngine::ToMailboxName(folder);
     if (!engine.FolderExists(mailbox))
         throw ECliError(QStringLiteral("The folder \"%1\" cannot be opened: the server refused to select it. "
                                        "Does it exist? (stowbox-cli folders)")

@@ -1,18 +1,17 @@
 #pragma once
 
 #include "storage/TFileInfo.h"
+#include "storage/TStorageEngine.h"
 
 #include <QString>
 #include <QStringList>
-
-class TGmailStorageImpl;
 
 // "12 bytes", "1 byte" or "size unknown" (a listed size of -1).
 QString SizeText(qint64 size);
 
 // The folder's stored files; a folder the server will not select is an error that names it,
 // instead of the engine's connection-state error that says nothing about the folder.
-TFileInfos ListExistingFolder(TGmailStorageImpl& engine, const QString& folder);
+TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder);
 
 // The entries of a listing of mailbox that the NAMEs on a command line stand for, matched by
 // exact file name: in the order of the NAMEs, each entry once. A NAME that matches nothing, or

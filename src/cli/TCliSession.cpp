@@ -9,7 +9,7 @@
 
 TCliSession::TCliSession(TCliContext& context)
     : FContext(context), FUserName(ResolveUserName(context)), FPassword(ResolvePassword(context, FUserName)),
-      FEngine(std::make_unique<TGmailStorageImpl>()) {
+      FEngine(std::make_unique<TStorageEngine>()) {
     // The engine redacts LOGIN itself.
     if (FContext.Verbose) {
         FEngine->SetTraceHook([this](const QString& line) {
@@ -21,7 +21,7 @@ TCliSession::TCliSession(TCliContext& context)
 
 TCliSession::~TCliSession() = default;
 
-void TCliSession::Run(bool ensureRoot, const std::function<void(TGmailStorageImpl&)>& step) {
+void TCliSession::Run(bool ensureRoot, const std::function<void(TStorageEngine&)>& step) {
     try {
         ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot);
         step(*FEngine);

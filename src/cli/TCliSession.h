@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/TStorageEngine.h"
+
 #include <QString>
 
 #include <functional>
@@ -7,7 +9,6 @@
 
 class EStowboxError;
 class TCliContext;
-class TGmailStorageImpl;
 
 // One engine command of the CLI: the login's credentials, the engine configured from the
 // settings, and failures turned into what the user can act on.
@@ -25,7 +26,7 @@ public:
     // connection left open is closed afterwards. A refused login quoting the server, an unreachable
     // server naming the settings to check and an untrusted certificate pointing at the CaFile
     // setting come out as ECliError; every other failure passes unchanged.
-    void Run(bool ensureRoot, const std::function<void(TGmailStorageImpl&)>& step);
+    void Run(bool ensureRoot, const std::function<void(TStorageEngine&)>& step);
 
 private:
     [[noreturn]] void Explain(const EStowboxError& error);
@@ -34,5 +35,5 @@ private:
     TCliContext& FContext;
     QString FUserName;
     QString FPassword;
-    std::unique_ptr<TGmailStorageImpl> FEngine;
+    std::unique_ptr<TStorageEngine> FEngine;
 };

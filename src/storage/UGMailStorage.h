@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/TFileInfo.h"
+#include "storage/TStorageEngine.h"
 #include "storage/TStorageOptions.h"
 #include "storage/imap/TImapClient.h"
 

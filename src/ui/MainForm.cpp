@@ -45,8 +45,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-TForm6* Form6 = nullptr;
-
 namespace {
 
 constexpr int MainHelpContext = 40;
@@ -110,8 +108,6 @@ TForm6::~TForm6() {
     FProgress.reset();
     CloseWaitWindow();
     FConfig.reset();
-    if (Form6 == this)
-        Form6 = nullptr;
 }
 
 void TForm6::BuildLayout() {
@@ -201,7 +197,7 @@ void TForm6::BindCommands() {
     Bind(c.actAbout, &TForm6::actAboutExecute);
     connect(Button1, &QPushButton::clicked, this, [this] {
         if (!FBusy->IsBusy())
-            RunCommand(this, [this] { Button1Click(); });
+            RunCommand(this, [this] { RefreshFolderTree(); });
     });
 
     connect(trvFolders, &QTreeWidget::currentItemChanged, this,
@@ -469,10 +465,6 @@ void TForm6::actOptionsExecute() {
 void TForm6::actHelpExecute() {
     InstallHelpHook();
     FHelpHook->ShowContext(MainHelpContext);
-}
-
-void TForm6::Action1Execute() {
-    close();
 }
 
 void TForm6::actAboutExecute() {

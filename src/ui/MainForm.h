@@ -75,7 +75,8 @@ public:
     // Commands; each runs through RunCommand, which shows what it raises.
     void actOptionsExecute();
     void actHelpExecute();
-    void Action1Execute();
+    // Exit, by its form-design name.
+    void Action1Execute() { close(); }
     void actAboutExecute();
     void actCheckForUpdatesExecute();
     void actOpenFileExecute();
@@ -87,7 +88,8 @@ public:
     void actDeleteFolderExecute();
     void actViewDetailsExecute();
     void actViewIconsExecute();
-    void Button1Click();
+    // The Refresh button's handler by its form-design name.
+    void Button1Click() { RefreshFolderTree(); }
     // Enables the commands for the current selection; none that start an engine operation
     // while one runs.
     void ActionManager1Update();
@@ -159,6 +161,3 @@ private:
     QPointer<QWidget> FFocusBeforeBusy;
     TPrivateTempDir FOpenCopies;
 };
-
-// The program's main window.
-extern TForm6* Form6;

@@ -58,10 +58,6 @@ void TForm6::trvFoldersChange(QTreeWidgetItem* node) {
         RunCommand(this, [this, node] { ShowFolderFiles(node); });
 }
 
-void TForm6::Button1Click() {
-    RefreshFolderTree();
-}
-
 void TForm6::actNewFolderExecute() {
     QTreeWidgetItem* parent = FFolderTree->Selected();
     if (!parent)

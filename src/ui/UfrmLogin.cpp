@@ -80,7 +80,7 @@ void TfrmLogin::FormActivate() {
         edtPassword->setFocus();
 }
 
-void TfrmLogin::Button3Click() {
+void TfrmLogin::RunOptions() {
     // The options dialog opens over this one; whatever it returns, this dialog stays as it is.
     if (FOptionsCommand)
         FOptionsCommand->trigger();

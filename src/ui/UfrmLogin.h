@@ -17,14 +17,12 @@ public:
     // optionsCommand is the main window's Options command, run by the Options button.
     TfrmLogin(const TConfig& config, QAction* optionsCommand, QWidget* parent = nullptr);
 
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
     QLineEdit* edtUsername;
     QLineEdit* edtPassword;
-    QPushButton* Button1;
-    QPushButton* Button2;
-    QPushButton* Button3;
+
+    QPushButton* OkButton() const { return Button1; }
+    QPushButton* CancelButton() const { return Button2; }
+    QPushButton* OptionsButton() const { return Button3; }
 
     void LoadUserName();
     // Throws EConfigError naming the file when it cannot be written.
@@ -36,7 +34,17 @@ protected:
 private:
     void FormCreate();
     void FormActivate();
-    void Button3Click();
+    // The Options button: the main window's Options command, then back here.
+    void Button3Click() { RunOptions(); }
+    void RunOptions();
+
+    // Named as in the form design; the help hook and tests find them by these object names.
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
 
     const TConfig& FConfig;
     QAction* FOptionsCommand;

@@ -31,7 +31,6 @@ int main(int argc, char* argv[]) {
     QApplication::setFont(FormFont());
     UseFallbackIconTheme();
     TForm6 form;
-    Form6 = &form;
     try {
         form.FormCreate();
     } catch (const std::exception& e) {

@@ -49,7 +49,7 @@ TEndpoint TMailStack::Imaps() const {
     return endpoint;
 }
 
-void TMailStack::ConfigureEngine(TGmailStorageImpl& engine, int user) const {
+void TMailStack::ConfigureEngine(TStorageEngine& engine, int user) const {
     const QString& name = user == 1 ? User1 : User2;
     const QString& password = user == 1 ? Password1 : Password2;
     TStorageOptions options;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/TStorageEngine.h"
 #include "storage/net/TEndpoint.h"
 
 #include <QByteArray>
@@ -7,8 +8,6 @@
 #include <QString>
 
 #include <optional>
-
-class TGmailStorageImpl;
 
 // The private mail stack that scripts/test started, as its env file describes it
 // (STOWBOX_MAILSTACK_ENV). Tests that need it skip when it is absent.
@@ -29,7 +28,7 @@ struct TMailStack {
     TEndpoint Imaps() const;
     // The engine as the window sets it up for user 1 (alice) or 2 (bob): IMAP over implicit TLS,
     // submission with STARTTLS and the same login, the stack's CA trusted.
-    void ConfigureEngine(TGmailStorageImpl& engine, int user) const;
+    void ConfigureEngine(TStorageEngine& engine, int user) const;
 };
 
 // A stored-file message as the upload sends it, the file's bytes encrypted with the default

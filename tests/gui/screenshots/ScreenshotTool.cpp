@@ -60,7 +60,7 @@ void Save(QWidget* window, const QString& dir, const char* name) {
 
 // Empties the account's storage and stores a few folders and files.
 void Seed(const TMailStack& stack, const QTemporaryDir& dir) {
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     TStorageOptions options;
     options.CaFile = stack.CaFile;
     engine.SetOptions(options);
@@ -105,14 +105,13 @@ int main(int argc, char* argv[]) {
     WriteStackSettings(settings, *stack);
 
     TForm6 form({settings, [] { throw TQuit(); }, QString(), UnreachableVersionService});
-    Form6 = &form;
     TModalDriver driver;
     driver.Then([&](QWidget* modal) {
         auto* login = static_cast<TfrmLogin*>(modal);
         login->edtUsername->setText(stack->User1);
         login->edtPassword->setText(stack->Password1);
         Save(login, out, "login.png");
-        login->Button1->click();
+        login->OkButton()->click();
     });
     form.FormCreate();
     form.show();

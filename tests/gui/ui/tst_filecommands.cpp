@@ -131,10 +131,10 @@ private:
     const QString FFolder = QStringLiteral("_SB/gui-files");
     const QString FTarget = QStringLiteral("_SB/gui-files-target");
 
-    void Configure(TGmailStorageImpl& engine) const { FStack->ConfigureEngine(engine, 2); }
+    void Configure(TStorageEngine& engine) const { FStack->ConfigureEngine(engine, 2); }
 
     void RemoveFolders() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         const QStringList folders = engine.ListFolders();
         for (const QString& folder : {FFolder, FTarget}) {
@@ -144,7 +144,7 @@ private:
     }
 
     void Append(const QString& folder, const TStored& file) {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         TImapClient& imap = engine.Imap();
         QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
@@ -156,7 +156,7 @@ private:
 
     // The folder made anew, holding these files in this order.
     void Store(const QString& folder, const TStoredFiles& files) {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         if (engine.ListFolders().contains(folder))
             engine.DeleteFolder(folder);
@@ -166,14 +166,14 @@ private:
     }
 
     QStringList ServerNames(const QString& folder) {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         return Names(engine.ListFiles(folder));
     }
 
     // What the server holds for the file of this name, decrypted.
     QByteArray ServerContent(const QString& folder, const QString& name) {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         for (const auto& file : engine.ListFiles(folder)) {
             if (file->FileName == name) {
@@ -251,7 +251,7 @@ void TestFileCommands::initTestCase() {
     if (!FStack)
         QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
     QVERIFY(FDir.isValid());
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     engine.EnsureRootFolder();
     RemoveFolders();
@@ -399,7 +399,7 @@ void TestFileCommands::openTakesTheFirstSelectedEntry() {
     // zero.txt goes from the server behind the window's back: the download fails, the error
     // is shown, and nothing is handed to the desktop.
     {
-        TGmailStorageImpl other;
+        TStorageEngine other;
         Configure(other);
         const TFileInfos stored = other.ListFiles(FFolder);
         QCOMPARE(stored.first()->FileName, QStringLiteral("zero.txt"));
@@ -622,7 +622,7 @@ void TestFileCommands::droppedFolderIsRefusedBeforeAnyUpload() {
     QCOMPARE(ServerNames(FFolder), QStringList());
     QCOMPARE(ListedNames(*form), QStringList());
     // Not even the file before it was sent: nothing of it in the transit mailbox either.
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     TImapClient& imap = engine.Imap();
     QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));

@@ -38,11 +38,11 @@ private:
     std::unique_ptr<TForm6> FForm;
     std::unique_ptr<TModalDriver> FDriver;
 
-    void Configure(TGmailStorageImpl& engine) const { FStack->ConfigureEngine(engine, 1); }
+    void Configure(TStorageEngine& engine) const { FStack->ConfigureEngine(engine, 1); }
 
     // The folders below Base as the server has them now, relative to it, sorted.
     QStringList ServerFolders() const {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         QStringList below;
         for (const QString& folder : engine.ListFolders()) {
@@ -55,7 +55,7 @@ private:
 
     // Base on the server holds exactly these folders, and the window shows them.
     void Seed(const QStringList& folders) {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         engine.EnsureRootFolder();
         QStringList existing = engine.ListFolders().filter(QRegularExpression(u"^_SB/gui-tree(/|$)"_qs));
@@ -86,7 +86,7 @@ private:
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write("stored") == 6);
         file.close();
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         engine.UploadFiles({path}, Base + u'/' + relative);
     }
@@ -140,7 +140,7 @@ void TestFolderCommands::cleanup() {
 void TestFolderCommands::cleanupTestCase() {
     if (!FStack)
         return;
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     QStringList existing = engine.ListFolders().filter(QRegularExpression(u"^_SB/gui-tree(/|$)"_qs));
     std::sort(existing.begin(), existing.end(),
@@ -273,7 +273,7 @@ void TestFolderCommands::folderDraggedOntoTheRoot() {
     QTreeWidgetItem* root = FForm->FolderTree().RootNode();
     FForm->trvFoldersDragDrop(FForm->trvFolders, FForm->trvFolders->visualItemRect(root).center());
 
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     const QStringList all = engine.ListFolders();
     QVERIFY(all.contains(QStringLiteral("_SB/b")) && all.contains(QStringLiteral("_SB/b/c")));
@@ -320,7 +320,7 @@ void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
     Seed({QStringLiteral("a"), QStringLiteral("b")});
     Upload(QStringLiteral("a"), QStringLiteral("in-a.txt"));
     Select(QStringLiteral("a"));
-    TGmailStorageImpl other;
+    TStorageEngine other;
     Configure(other);
     other.CreateFolder(Base + QStringLiteral("/a/fresh"));
     FForm->Button1->click();

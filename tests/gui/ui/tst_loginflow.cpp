@@ -77,7 +77,7 @@ private:
         TfrmLogin* login = Login(modal);
         login->edtUsername->setText(user);
         login->edtPassword->setText(password);
-        login->Button1->click();
+        login->OkButton()->click();
     }
 
 private slots:
@@ -176,10 +176,10 @@ void TestLoginFlow::failedAttemptsAskAgainWithTheFieldsKept() {
         TfrmLogin* login = Login(modal);
         if (failure == u"port") {
             // The user fixes the port through Options; this attempt uses it.
-            login->Button3->click();
+            login->OptionsButton()->click();
         }
         login->edtPassword->setText(FStack->Password1);
-        login->Button1->click();
+        login->OkButton()->click();
     });
     if (failure == u"port") {
         driver.Then([&](QWidget* modal) {
@@ -214,7 +214,7 @@ void TestLoginFlow::failedAttemptsAskAgainWithTheFieldsKept() {
 void TestLoginFlow::cancelEndsTheProgramBeforeTheCallbacksAreBound() {
     TForm6 form(Setup(NewSettings()));
     TModalDriver driver;
-    driver.Then([](QWidget* modal) { Login(modal)->Button2->click(); });
+    driver.Then([](QWidget* modal) { Login(modal)->CancelButton()->click(); });
     QVERIFY_THROWS_EXCEPTION(TQuitCalled, form.FormCreate());
     QVERIFY(!form.Progress().Bound());
     QVERIFY(!form.isVisible());
@@ -255,7 +255,7 @@ void TestLoginFlow::newImapServerInOptionsLogsInAgain() {
 
     // Another name of the same server, one its certificate also carries.
     const QString newServer = QStringLiteral("localhost");
-    TGmailStorageImpl& engine = *form.Storage();
+    TStorageEngine& engine = *form.Storage();
     if (!engine.ListFolders().contains(QStringLiteral("_SB/gui-relogin")))
         engine.CreateFolder(QStringLiteral("_SB/gui-relogin"));
     driver.Then([&](QWidget* modal) {
@@ -275,7 +275,7 @@ void TestLoginFlow::newImapServerInOptionsLogsInAgain() {
         freshDialog =
             Login(modal)->edtUsername->text() == FStack->User1 && Login(modal)->edtPassword->text().isEmpty();
         Login(modal)->edtPassword->setText(FStack->Password1);
-        Login(modal)->Button1->click();
+        Login(modal)->OkButton()->click();
     });
     form.actOptionsExecute();
     engine.DeleteFolder(QStringLiteral("_SB/gui-relogin"));
@@ -305,9 +305,9 @@ void TestLoginFlow::optionsFromTheLoginDialogServeTheNextAttempt() {
     driver.Then([&](QWidget* modal) { Enter(modal, FStack->User1, FStack->Password1); });
     driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("OK")); });
     driver.Then([&](QWidget* modal) {
-        Login(modal)->Button3->click();
+        Login(modal)->OptionsButton()->click();
         // Back in the same dialog with its fields unchanged; this attempt uses the new server.
-        Login(modal)->Button1->click();
+        Login(modal)->OkButton()->click();
     });
     driver.Then([&](QWidget* modal) {
         auto* options = qobject_cast<TfrmConfig*>(modal);
@@ -400,7 +400,7 @@ void TestLoginFlow::smtpLoginFollowsTheSettingsOfTheMoment() {
 void TestLoginFlow::cleanupTestCase() {
     if (!FStack)
         return;
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     TStorageOptions options;
     options.CaFile = FStack->CaFile;
     engine.SetOptions(options);

@@ -386,9 +386,9 @@ void TestOptionsDialog::optionsCommand() {
         driver.Then([&](QWidget* modal) {
             auto* login = qobject_cast<TfrmLogin*>(modal);
             QVERIFY(login);
-            login->Button3->click();
+            login->OptionsButton()->click();
             QVERIFY(form.LoggingIn());
-            login->Button2->click();
+            login->CancelButton()->click();
         });
         driver.Then(editOptions);
         QVERIFY_THROWS_EXCEPTION(TQuitCalled, form.FormCreate());

@@ -50,10 +50,10 @@ private:
 
     QString WriteFile(const QString& name, qsizetype size) { return WriteTestFile(FDir.path(), name, size); }
 
-    void Configure(TGmailStorageImpl& engine) const { FStack->ConfigureEngine(engine, 2); }
+    void Configure(TStorageEngine& engine) const { FStack->ConfigureEngine(engine, 2); }
 
     // Binds the engine to the display, recording the dialog after every handler.
-    static void BindRecording(TGmailStorageImpl& engine, TProgressDisplay& display, QList<TStep>& steps) {
+    static void BindRecording(TStorageEngine& engine, TProgressDisplay& display, QList<TStep>& steps) {
         const auto record = [&display, &steps](const char* handler) {
             const TfrmProgress* dialog = display.ProgressDialog();
             steps << TStep{QLatin1String(handler),
@@ -103,7 +103,7 @@ void TestProgress::initTestCase() {
     FStack = TMailStack::FromEnvironment();
     if (!FStack)
         QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     engine.EnsureRootFolder();
     if (engine.ListFolders().contains(FFolder))
@@ -113,7 +113,7 @@ void TestProgress::initTestCase() {
 void TestProgress::cleanupTestCase() {
     if (!FStack)
         return;
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     if (engine.ListFolders().contains(FFolder))
         engine.DeleteFolder(FFolder);
@@ -123,7 +123,7 @@ void TestProgress::batchUploadThenDownload() {
     QWidget owner;
     owner.show();
     TProgressDisplay display(&owner);
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     QList<TStep> steps;
     BindRecording(engine, display, steps);
@@ -205,7 +205,7 @@ void TestProgress::batchUploadThenDownload() {
 void TestProgress::failedUploadClosesTheDialog() {
     QWidget owner;
     TProgressDisplay display(&owner);
-    TGmailStorageImpl engine;
+    TStorageEngine engine;
     Configure(engine);
     QList<TStep> steps;
     BindRecording(engine, display, steps);

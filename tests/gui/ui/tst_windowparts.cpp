@@ -273,7 +273,7 @@ void TestWindowParts::helpViewerUsableFromModalDialog() {
     driver.Then([&](QWidget* modal) {
         QTest::keyClick(static_cast<TfrmLogin*>(modal)->edtUsername, Qt::Key_F1);
         parentWhileOpen = hook.Viewer() ? hook.Viewer()->parentWidget() : nullptr;
-        static_cast<TfrmLogin*>(modal)->Button2->click();
+        static_cast<TfrmLogin*>(modal)->CancelButton()->click();
     });
     login.exec();
     QCOMPARE(hook.CurrentContext(), 100);

@@ -28,7 +28,7 @@ class TestEngineFolders : public QObject {
 private:
     std::optional<TMailStack> FStack;
 
-    void Configure(TGmailStorageImpl& engine, bool ensureRoot, const QString& password, bool trustCa = true) {
+    void Configure(TStorageEngine& engine, bool ensureRoot, const QString& password, bool trustCa = true) {
         TStorageOptions options;
         options.CaFile = trustCa ? FStack->CaFile : QString();
         options.ConnectTimeout = 10;
@@ -40,7 +40,7 @@ private:
 
     // Removes every folder below the root, deepest first, and the root itself.
     void RemoveAllFolders() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, false, FStack->Password2);
         QStringList folders = engine.ListFolders();
         std::sort(folders.begin(), folders.end(),
@@ -64,7 +64,7 @@ private slots:
     void loginWithAGoodPasswordCreatesTheRootOnce() {
         RemoveAllFolders();
         QStringList sent;
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         engine.SetTraceHook([&](const QString& line) {
             if (line.startsWith(u"IMAP C: "))
                 sent << line.mid(8);
@@ -82,7 +82,7 @@ private slots:
     }
 
     void loginWithAWrongPasswordFailsAndLeavesNothingOpen() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         try {
             Configure(engine, true, QStringLiteral("not the password"));
             QFAIL("a wrong password must not log in");
@@ -111,7 +111,7 @@ private slots:
     void certificateChecks() {
         QFETCH(bool, trustCa);
         QFETCH(bool, wrongName);
-        TGmailStorageImpl engine(wrongName ? std::make_shared<TWrongNameFactory>() : nullptr);
+        TStorageEngine engine(wrongName ? std::make_shared<TWrongNameFactory>() : nullptr);
         try {
             Configure(engine, true, FStack->Password2, trustCa);
             QFAIL("the connection must not be trusted");
@@ -132,7 +132,7 @@ private slots:
 
     void folderNamesTravelUnchanged() {
         QFETCH(QString, name);
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, true, FStack->Password2);
         const QString mailbox = QStringLiteral("_SB/") + name;
         engine.CreateFolder(name); // relative to the root
@@ -149,7 +149,7 @@ private slots:
     }
 
     void renameMovesChildren() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, true, FStack->Password2);
         engine.CreateFolder(QStringLiteral("_SB/parent"));
         engine.CreateFolder(QStringLiteral("parent/child"));
@@ -163,7 +163,7 @@ private slots:
     }
 
     void refusedFolderCommandsCarryTheServerReply() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, true, FStack->Password2);
         QVERIFY_THROWS_EXCEPTION(EStorageError, engine.DeleteFolder(QStringLiteral("never existed")));
         QVERIFY_THROWS_EXCEPTION(

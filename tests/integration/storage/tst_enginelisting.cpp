@@ -11,7 +11,7 @@ private:
     std::optional<TMailStack> FStack;
     const QString FFolder = QStringLiteral("_SB/listing");
 
-    void Configure(TGmailStorageImpl& engine) {
+    void Configure(TStorageEngine& engine) {
         TStorageOptions options;
         options.CaFile = FStack->CaFile;
         engine.SetOptions(options);
@@ -19,7 +19,7 @@ private:
                          FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
     }
 
-    void Append(TGmailStorageImpl& engine, const QByteArray& message, QByteArrayView flags = {}) {
+    void Append(TStorageEngine& engine, const QByteArray& message, QByteArrayView flags = {}) {
         TImapClient& imap = engine.Imap();
         QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
         const TImapResult result = imap.append(FFolder, flags, message);
@@ -32,7 +32,7 @@ private slots:
         FStack = TMailStack::FromEnvironment();
         if (!FStack)
             QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         if (engine.ListFolders().contains(FFolder))
             engine.DeleteFolder(FFolder);
@@ -40,7 +40,7 @@ private slots:
     }
 
     void listsNamesSizesAndIdentity() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         const QString user = FStack->User2;
         Append(engine,
@@ -75,7 +75,7 @@ private slots:
     }
 
     void topFolderAndEmptyFolder() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         engine.CreateFolder(QStringLiteral("listing-empty"));
         QVERIFY(engine.ListFiles(QStringLiteral("listing-empty")).isEmpty());
@@ -84,7 +84,7 @@ private slots:
     }
 
     void missingFolderFailsWithTheStateError() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         try {
             engine.ListFiles(QStringLiteral("no such folder"));
@@ -99,7 +99,7 @@ private slots:
     void cleanupTestCase() {
         if (!FStack)
             return;
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         engine.DeleteFolder(FFolder);
     }

@@ -15,7 +15,7 @@ private:
     QTemporaryDir FDir;
     const QString FFolder = QStringLiteral("_SB/transfer");
 
-    void Configure(TGmailStorageImpl& engine) {
+    void Configure(TStorageEngine& engine) {
         TStorageOptions options;
         options.CaFile = FStack->CaFile;
         options.DeliveryTimeout = 30;
@@ -39,7 +39,7 @@ private:
     }
 
     // Inbox messages that are not flagged \Deleted; the upload must leave none of its own.
-    int InboxCount(TGmailStorageImpl& engine) {
+    int InboxCount(TStorageEngine& engine) {
         TImapClient& imap = engine.Imap();
         imap.connectAndLogin(FStack->User2, FStack->Password2);
         imap.select(QStringLiteral("INBOX"));
@@ -54,7 +54,7 @@ private slots:
         FStack = TMailStack::FromEnvironment();
         if (!FStack)
             QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         engine.EnsureRootFolder();
         for (const QString& folder : engine.ListFolders()) {
@@ -79,7 +79,7 @@ private slots:
         const QByteArray data = TestBytes(size, quint32(size));
         const QString path = WriteFile(name, data);
 
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         QList<qint64> begins;
         engine.SetOnUploadBegin([&](void*, qint64 total) { begins << total; });
@@ -110,7 +110,7 @@ private slots:
     }
 
     void uploadIntoAMissingFolderCreatesIt() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/new sub");
         engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "abc")}, folder);
@@ -120,7 +120,7 @@ private slots:
     }
 
     void sameNameTwiceThenDeleteAndMove() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/twice");
         const QString other = FFolder + QStringLiteral("/other");
@@ -160,7 +160,7 @@ private slots:
     }
 
     void downloadReplacesOrKeepsTheOldFile() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/replace");
         engine.UploadFiles({WriteFile(QStringLiteral("r.txt"), "new content")}, folder);
@@ -184,7 +184,7 @@ private slots:
     }
 
     void downloadFilesUsesSafeNames() {
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         const QString folder = FFolder + QStringLiteral("/many");
         engine.UploadFiles(
@@ -203,7 +203,7 @@ private slots:
     void cleanupTestCase() {
         if (!FStack)
             return;
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine);
         QStringList folders = engine.ListFolders().filter(FFolder);
         std::sort(folders.begin(), folders.end(), std::greater<>());

@@ -65,7 +65,7 @@ private slots:
         config.SetReadTimeout(11);
         config.SetDeliveryTimeout(13);
         config.SetContainerPassphrase("a phrase of our own");
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
         const TEndpoint& imap = engine.Imap().endpoint();
         QCOMPARE(imap.host, QStringLiteral("imap.example.test"));
@@ -102,7 +102,7 @@ private slots:
             config.SetImapPort(port);
         else
             config.SetSMTPPort(port);
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         try {
             ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
             QFAIL("a port outside 1 to 65535 was accepted");

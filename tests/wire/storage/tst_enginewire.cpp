@@ -16,7 +16,7 @@ QString StateError(const QString& state) {
         .arg(state);
 }
 
-void Configure(TGmailStorageImpl& engine, const TScriptedPeer& peer, bool ensureRoot) {
+void Configure(TStorageEngine& engine, const TScriptedPeer& peer, bool ensureRoot) {
     TStorageOptions options;
     options.ConnectTimeout = 5;
     options.ReadTimeout = 5;
@@ -27,7 +27,7 @@ void Configure(TGmailStorageImpl& engine, const TScriptedPeer& peer, bool ensure
 }
 
 // Runs one engine operation by name, so a table row can say which one it exercises.
-void RunOperation(TGmailStorageImpl& engine, const QString& name) {
+void RunOperation(TStorageEngine& engine, const QString& name) {
     if (name == u"login")
         engine.EnsureRootFolder();
     else if (name == u"folders")
@@ -109,7 +109,7 @@ private slots:
         QFETCH(QString, script);
         QFETCH(QString, error);
         TScriptedPeer peer(script);
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, peer, false);
         QString raised;
         try {
@@ -147,7 +147,7 @@ private slots:
                            "C: C5 FETCH 4:5,9 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
                            fetchReply(4, 40, "four", 4) + fetchReply(5, 50, "five", 5) +
                            fetchReply(9, 90, "nine", 9) + "S: C5 OK done\n" + Logout(6));
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, peer, false);
         const TFileInfos files = engine.ListFiles(QStringLiteral("/"));
         QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
@@ -170,7 +170,7 @@ private slots:
             "S: * LIST () \"/\" _SB\nS: * LIST () \"/\" \"_SB/&-bad&\"\nS: * LIST () \"/\" Inbox\n"
             "S: C3 OK done\n" +
             Logout(4));
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, peer, false);
         const QStringList folders = engine.ListFolders();
         QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
@@ -185,7 +185,7 @@ private slots:
                            "C: C5 CREATE \"_SB\"\nS: C5 OK done\n" +
                            Logout(6) + "accept\n" + LoggedIn + "C: C3 LIST \"\" *\nS: C3 OK done\n" +
                            Logout(4));
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, peer, true);
         engine.ListFolders(); // a later operation connects afresh
         QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
@@ -194,7 +194,7 @@ private slots:
     void nextOperationReconnectsAfterADrop() {
         TScriptedPeer peer(LoggedIn + "C: C3 LIST \"\" *\nreset\naccept\n" + LoggedIn +
                            "C: C3 LIST \"\" *\nS: * LIST () \"/\" _SB\nS: C3 OK done\n" + Logout(4));
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, peer, false);
         QVERIFY_THROWS_EXCEPTION(std::exception, engine.ListFolders());
         QVERIFY(!engine.Imap().isConnected());
@@ -209,7 +209,7 @@ private slots:
                            "C: C4 SELECT \"_SB/missing\"\nS: C4 NO no such mailbox\n"
                            "C: C5 SELECT \"_SB/a\"\nS: C5 OK done\n" +
                            Logout(6));
-        TGmailStorageImpl engine;
+        TStorageEngine engine;
         Configure(engine, peer, false);
         QVERIFY(engine.ConnectIfNeeded());
         engine.SelectFolder(QStringLiteral("a"));

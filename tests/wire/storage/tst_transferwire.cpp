@@ -67,7 +67,7 @@ QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray&
 }
 
 // Draws known boundaries so a script can answer with them.
-class TTestEngine : public TGmailStorageImpl {
+class TTestEngine : public TStorageEngine {
 public:
     mutable int Drawn = 0;
 
@@ -90,7 +90,7 @@ private:
         return path;
     }
 
-    void Configure(TGmailStorageImpl& engine, const TScriptedPeer& imap, const TScriptedPeer& smtp,
+    void Configure(TStorageEngine& engine, const TScriptedPeer& imap, const TScriptedPeer& smtp,
                    bool smtpTls = false, int deliveryTimeout = 5) {
         TStorageOptions options;
         options.ConnectTimeout = 5;
