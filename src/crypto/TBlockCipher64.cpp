@@ -62,11 +62,7 @@ void TBlockCipher64::EncryptCbc(const void* input, void* output, qsizetype lengt
         EncryptBlock(FChainValue.data(), FChainValue.data());
         std::memcpy(out, FChainValue.data(), 8);
     }
-    if (length > 0) {
-        EncryptBlock(FChainValue.data(), FChainValue.data());
-        for (qsizetype i = 0; i < length; ++i)
-            out[i] = in[i] ^ FChainValue[i];
-    }
+    CbcResidualBlock(in, out, length);
 }
 
 void TBlockCipher64::DecryptCbc(const void* input, void* output, qsizetype length) {
@@ -81,11 +77,15 @@ void TBlockCipher64::DecryptCbc(const void* input, void* output, qsizetype lengt
         std::memcpy(out, plain.data(), 8);
         FChainValue = cipherText;
     }
-    if (length > 0) {
-        EncryptBlock(FChainValue.data(), FChainValue.data());
-        for (qsizetype i = 0; i < length; ++i)
-            out[i] = in[i] ^ FChainValue[i];
-    }
+    CbcResidualBlock(in, out, length);
+}
+
+void TBlockCipher64::CbcResidualBlock(const quint8* in, quint8* out, qsizetype length) {
+    if (length <= 0)
+        return;
+    EncryptBlock(FChainValue.data(), FChainValue.data());
+    for (qsizetype i = 0; i < length; ++i)
+        out[i] = in[i] ^ FChainValue[i];
 }
 
 // NIST SP 800-38A, 6.3: CFB with an 8-bit segment.

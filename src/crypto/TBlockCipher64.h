@@ -25,6 +25,11 @@ public:
 protected:
     using Block = std::array<quint8, 8>;
 
+    // Residual-block termination, the same in both directions: the last partial block is XORed
+    // with the encrypted chain value, which becomes the chain value, so the output keeps the
+    // input's length. Nothing happens for a length of 0.
+    void CbcResidualBlock(const quint8* in, quint8* out, qsizetype length);
+
     Block FInitVector{};
     Block FChainValue{};
 };

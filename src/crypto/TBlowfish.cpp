@@ -99,17 +99,9 @@ void TBlowfish::EncryptCbc(const void* input, void* output, qsizetype length) {
         Store(cl, out);
         Store(cr, out + 4);
     }
-    if (length > 0) {
-        Encipher(FKey, cl, cr);
-        quint8 pad[8];
-        Store(cl, pad);
-        Store(cr, pad + 4);
-        for (qsizetype i = 0; i < length; ++i)
-            out[i] = in[i] ^ pad[i];
-        OPENSSL_cleanse(pad, sizeof pad);
-    }
     Store(cl, FChainValue.data());
     Store(cr, FChainValue.data() + 4);
+    CbcResidualBlock(in, out, length);
 }
 
 void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
@@ -141,17 +133,9 @@ void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
         cl = nextL;
         cr = nextR;
     }
-    if (length > 0) {
-        Encipher(FKey, cl, cr);
-        quint8 pad[8];
-        Store(cl, pad);
-        Store(cr, pad + 4);
-        for (qsizetype i = 0; i < length; ++i)
-            out[i] = in[i] ^ pad[i];
-        OPENSSL_cleanse(pad, sizeof pad);
-    }
     Store(cl, FChainValue.data());
     Store(cr, FChainValue.data() + 4);
+    CbcResidualBlock(in, out, length);
 }
 
 void TBlowfish::Wipe() {
