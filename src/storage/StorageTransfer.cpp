@@ -114,18 +114,16 @@ void TGmailStorageImpl::DeleteFiles(const QString& folder, const TFileInfos& fil
 
 // RFC 6851 UID MOVE where offered; else UID COPY, then the originals flagged and expunged.
 void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& source,
-                                     const QString& destination) {
+                                     const QString& destination, const std::function<void()>& answered) {
     const QString what = QStringLiteral("Cannot move files from \"%1\" to \"%2\"").arg(source, destination);
-    if (FImap.hasCapability("MOVE")) {
-        const TImapResult move = FImap.uidMove(uids, destination);
-        if (!move.ok())
-            throw EStorageError::Refused(what, move.text());
-        return;
-    }
-    const TImapResult copy = FImap.uidCopy(uids, destination);
-    if (!copy.ok())
-        throw EStorageError::Refused(what, copy.text());
-    RemoveMessages(uids, what);
+    const bool move = FImap.hasCapability("MOVE");
+    const TImapResult first = move ? FImap.uidMove(uids, destination) : FImap.uidCopy(uids, destination);
+    if (answered)
+        answered();
+    if (!first.ok())
+        throw EStorageError::Refused(what, first.text());
+    if (!move)
+        RemoveMessages(uids, what);
 }
 
 void TGmailStorageImpl::MoveFiles(const TFileInfos& files, const QString& source,

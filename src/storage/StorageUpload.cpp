@@ -266,24 +266,14 @@ QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending,
                     .arg(FOptions.DeliveryTimeout)
                     .arg(mailbox, left.join(QStringLiteral(", "))));
         }
-        const QByteArray set = QByteArray::number(uid);
-        bool moved = false;
-        if (FImap.hasCapability("MOVE")) {
-            moved = FImap.uidMove(set, mailbox).ok();
-            if (FOnUploadWork)
-                FOnUploadWork(this, FStatusText, total + 150);
-        } else {
-            moved = FImap.uidCopy(set, mailbox).ok();
-            if (FOnUploadWork)
-                FOnUploadWork(this, FStatusText, total + 150);
-            if (moved) {
-                FImap.uidStore(set, "+FLAGS.SILENT", "(\\Deleted)");
-                if (FImap.hasCapability("UIDPLUS"))
-                    FImap.uidExpunge(set);
-            }
-        }
-        if (!moved)
+        try {
+            MoveMessages(QByteArray::number(uid), QStringLiteral("INBOX"), mailbox, [&] {
+                if (FOnUploadWork)
+                    FOnUploadWork(this, FStatusText, total + 150);
+            });
+        } catch (const EStorageError&) {
             left << pending[i].FileName;
+        }
     }
     return left;
 }

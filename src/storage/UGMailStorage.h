@@ -117,7 +117,10 @@ private:
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
     void FetchStoredFile(const TFileInfo& file, const QString& destination);
     void RemoveMessages(const QByteArray& uids, const QString& what);
-    void MoveMessages(const QByteArray& uids, const QString& source, const QString& destination);
+    // RFC 6851 UID MOVE where offered, else UID COPY and the originals removed; answered runs
+    // once the server answered the move or copy, whatever it said.
+    void MoveMessages(const QByteArray& uids, const QString& source, const QString& destination,
+                      const std::function<void()>& answered = {});
     void SendFiles(const QStringList& paths, QList<TPendingMove>& pending);
     quint32 WaitForDelivery(const TPendingMove& pending);
     QStringList MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total);
