@@ -11,29 +11,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// Every file is checked before the password is asked for or a server is reached.
-void RequireUploadable(const QStringList& paths) {
-    QStringList problems;
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        const QString shown = QDir::toNativeSeparators(path);
-        if (!info.exists())
-            problems << QStringLiteral("Cannot upload %1: there is no such file.").arg(shown);
-        else if (info.isDir())
-            problems << QStringLiteral("Cannot upload %1: it is a directory.").arg(shown);
-        else if (!info.isFile())
-            problems << QStringLiteral("Cannot upload %1: it is not a regular file.").arg(shown);
-        else if (!info.isReadable())
-            problems << QStringLiteral("Cannot upload %1: it is not readable.").arg(shown);
-    }
-    if (!problems.isEmpty())
-        throw ECliError(problems.join(QLatin1Char('\n')));
-}
-
-} // namespace
-
 int RunPut(TCliContext& context, const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -54,7 +31,9 @@ int RunPut(TCliContext& context, const QStringList& args) {
     if (paths.isEmpty())
         throw ECliUsage(QStringLiteral("put needs at least one FILE."));
     const QString folder = OptionValue(parser, to, QStringLiteral("/"));
-    RequireUploadable(paths);
+    // Every file is checked before the password is asked for or a server is reached.
+    if (const QStringList problems = TStorageEngine::UploadProblems(paths); !problems.isEmpty())
+        throw ECliError(problems.join(QLatin1Char('\n')));
 
     QStringList names;
     QList<qint64> sizes;

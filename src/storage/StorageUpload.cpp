@@ -38,22 +38,6 @@ constexpr int LongestPollPauseMs = 2000;
 constexpr qsizetype CipherChunkBytes = 64 * 1024;
 constexpr qsizetype EncryptedChunksAhead = 4;
 
-void RequireUploadable(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.isFile() || !info.isReadable())
-        throw EStorageError(QStringLiteral("Cannot upload \"%1\": it is not a readable file.")
-                                .arg(QDir::toNativeSeparators(path)),
-                            TErrorKind::ekLocalFile);
-    if (info.size() >= ContainerSizeLimit)
-        throw EStorageError(
-            QStringLiteral("Cannot upload \"%1\": it has %2 bytes, and files of 4 GiB (%3 bytes) or "
-                           "more cannot be stored.")
-                .arg(QDir::toNativeSeparators(path))
-                .arg(info.size())
-                .arg(ContainerSizeLimit),
-            TErrorKind::ekLocalFile);
-}
-
 // The file is read and encrypted on a thread of its own while this one encodes the message and
 // sends it, so the cipher's time overlaps the rest instead of adding to it. Either side stops
 // the other when it fails; a read error reaches the composer as its input's error.
@@ -111,9 +95,32 @@ QByteArray TGmailStorageImpl::NewBoundary() const {
     return TStoredMessageComposer::NewBoundary();
 }
 
+QStringList TGmailStorageImpl::UploadProblems(const QStringList& paths) {
+    QStringList problems;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        const QString shown = QDir::toNativeSeparators(path);
+        if (!info.exists())
+            problems << QStringLiteral("Cannot upload %1: there is no such file.").arg(shown);
+        else if (info.isDir())
+            problems << QStringLiteral("Cannot upload %1: it is a directory.").arg(shown);
+        else if (!info.isFile())
+            problems << QStringLiteral("Cannot upload %1: it is not a regular file.").arg(shown);
+        else if (!info.isReadable())
+            problems << QStringLiteral("Cannot upload %1: it is not readable.").arg(shown);
+        else if (info.size() >= ContainerSizeLimit)
+            problems << QStringLiteral("Cannot upload %1: it has %2 bytes, and files of 4 GiB (%3 bytes) or "
+                                       "more cannot be stored.")
+                            .arg(shown)
+                            .arg(info.size())
+                            .arg(ContainerSizeLimit);
+    }
+    return problems;
+}
+
 void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder) {
-    for (const QString& path : paths)
-        RequireUploadable(path);
+    if (const QStringList problems = UploadProblems(paths); !problems.isEmpty())
+        throw EStorageError(problems.join(QLatin1Char('\n')), TErrorKind::ekLocalFile);
 
     TConnectionScope scope(*this);
     // Runs before the scope closes the connection, on every path.
