@@ -1,5 +1,6 @@
 #include "TBenchMailStack.h"
 
+#include "MailStackEnv.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -62,11 +63,7 @@ TBenchMailStack::TBenchMailStack(const QString& directory, int firstBasePort) : 
     std::fflush(stdout);
     try {
         Mailstack({QStringLiteral("start"), FDirectory}, base);
-        for (const QByteArray& line : Mailstack({QStringLiteral("env"), FDirectory}).split('\n')) {
-            const qsizetype eq = line.indexOf('=');
-            if (eq > 0)
-                FEnv.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
-        }
+        FEnv = ParseMailStackEnv(Mailstack({QStringLiteral("env"), FDirectory}));
     } catch (...) {
         Mailstack({QStringLiteral("stop"), FDirectory}, 0, false);
         throw;

@@ -1,5 +1,6 @@
 #include "BenchMailbox.h"
 
+#include "MailStackEnv.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/TImapClient.h"
 #include "storage/mime/TStoredMessageComposer.h"
@@ -19,15 +20,7 @@ namespace {
 } // namespace
 
 std::optional<TBenchAccount> TBenchAccount::FromEnvironment(int user) {
-    QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QMap<QString, QString> env;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
-    }
+    const QMap<QString, QString> env = ReadMailStackEnv();
     TBenchAccount account;
     account.Host = env.value(QStringLiteral("MAILSTACK_HOST"));
     account.ImapsPort = env.value(QStringLiteral("MAILSTACK_IMAPS_PORT")).toUShort();

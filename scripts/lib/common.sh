@@ -36,3 +36,29 @@ stowbox_build() {
   cmake -S "$STOWBOX_ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
   cmake --build "$dir" --parallel "$(nproc)" ${1:+--target "$@"}
 }
+
+# Runs a command as root, through sudo when this shell is not root.
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+# start_private_stack DIR DEFAULT_BASE_PORT [--throwaway]
+# Installs and starts a private mail stack in DIR on MAILSTACK_BASE_PORT (DEFAULT_BASE_PORT when
+# unset), writes its env file DIR/env.sh and exports STOWBOX_MAILSTACK_DIR and
+# STOWBOX_MAILSTACK_ENV. The daemons run as other users and must enter DIR, so it is a short,
+# world-searchable directory (not mktemp -d). With --throwaway the stack is stopped and DIR
+# removed when the script exits.
+start_private_stack() {
+  local dir=$1 mailstack=$STOWBOX_ROOT/scripts/mailstack
+  export MAILSTACK_BASE_PORT=${MAILSTACK_BASE_PORT:-$2}
+  as_root "$mailstack" install
+  mkdir -p -m 755 "$dir"
+  if [ "${3:-}" = --throwaway ]; then
+    _stowbox_throwaway_stack=$dir
+    # A stack that did not stop keeps its directory, where its pid files are.
+    trap '"$STOWBOX_ROOT/scripts/mailstack" stop "$_stowbox_throwaway_stack" && rm -rf "$_stowbox_throwaway_stack"' EXIT
+  fi
+  as_root "$mailstack" start "$dir"
+  (umask 077 && as_root "$mailstack" env "$dir" >"$dir/env.sh")
+  export STOWBOX_MAILSTACK_DIR=$dir STOWBOX_MAILSTACK_ENV=$dir/env.sh
+}

@@ -1,5 +1,6 @@
 #include "TMailStack.h"
 
+#include "MailStackEnv.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TSha1.h"
 #include "storage/UGMailStorage.h"
@@ -9,16 +10,7 @@
 #include <QFile>
 
 QMap<QString, QString> TMailStack::ReadEnvironment() {
-    QMap<QString, QString> env;
-    QFile file(qEnvironmentVariable("STOWBOX_MAILSTACK_ENV"));
-    if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
-        return env;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            env.insert(QString::fromUtf8(line.left(eq)), QString::fromUtf8(line.mid(eq + 1).trimmed()));
-    }
-    return env;
+    return ReadMailStackEnv();
 }
 
 std::optional<TMailStack> TMailStack::FromEnvironment() {
