@@ -15,6 +15,9 @@ inline constexpr char SMTPUser[] = "SMTPUser";
 inline constexpr char SMTPFlag[] = "SMTPFlag"; // the SMTP password, protected
 
 inline constexpr char ContainerPassphrase[] = "ContainerPassphrase";
+inline constexpr char ContainerFormat[] = "ContainerFormat"; // 1 or 2: what uploads and encrypt write
+// One format-2 salt per account, drawn at its first use: ContainerSalts/<account, percent-encoded>.
+inline constexpr char ContainerSalts[] = "ContainerSalts";
 inline constexpr char CaFile[] = "CaFile";
 inline constexpr char ConnectTimeout[] = "ConnectTimeout";
 inline constexpr char ReadTimeout[] = "ReadTimeout";
@@ -30,6 +33,8 @@ inline constexpr int DefaultSmtpPort = 587;
 inline constexpr int DefaultConnectTimeout = 30;
 inline constexpr int DefaultReadTimeout = 120;
 inline constexpr int DefaultDeliveryTimeout = 120;
+// Format 1 stays the default so every installation sharing the pass phrase reads what is written.
+inline constexpr int DefaultContainerFormat = 1;
 
 inline constexpr char Organization[] = "Ferrowick";
 inline constexpr char Application[] = "Stowbox";

@@ -1,6 +1,7 @@
 #include "settings/UConfig.h"
 
 #include "BuildSettings.h"
+#include "crypto/ContainerFormat2.h"
 #include "settings/EConfigError.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsProtection.h"
@@ -10,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
 
 #include <limits>
 
@@ -200,6 +202,41 @@ QByteArray TConfig::ContainerPassphrase() const {
 
 void TConfig::SetContainerPassphrase(const QByteArray& value) {
     Write(SettingsKeys::ContainerPassphrase, QString::fromUtf8(value));
+}
+
+bool TConfig::UsesSharedPassphrase() const {
+    return ContainerPassphrase() == QByteArray(BuildSettings::DefaultContainerPassphrase);
+}
+
+int TConfig::ContainerFormat() const {
+    const int format = ReadIntegerOr(SettingsKeys::ContainerFormat, SettingsKeys::DefaultContainerFormat);
+    if (format != 1 && format != 2)
+        throw EConfigError(TypeError(SettingsKeys::ContainerFormat, FFilePath, "1 or 2"));
+    return format;
+}
+
+void TConfig::SetContainerFormat(int value) {
+    if (value != 1 && value != 2)
+        throw EConfigError(QStringLiteral("The container format is 1 or 2, not %1.").arg(value));
+    Write(SettingsKeys::ContainerFormat, value);
+}
+
+// A salt that cannot be read is an error, never replaced: files already stored need it.
+QByteArray TConfig::ContainerSalt(const QString& account) {
+    const QString key = QLatin1String(SettingsKeys::ContainerSalts) + u'/' +
+                        QString::fromLatin1(QUrl::toPercentEncoding(account.toLower()));
+    const QByteArray name = key.toUtf8();
+    const QString stored = ReadString(name.constData());
+    if (stored.isEmpty()) {
+        const QByteArray salt = NewContainerSalt();
+        Write(name.constData(), QString::fromLatin1(salt.toBase64()));
+        return salt;
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != ContainerFormat2::SaltBytes)
+        throw EConfigError(TypeError(name.constData(), FFilePath, "a salt of 16 bytes in base64"));
+    return decoded.decoded;
 }
 
 QString TConfig::CaFile() const {

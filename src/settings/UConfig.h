@@ -39,6 +39,14 @@ public:
 
     QByteArray ContainerPassphrase() const;
     void SetContainerPassphrase(const QByteArray& value);
+    // True while no pass phrase of the user's own is set: the shared default protects nothing
+    // against anyone who has the program.
+    bool UsesSharedPassphrase() const;
+    // 1 or 2; throws EConfigError for any other stored value.
+    int ContainerFormat() const;
+    void SetContainerFormat(int value);
+    // The account's format-2 salt; the first call for an account draws it and stores it.
+    QByteArray ContainerSalt(const QString& account);
     QString CaFile() const;
     void SetCaFile(const QString& value);
     int ConnectTimeout() const;

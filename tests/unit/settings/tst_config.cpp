@@ -149,6 +149,60 @@ private slots:
         QCOMPARE(Raw().value(SettingsKeys::SMTPFlag).toString(), stored); // same text every time
     }
 
+    void containerFormatIsOneOrTwo_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("format"); // 0: an error
+        QTest::newRow("absent") << QVariant() << 1;
+        QTest::newRow("1") << QVariant(QStringLiteral("1")) << 1;
+        QTest::newRow("2") << QVariant(QStringLiteral("2")) << 2;
+        QTest::newRow("3") << QVariant(QStringLiteral("3")) << 0;
+        QTest::newRow("0") << QVariant(QStringLiteral("0")) << 0;
+        QTest::newRow("text") << QVariant(QStringLiteral("two")) << 0;
+    }
+
+    void containerFormatIsOneOrTwo() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, format);
+        TConfig config(FFile);
+        if (stored.isValid())
+            WriteRaw({{SettingsKeys::ContainerFormat, stored}});
+        if (format == 0)
+            QVERIFY_THROWS_EXCEPTION(EConfigError, config.ContainerFormat());
+        else
+            QCOMPARE(config.ContainerFormat(), format);
+        QVERIFY_THROWS_EXCEPTION(EConfigError, config.SetContainerFormat(3));
+    }
+
+    // Drawn once per account and kept: files already stored depend on it.
+    void containerSaltPerAccount() {
+        TConfig config(FFile);
+        const QByteArray alice = config.ContainerSalt(QStringLiteral("alice@example.test"));
+        QCOMPARE(alice.size(), 16);
+        QCOMPARE(TConfig(FFile).ContainerSalt(QStringLiteral("Alice@Example.test")), alice);
+        const QByteArray bob = config.ContainerSalt(QStringLiteral("bob/x@example.test"));
+        QCOMPARE(bob.size(), 16);
+        QVERIFY(bob != alice);
+        QCOMPARE(config.ContainerSalt(QStringLiteral("bob/x@example.test")), bob);
+        QCOMPARE(Raw().childKeys().contains(QStringLiteral("ContainerSalts")), false);
+        QCOMPARE(
+            QSettings(FFile, QSettings::IniFormat).value("ContainerSalts/alice%40example.test").toString(),
+            QString::fromLatin1(alice.toBase64()));
+    }
+
+    void damagedSaltIsAnErrorNotReplaced() {
+        TConfig config(FFile);
+        WriteRaw({{"ContainerSalts/carol", QStringLiteral("c2hvcnQ=")}});
+        QVERIFY_THROWS_EXCEPTION(EConfigError, config.ContainerSalt(QStringLiteral("carol")));
+        QCOMPARE(Raw().value("ContainerSalts/carol").toString(), QStringLiteral("c2hvcnQ="));
+    }
+
+    void sharedPassphraseIsTold() {
+        TConfig config(FFile);
+        QVERIFY(config.UsesSharedPassphrase());
+        config.SetContainerPassphrase("mine");
+        QVERIFY(!config.UsesSharedPassphrase());
+    }
+
     void userNameFile() {
         TConfig config(FFile);
         QCOMPARE(config.UserNameFilePath(), FDir.filePath(QStringLiteral("stowbox.ini")));
