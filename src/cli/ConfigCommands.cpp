@@ -121,6 +121,7 @@ int ShowSettings(TCliContext& context) {
             status = 1;
         }
     }
+    context.Out() << "# SMTPPassword and ContainerPassphrase are kept in " << config.SecretPlace() << '\n';
     return status;
 }
 

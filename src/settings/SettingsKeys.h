@@ -14,7 +14,12 @@ inline constexpr char SMTPReuseCredentials[] = "SMTPReuseCredentials";
 inline constexpr char SMTPUser[] = "SMTPUser";
 inline constexpr char SMTPFlag[] = "SMTPFlag"; // the SMTP password, protected
 
+// The container pass phrase: in the keychain under this name, or in the file protected as
+// ContainerFlag (a file of an older version may hold it in the clear as ContainerPassphrase).
 inline constexpr char ContainerPassphrase[] = "ContainerPassphrase";
+inline constexpr char ContainerFlag[] = "ContainerFlag";
+// The SMTP password's name in the keychain.
+inline constexpr char SMTPPassword[] = "SMTPPassword";
 inline constexpr char ContainerFormat[] = "ContainerFormat"; // 1 or 2: what uploads and encrypt write
 // One format-2 salt per account, drawn at its first use: ContainerSalts/<account, percent-encoded>.
 inline constexpr char ContainerSalts[] = "ContainerSalts";

@@ -5,6 +5,7 @@
 #include "settings/EConfigError.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsProtection.h"
+#include "settings/TSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -186,22 +187,72 @@ void TConfig::SetSMTPUser(const QString& value) {
     Write(SettingsKeys::SMTPUser, value);
 }
 
+void TConfig::Remove(const char* name) const {
+    QSettings settings(FFilePath, QSettings::IniFormat);
+    if (!settings.contains(name))
+        return;
+    settings.remove(name);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw EConfigError(QStringLiteral("The setting \"%1\" could not be removed from %2.")
+                               .arg(QLatin1String(name), QDir::toNativeSeparators(FFilePath)));
+}
+
+void TConfig::SetSecretStore(std::shared_ptr<TSecretStore> store) {
+    FSecrets = std::move(store);
+}
+
+QString TConfig::SecretPlace() const {
+    return FSecrets ? FSecrets->Place() : QStringLiteral("the settings file, in protected form");
+}
+
+// The store's value first, then the file's protected one. Empty: not set.
+QString TConfig::ReadSecret(const char* name, const char* fileKey) const {
+    if (FSecrets) {
+        if (const std::optional<QByteArray> value = FSecrets->Read(QLatin1String(name)))
+            return QString::fromUtf8(*value);
+    }
+    return UnprotectSettingText(ReadString(fileKey));
+}
+
+// An empty value removes the secret.
+void TConfig::WriteSecret(const char* name, const char* fileKey, const QString& value) {
+    if (FSecrets) {
+        if (value.isEmpty())
+            FSecrets->Remove(QLatin1String(name));
+        else
+            FSecrets->Write(QLatin1String(name), value.toUtf8());
+        Remove(fileKey);
+    } else if (value.isEmpty()) {
+        Remove(fileKey);
+    } else {
+        Write(fileKey, ProtectSettingText(value));
+    }
+}
+
 QString TConfig::SMTPPassword() const {
-    return UnprotectSettingText(ReadString(SettingsKeys::SMTPFlag));
+    return ReadSecret(SettingsKeys::SMTPPassword, SettingsKeys::SMTPFlag);
 }
 
 void TConfig::SetSMTPPassword(const QString& value) {
-    Write(SettingsKeys::SMTPFlag, ProtectSettingText(value));
+    WriteSecret(SettingsKeys::SMTPPassword, SettingsKeys::SMTPFlag, value);
 }
 
+// The stored one, else one an older version kept in the clear, else the shared default.
 QByteArray TConfig::ContainerPassphrase() const {
-    return ReadString(SettingsKeys::ContainerPassphrase,
-                      QString::fromUtf8(BuildSettings::DefaultContainerPassphrase))
-        .toUtf8();
+    QString value = ReadSecret(SettingsKeys::ContainerPassphrase, SettingsKeys::ContainerFlag);
+    if (value.isEmpty())
+        value = ReadString(SettingsKeys::ContainerPassphrase,
+                           QString::fromUtf8(BuildSettings::DefaultContainerPassphrase));
+    return value.toUtf8();
 }
 
+// The shared default is stored as nothing, so it stays the default.
 void TConfig::SetContainerPassphrase(const QByteArray& value) {
-    Write(SettingsKeys::ContainerPassphrase, QString::fromUtf8(value));
+    const bool shared = value == QByteArray(BuildSettings::DefaultContainerPassphrase);
+    WriteSecret(SettingsKeys::ContainerPassphrase, SettingsKeys::ContainerFlag,
+                shared ? QString() : QString::fromUtf8(value));
+    Remove(SettingsKeys::ContainerPassphrase); // never again in the clear
 }
 
 bool TConfig::UsesSharedPassphrase() const {

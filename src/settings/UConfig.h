@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QSettings;
+class TSecretStore;
 
 // The user's server settings. Every property read or write is one complete access to the
 // settings file, so nothing is cached and a value written is seen by the next read.
@@ -15,6 +18,13 @@ public:
     explicit TConfig(const QString& settingsFile);
 
     QString FilePath() const { return FFilePath; }
+
+    // Keeps the secrets (SMTPPassword, ContainerPassphrase) there from now on instead of in the
+    // file; a secret the store lacks is still read from the file, and writing one removes it
+    // from the file. Null: the file, in protected form.
+    void SetSecretStore(std::shared_ptr<TSecretStore> store);
+    // Where the secrets live, for `config show`.
+    QString SecretPlace() const;
 
     QString ImapServer() const;
     void SetImapServer(const QString& value);
@@ -71,7 +81,11 @@ private:
     int ReadIntegerOr(const char* name, int fallback) const;
     bool ReadBoolean(const char* name) const;
     void Write(const char* name, const QVariant& value) const;
+    void Remove(const char* name) const;
+    QString ReadSecret(const char* name, const char* fileKey) const;
+    void WriteSecret(const char* name, const char* fileKey, const QString& value);
 
     QString FFilePath;
     QString FUserNameFile;
+    std::shared_ptr<TSecretStore> FSecrets;
 };

@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "settings/EConfigError.h"
 #include "settings/EngineSettings.h"
+#include "settings/TKeychainSecrets.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
 #include "ui/FileVersion.h"
@@ -227,6 +228,7 @@ void TForm6::FormCreate() {
     StartupUpdateCheck();
     FConfig = FSetup.ConfigFile.isEmpty() ? std::make_unique<TConfig>()
                                           : std::make_unique<TConfig>(FSetup.ConfigFile);
+    UseDesktopKeychain(*FConfig);
     setWindowTitle(windowTitle() + QStringLiteral(" - v") +
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
     FStorage = std::make_unique<TGmailStorageImpl>();

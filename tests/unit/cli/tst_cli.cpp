@@ -30,6 +30,9 @@ private:
         args.prepend(QStringLiteral("--config"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("STOWBOX_PASSWORD"));
+        // No session bus, so no desktop keychain: secrets stay in the test's settings file.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(configFile).absolutePath());
         for (const QString& pair : extra)
             environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         QProcess process;
@@ -181,8 +184,12 @@ private slots:
                      "other phrase\n")
                      .Status,
                  0);
-        QVERIFY(Cli({QStringLiteral("config"), QStringLiteral("show")})
-                    .Out.contains(u"\nContainerPassphrase=(set)\n"));
+        const QString shown = Cli({QStringLiteral("config"), QStringLiteral("show")}).Out;
+        QVERIFY(shown.contains(u"\nContainerPassphrase=(set)\n"));
+        QVERIFY2(shown.contains(u"\n# SMTPPassword and ContainerPassphrase are kept in the settings file, in "
+                                u"protected form\n"),
+                 qPrintable(shown));
+        QVERIFY(!Read(Path("settings.conf")).contains("other phrase"));
         QCOMPARE(Cli({QStringLiteral("encrypt"), Path("a.bin"), QStringLiteral("-o"), Path("a2.crp")}).Status,
                  0);
         QVERIFY(Read(Path("a1.crp")) != Read(Path("a2.crp")));

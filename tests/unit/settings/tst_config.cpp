@@ -1,11 +1,27 @@
 #include "settings/EConfigError.h"
 #include "settings/SettingsKeys.h"
+#include "settings/TSecretStore.h"
 #include "settings/UConfig.h"
+
+#include <map>
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// A secret store in memory: where TConfig puts and finds secrets when a keychain is there.
+class TMemorySecrets : public TSecretStore {
+public:
+    std::map<QString, QByteArray> Values;
+    QString Place() const override { return QStringLiteral("memory"); }
+    std::optional<QByteArray> Read(const QString& name) override {
+        const auto found = Values.find(name);
+        return found == Values.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+    }
+    void Write(const QString& name, const QByteArray& value) override { Values[name] = value; }
+    void Remove(const QString& name) override { Values.erase(name); }
+};
 
 // The settings store on a private settings file.
 class TestConfig : public QObject {
@@ -194,6 +210,48 @@ private slots:
         WriteRaw({{"ContainerSalts/carol", QStringLiteral("c2hvcnQ=")}});
         QVERIFY_THROWS_EXCEPTION(EConfigError, config.ContainerSalt(QStringLiteral("carol")));
         QCOMPARE(Raw().value("ContainerSalts/carol").toString(), QStringLiteral("c2hvcnQ="));
+    }
+
+    // Never in the clear; one an older version kept in the clear is read and moved.
+    void passphraseIsStoredProtected() {
+        TConfig config(FFile);
+        WriteRaw({{SettingsKeys::ContainerPassphrase, QStringLiteral("old clear phrase")}});
+        QCOMPARE(config.ContainerPassphrase(), QByteArray("old clear phrase"));
+        config.SetContainerPassphrase("my phrase");
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerPassphrase));
+        const QString stored = Raw().value(SettingsKeys::ContainerFlag).toString();
+        QVERIFY(!stored.isEmpty() && !stored.contains(u"phrase"));
+        QCOMPARE(TConfig(FFile).ContainerPassphrase(), QByteArray("my phrase"));
+        QCOMPARE(config.SecretPlace(), QStringLiteral("the settings file, in protected form"));
+        // The shared default is no secret of the user's: nothing is stored for it.
+        config.SetContainerPassphrase("GravelMoonQuietFerns");
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerFlag));
+        QVERIFY(config.UsesSharedPassphrase());
+    }
+
+    // With a store, secrets go there and leave the file; what only the file has is still read.
+    void secretsGoToTheStore() {
+        TConfig config(FFile);
+        config.SetSMTPPassword(QStringLiteral("file password"));
+        const auto store = std::make_shared<TMemorySecrets>();
+        config.SetSecretStore(store);
+        QCOMPARE(config.SMTPPassword(), QStringLiteral("file password"));
+        QCOMPARE(config.SecretPlace(), QStringLiteral("memory"));
+
+        config.SetSMTPPassword(QStringLiteral("kept password"));
+        config.SetContainerPassphrase("kept phrase");
+        QVERIFY(!Raw().contains(SettingsKeys::SMTPFlag));
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerFlag));
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerPassphrase));
+        QCOMPARE(store->Values[QStringLiteral("SMTPPassword")], QByteArray("kept password"));
+        QCOMPARE(store->Values[QStringLiteral("ContainerPassphrase")], QByteArray("kept phrase"));
+        QCOMPARE(config.SMTPPassword(), QStringLiteral("kept password"));
+        QCOMPARE(config.ContainerPassphrase(), QByteArray("kept phrase"));
+        QVERIFY(!config.UsesSharedPassphrase());
+
+        config.SetContainerPassphrase("GravelMoonQuietFerns");
+        QVERIFY(!store->Values.count(QStringLiteral("ContainerPassphrase")));
+        QVERIFY(config.UsesSharedPassphrase());
     }
 
     void sharedPassphraseIsTold() {
