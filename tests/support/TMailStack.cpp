@@ -1,4 +1,5 @@
 #include "TMailStack.h"
+#include "LocalStackSettings.h"
 
 #include "crypto/TBlowfish.h"
 #include "crypto/TSha1.h"
@@ -55,6 +56,7 @@ void TMailStack::ConfigureEngine(TGmailStorageImpl& engine, int user) const {
     TStorageOptions options;
     options.CaFile = CaFile;
     options.DeliveryTimeout = 60;
+    options.ContainerPassphrase = LocalStackPassphrase; // as the window's settings have it
     engine.SetOptions(options);
     engine.Configure(false, true, Host, name, password, Host, name, password, ImapsPort, SubmissionPort,
                      true);
@@ -62,7 +64,7 @@ void TMailStack::ConfigureEngine(TGmailStorageImpl& engine, int user) const {
 
 QByteArray ComposeStoredMessage(const QString& user, const QString& fileName, const QByteArray& plain) {
     TBlowfish cipher;
-    cipher.InitFromPassphrase<TSha1>("GravelMoonQuietFerns");
+    cipher.InitFromPassphrase<TSha1>(LocalStackPassphrase);
     TStoredMessageComposer composer(user, fileName, plain.size());
     QByteArray source = plain;
     QBuffer input(&source);
