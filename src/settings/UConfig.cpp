@@ -274,8 +274,10 @@ void TConfig::SetContainerFormat(int value) {
 
 // A salt that cannot be read is an error, never replaced: files already stored need it.
 QByteArray TConfig::ContainerSalt(const QString& account) {
+    // encrypt before any login has no account; it gets a salt of its own.
+    const QString owner = account.isEmpty() ? QStringLiteral("(no account)") : account.toLower();
     const QString key = QLatin1String(SettingsKeys::ContainerSalts) + u'/' +
-                        QString::fromLatin1(QUrl::toPercentEncoding(account.toLower()));
+                        QString::fromLatin1(QUrl::toPercentEncoding(owner));
     const QByteArray name = key.toUtf8();
     const QString stored = ReadString(name.constData());
     if (stored.isEmpty()) {

@@ -199,6 +199,10 @@ private slots:
         QCOMPARE(bob.size(), 16);
         QVERIFY(bob != alice);
         QCOMPARE(config.ContainerSalt(QStringLiteral("bob/x@example.test")), bob);
+        const QByteArray none = config.ContainerSalt(QString());
+        QCOMPARE(none.size(), 16);
+        QVERIFY(none != alice && none != bob);
+        QCOMPARE(TConfig(FFile).ContainerSalt(QString()), none);
         QCOMPARE(Raw().childKeys().contains(QStringLiteral("ContainerSalts")), false);
         QCOMPARE(
             QSettings(FFile, QSettings::IniFormat).value("ContainerSalts/alice%40example.test").toString(),
