@@ -1,10 +1,12 @@
 // Put and get of one file through the engine on the local mail stack, each against the slower of
 // two references run on the same data in the same invocation: the container cipher alone, and
 // curl moving a message of the same size through the same ports. Then the engine's peak memory
-// for a small and a large file, each put and got by a child process of its own.
+// for a small and a large file, each put and got by a child process of its own, and for the large
+// one once more in container format 2.
 //
 //   bench_transfer [MiB] [runs]                 defaults 256 and 2; the best run of each counts
-//   bench_transfer --peak-rss FILE FOLDER DEST  (the child) prints "peak_rss_kib=A ready_kib=B"
+//   bench_transfer --peak-rss FILE FOLDER DEST [FORMAT]
+//                                               (the child) prints "peak_rss_kib=A ready_kib=B"
 
 #include "BenchFiles.h"
 #include "BenchMailbox.h"
@@ -59,9 +61,14 @@ double CpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void Configure(TStorageEngine& engine, const TBenchAccount& stack) {
+void Configure(TStorageEngine& engine, const TBenchAccount& stack, int format = 1) {
     TStorageOptions options;
     options.CaFile = stack.CaFile;
+    options.ContainerFormat = format;
+    options.ContainerSalt = QByteArray(16, '\x21');
+    // Argon2id's memory is a one-off of the key derivation; kept small here so that the peak
+    // shows what the transfer itself holds.
+    options.KeyDerivation = {1, 8 * 1024};
     options.ConnectTimeout = 10;
     options.DeliveryTimeout = DeliveredWithinMs / 1000;
     engine.SetOptions(options);
@@ -201,11 +208,11 @@ qint64 WriteReferenceMessage(const QString& plainPath, const QString& name, cons
 // The child: one put and one get of FILE, then the peak resident memory.
 int RunPeakRss(const QStringList& args) {
     const auto stack = TBenchAccount::FromEnvironment(1);
-    if (!stack || args.size() != 5)
+    if (!stack || (args.size() != 5 && args.size() != 6))
         return 2;
     try {
         TStorageEngine engine;
-        Configure(engine, *stack);
+        Configure(engine, *stack, args.value(5, QStringLiteral("1")).toInt());
         const long ready = PeakRssKib();
         const auto file = PutUntilListed(engine, args[2], args[3]);
         engine.DownloadFile(*file, args[4]);
@@ -222,10 +229,11 @@ struct TPeakRss {
     long ReadyKib = -1;
 };
 
-TPeakRss MeasurePeakRss(const QString& path, const QString& folder, const QString& dest) {
+TPeakRss MeasurePeakRss(const QString& path, const QString& folder, const QString& dest, int format = 1) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-rss"), path, folder, dest});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--peak-rss"), path, folder, dest, QString::number(format)});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         Fail(QStringLiteral("the child putting and getting %1 failed").arg(path));
     TPeakRss rss;
@@ -332,15 +340,20 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     }
     Remove({plain, refMessage});
 
-    TPeakRss rss[std::size(RssSizesMiB)];
-    for (size_t i = 0; i < std::size(RssSizesMiB); ++i) {
-        std::printf("peak memory: put and get of a %lld MiB file in a child process\n", RssSizesMiB[i]);
+    // The sizes in format 1, then the largest in format 2.
+    constexpr size_t RssRuns = std::size(RssSizesMiB) + 1;
+    TPeakRss rss[RssRuns];
+    for (size_t i = 0; i < RssRuns; ++i) {
+        const bool format2 = i == std::size(RssSizesMiB);
+        const qint64 sizeOfRun = format2 ? RssSizesMiB[i - 1] : RssSizesMiB[i];
+        std::printf("peak memory: put and get of a %lld MiB file in a child process, container format %d\n",
+                    sizeOfRun, format2 ? 2 : 1);
         std::fflush(stdout);
-        const QString path = dir.filePath(QStringLiteral("rss%1-%2.bin").arg(tag).arg(RssSizesMiB[i]));
+        const QString path = dir.filePath(QStringLiteral("rss%1-%2.bin").arg(tag).arg(sizeOfRun));
         const QString dest = dir.filePath(QStringLiteral("rss.out"));
-        if (!WritePatternFile(path, RssSizesMiB[i] * MiB))
+        if (!WritePatternFile(path, sizeOfRun * MiB))
             Fail(QStringLiteral("cannot write %1").arg(path));
-        rss[i] = MeasurePeakRss(path, folder, dest);
+        rss[i] = MeasurePeakRss(path, folder, dest, format2 ? 2 : 1);
         engine.DeleteFiles(folder, engine.ListFiles(folder));
         Remove({path, dest});
     }
@@ -368,8 +381,11 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     for (size_t i = 0; i < std::size(RssSizesMiB); ++i)
         std::printf("peak RSS  put and get of %3lld MiB         %8ld KiB  (%ld KiB once logged in)\n",
                     RssSizesMiB[i], rss[i].PeakKib, rss[i].ReadyKib);
-    std::printf("RESULT upload_ratio=%.3f download_ratio=%.3f rss_64mib_kib=%ld rss_512mib_kib=%ld\n",
-                upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib);
+    std::printf("peak RSS  same, %3lld MiB in format 2      %8ld KiB  (%ld KiB once logged in)\n",
+                RssSizesMiB[std::size(RssSizesMiB) - 1], rss[RssRuns - 1].PeakKib, rss[RssRuns - 1].ReadyKib);
+    std::printf("RESULT upload_ratio=%.3f download_ratio=%.3f rss_64mib_kib=%ld rss_512mib_kib=%ld "
+                "f2_rss_512mib_kib=%ld\n",
+                upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib, rss[RssRuns - 1].PeakKib);
     return 0;
 }
 

@@ -89,6 +89,7 @@ const std::vector<TSettingRow>& Rows() {
                                    : QStringLiteral("(set)");
                     },
                     [](TConfig& c, const QString& v) { c.SetContainerPassphrase(v.toUtf8()); }, true},
+        INT_ROW(ContainerFormat, 1, 2),
         TEXT_ROW(CaFile),
         INT_ROW(ConnectTimeout, 1, 3600),
         INT_ROW(ReadTimeout, 1, 86400),
@@ -120,6 +121,7 @@ int ShowSettings(TCliContext& context) {
             status = 1;
         }
     }
+    context.Out() << "# SMTPPassword and ContainerPassphrase are kept in " << config.SecretPlace() << '\n';
     return status;
 }
 
@@ -149,8 +151,10 @@ int RunConfig(TCliContext& context, const QStringList& args) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Shows or changes the settings.\n\n"
-        "  config show              every setting and its value (the SMTP password as set or empty)\n"
-        "  config set KEY VALUE     changes one setting; SMTPPassword is read from standard input"));
+        "  config show              every setting and its value (secrets as set, empty or default) and\n"
+        "                           where the secrets are kept\n"
+        "  config set KEY VALUE     changes one setting; SMTPPassword and ContainerPassphrase are read\n"
+        "                           from standard input"));
     parser.addPositionalArgument(QStringLiteral("show|set"), QStringLiteral("What to do."));
     if (!context.Parse(parser, QStringLiteral("config"), args))
         return 0;

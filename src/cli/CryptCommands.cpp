@@ -15,6 +15,7 @@ const QString CrpSuffix = QStringLiteral(".crp");
 struct TCryptArgs {
     QString Input;
     QString Output;
+    int Format = 1;
 };
 
 // Both commands share their arguments; nullopt means --help was printed.
@@ -27,14 +28,27 @@ std::optional<TCryptArgs> ParseCryptArgs(TCliContext& context, const char* comma
                                     QStringLiteral("Writes to <OUT> instead."), QStringLiteral("OUT"));
     const QCommandLineOption force(QStringLiteral("force"),
                                    QStringLiteral("Replaces an existing output file."));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        QStringLiteral("Container format 1 or 2 (default: the ContainerFormat setting)."),
+        QStringLiteral("N"));
     parser.addOption(output);
     parser.addOption(force);
+    parser.addOption(format);
     if (!context.Parse(parser, QString::fromLatin1(command), args))
         return std::nullopt;
     if (parser.positionalArguments().size() != 1)
         throw ECliUsage(QStringLiteral("%1 takes exactly one file.").arg(QLatin1String(command)));
 
     TCryptArgs result{parser.positionalArguments().constFirst(), parser.value(output)};
+    if (parser.isSet(format)) {
+        const QString value = parser.value(format).trimmed();
+        if (value != u"1" && value != u"2")
+            throw ECliUsage(QStringLiteral("--format takes 1 or 2, not \"%1\".").arg(parser.value(format)));
+        result.Format = value.toInt();
+    } else {
+        result.Format = context.Config().ContainerFormat();
+    }
     if (result.Output.isEmpty()) {
         if (QLatin1String(command) == QLatin1String("encrypt"))
             result.Output = result.Input + CrpSuffix;
@@ -57,7 +71,15 @@ int RunEncrypt(TCliContext& context, const QStringList& args) {
                                        QStringLiteral("Encrypts FILE into a container (default FILE.crp)."));
     if (!parsed)
         return 0;
-    EncryptFileTo(parsed->Input, parsed->Output, context.Config().ContainerPassphrase());
+    TConfig& config = context.Config();
+    if (parsed->Format == 1) {
+        EncryptFileTo(parsed->Input, parsed->Output, config.ContainerPassphrase());
+        return 0;
+    }
+    // The salt of the account the command would log in as, so the run's key is that account's.
+    const QString account = context.UserName.isEmpty() ? config.LoadUserName() : context.UserName;
+    EncryptFileToFormat2(parsed->Input, parsed->Output,
+                         TFormat2Keying{config.ContainerPassphrase(), config.ContainerSalt(account), {}});
     return 0;
 }
 
@@ -65,9 +87,17 @@ int RunDecrypt(TCliContext& context, const QStringList& args) {
     const auto parsed = ParseCryptArgs(
         context, "decrypt", args, QStringLiteral("FILE.crp"),
         QStringLiteral("Decrypts a container, such as an attachment saved from a stored file's message, "
-                       "into the plain file (default: the name less .crp)."));
+                       "into the plain file (default: the name less .crp). Both formats are read; with "
+                       "--format 2 a container without the format-2 header is refused."));
     if (!parsed)
         return 0;
-    DecryptFileTo(parsed->Input, parsed->Output, context.Config().ContainerPassphrase());
+    // Expecting format 2, a container without its tag is refused: damage to the first bytes must
+    // not pass as a format-1 file.
+    const int read = DecryptAnyFileTo(parsed->Input, parsed->Output,
+                                      {context.Config().ContainerPassphrase(), parsed->Format == 2});
+    if (context.Verbose)
+        context.Err() << "Read " << QDir::toNativeSeparators(parsed->Input) << " as container format " << read
+                      << (context.Config().UsesSharedPassphrase() ? " with the shared default pass phrase\n"
+                                                                  : " with your own pass phrase\n");
     return 0;
 }

@@ -2,6 +2,7 @@
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
+#include "settings/SharedPassphraseNotice.h"
 #include "settings/UConfig.h"
 
 #include <QCommandLineParser>
@@ -20,5 +21,7 @@ int RunLogin(TCliContext& context, const QStringList& args) {
     session.Run(true, [](TStorageEngine&) {});
     context.Config().SaveUserName(session.UserName());
     context.Out() << "Connected to " << context.Config().ImapServer() << " as " << session.UserName() << '\n';
+    if (context.Config().UsesSharedPassphrase())
+        context.Out() << SharedPassphraseNotice << '\n';
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "cli/CliErrors.h"
 #include "cli/Terminal.h"
+#include "settings/TKeychainSecrets.h"
 #include "settings/UConfig.h"
 
 #include <QCommandLineParser>
@@ -54,8 +55,10 @@ TProgressLine::TMode TCliContext::ProgressMode() const {
 }
 
 TConfig& TCliContext::Config() {
-    if (!FConfig)
+    if (!FConfig) {
         FConfig = ConfigFile.isEmpty() ? std::make_unique<TConfig>() : std::make_unique<TConfig>(ConfigFile);
+        UseDesktopKeychain(*FConfig);
+    }
     return *FConfig;
 }
 

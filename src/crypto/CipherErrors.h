@@ -26,3 +26,12 @@ public:
     explicit EContainerError(const QString& message, TErrorKind kind = TErrorKind::ekLocalFile)
         : EStowboxError(kind, message) {}
 };
+
+// A format-2 container that did not verify: altered, cut short, reordered, or sealed with
+// another pass phrase. The message is what callers append to the container's name.
+class EContainerDamaged : public EContainerError {
+public:
+    EContainerDamaged()
+        : EContainerError(QStringLiteral("damaged or encrypted with another pass phrase"),
+                          TErrorKind::ekFormat) {}
+};

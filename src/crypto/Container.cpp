@@ -2,6 +2,8 @@
 
 #include "crypto/CipherErrors.h"
 #include "crypto/TBlowfish.h"
+#include "crypto/TFormat2Reader.h"
+#include "crypto/TFormat2Writer.h"
 #include "crypto/TSha1.h"
 
 #include <QDir>
@@ -15,16 +17,14 @@ QString Quoted(const QString& path) {
     return u'"' + QDir::toNativeSeparators(path) + u'"';
 }
 
-// Returns the source's size.
-qint64 Transform(const QString& sourcePath, const QString& targetPath, const QByteArray& passphrase,
-                 bool encrypt) {
-    const QString verb = encrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt");
+// Opens a regular file of less than ContainerSizeLimit bytes for reading.
+void OpenSource(QFile& source, const QString& verb) {
+    const QString sourcePath = source.fileName();
     // A pipe or device has no size to take (and opening a pipe waits for a writer).
     const QFileInfo info(sourcePath);
     if (info.exists() && !info.isFile())
         throw EContainerError(
             QStringLiteral("Cannot %1 %2: it is not a regular file").arg(verb, Quoted(sourcePath)));
-    QFile source(sourcePath);
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         throw EContainerError(
             QStringLiteral("Cannot open %1 for reading: %2").arg(Quoted(sourcePath), source.errorString()));
@@ -34,11 +34,50 @@ qint64 Transform(const QString& sourcePath, const QString& targetPath, const QBy
             QStringLiteral("Cannot %1 %2: it has %3 bytes, and files of 4 GiB (%4 bytes) "
                            "or more are not supported")
                 .arg(verb, Quoted(sourcePath), QString::number(size), QString::number(ContainerSizeLimit)));
+}
 
-    QSaveFile target(targetPath);
+void OpenTarget(QSaveFile& target) {
     if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EContainerError(
-            QStringLiteral("Cannot create %1: %2").arg(Quoted(targetPath), target.errorString()));
+            QStringLiteral("Cannot create %1: %2").arg(Quoted(target.fileName()), target.errorString()));
+}
+
+void Commit(QSaveFile& target) {
+    if (!target.commit())
+        throw EContainerError(
+            QStringLiteral("Cannot save %1: %2").arg(Quoted(target.fileName()), target.errorString()));
+}
+
+void WriteOut(QSaveFile& target, const char* data, qsizetype size) {
+    if (target.write(data, size) != size)
+        throw EContainerError(
+            QStringLiteral("Cannot write %1: %2").arg(Quoted(target.fileName()), target.errorString()));
+}
+
+// Reads up to size bytes, fewer only at the end of the file.
+qsizetype ReadUpTo(QFile& source, char* data, qsizetype size) {
+    qsizetype got = 0;
+    while (got < size) {
+        const qint64 n = source.read(data + got, size - got);
+        if (n < 0)
+            throw EContainerError(
+                QStringLiteral("Cannot read %1: %2").arg(Quoted(source.fileName()), source.errorString()));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+// Returns the source's size.
+qint64 Transform(const QString& sourcePath, const QString& targetPath, const QByteArray& passphrase,
+                 bool encrypt) {
+    const QString verb = encrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt");
+    QFile source(sourcePath);
+    OpenSource(source, verb);
+    const qint64 size = source.size();
+    QSaveFile target(targetPath);
+    OpenTarget(target);
     TBlowfish cipher;
     cipher.InitFromPassphrase<TSha1>(passphrase);
     const quint32 done = encrypt ? cipher.EncryptStreamBytes(source, target, quint32(size))
@@ -48,10 +87,22 @@ qint64 Transform(const QString& sourcePath, const QString& targetPath, const QBy
         throw EContainerError(
             QStringLiteral("Cannot %1 %2: it changed while it was read (%3 of %4 bytes)")
                 .arg(verb, Quoted(sourcePath), QString::number(done), QString::number(size)));
-    if (!target.commit())
-        throw EContainerError(
-            QStringLiteral("Cannot save %1: %2").arg(Quoted(targetPath), target.errorString()));
+    Commit(target);
     return size;
+}
+
+void DecryptFormat2(QFile& source, QSaveFile& target, const QByteArray& passphrase) {
+    TFormat2Reader reader(passphrase,
+                          [&target](const char* data, qsizetype size) { WriteOut(target, data, size); });
+    QByteArray buffer(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
+    try {
+        while (const qsizetype got = ReadUpTo(source, buffer.data(), buffer.size()))
+            reader.Feed(buffer.constData(), got);
+        reader.Finish();
+    } catch (const EContainerDamaged& damaged) {
+        throw EContainerError(QStringLiteral("Cannot decrypt %1: it is %2")
+                                  .arg(Quoted(source.fileName()), QString::fromUtf8(damaged.what())));
+    }
 }
 
 } // namespace
@@ -77,4 +128,53 @@ void DecryptContainer(const QString& path, const QByteArray& passphrase) {
                                              "the name of the file it holds")
                                   .arg(Quoted(path), suffix));
     DecryptFileTo(path, plainPath, passphrase);
+}
+
+qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPath,
+                            const TFormat2Keying& keying) {
+    QFile source(plainPath);
+    OpenSource(source, QStringLiteral("encrypt"));
+    const qint64 size = source.size();
+    TFormat2Writer writer(keying);
+    QSaveFile target(containerPath);
+    OpenTarget(target);
+    WriteOut(target, writer.Header().constData(), writer.Header().size());
+    QByteArray plain(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
+    QByteArray sealed(ContainerFormat2::ChunkBytes + ContainerFormat2::ChunkOverhead, Qt::Uninitialized);
+    qint64 done = 0;
+    while (!writer.Finished()) {
+        const qsizetype got = ReadUpTo(source, plain.data(), plain.size());
+        writer.Seal(plain.constData(), got, sealed.data());
+        WriteOut(target, sealed.constData(), got + ContainerFormat2::ChunkOverhead);
+        done += got;
+    }
+    if (done != size)
+        throw EContainerError(
+            QStringLiteral("Cannot encrypt %1: it changed while it was read (%2 of %3 bytes)")
+                .arg(Quoted(plainPath), QString::number(done), QString::number(size)));
+    Commit(target);
+    return size;
+}
+
+int DecryptAnyFileTo(const QString& containerPath, const QString& plainPath,
+                     const TContainerReading& reading) {
+    QFile source(containerPath);
+    OpenSource(source, QStringLiteral("decrypt"));
+    char head[ContainerFormat2::TagBytes];
+    const qsizetype got = ReadUpTo(source, head, sizeof head);
+    if (!ContainerFormat2::StartsWithTag(QByteArrayView(head, got))) {
+        if (reading.OnlyFormat2)
+            throw EContainerError(QStringLiteral("Cannot decrypt %1: it is not a format-2 container (it is "
+                                                 "damaged, or of format 1)")
+                                      .arg(Quoted(containerPath)));
+        source.close();
+        Transform(containerPath, plainPath, reading.Passphrase, false);
+        return 1;
+    }
+    source.seek(0);
+    QSaveFile target(plainPath);
+    OpenTarget(target);
+    DecryptFormat2(source, target, reading.Passphrase);
+    Commit(target);
+    return 2;
 }

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "crypto/ContainerFormat2.h"
+
 #include <QByteArray>
 #include <QString>
 
-// An encrypted container is the plain file's bytes in Blowfish CBC with residual-block
-// termination, keyed with the SHA-1 digest of the passphrase: same length, no header.
+// Format 1 of the encrypted container is the plain file's bytes in Blowfish CBC with
+// residual-block termination, keyed with the SHA-1 digest of the passphrase: same length, no
+// header, no integrity. Format 2 (ContainerFormat2.h) is authenticated and starts with a tag;
+// readers tell the two apart by that tag.
 // Output goes to a temporary file beside the target that replaces the target only when it is
 // complete; on failure the target is left as it was.
 
@@ -19,3 +23,18 @@ void DecryptContainer(const QString& path, const QByteArray& passphrase);
 
 qint64 EncryptFileTo(const QString& plainPath, const QString& containerPath, const QByteArray& passphrase);
 void DecryptFileTo(const QString& containerPath, const QString& plainPath, const QByteArray& passphrase);
+
+// Writes a format-2 container; returns the plain file's size.
+qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPath,
+                            const TFormat2Keying& keying);
+
+// How a container is read: format 2 when it starts with the tag, else format 1 unless only
+// format 2 is accepted (then a damaged tag cannot pass as a format-1 file).
+struct TContainerReading {
+    QByteArray Passphrase;
+    bool OnlyFormat2 = false;
+};
+// Returns the format read. A format-2 container that does not verify is an EContainerError
+// ending in "damaged or encrypted with another pass phrase", and nothing is written.
+int DecryptAnyFileTo(const QString& containerPath, const QString& plainPath,
+                     const TContainerReading& reading);

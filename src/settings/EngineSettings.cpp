@@ -28,19 +28,23 @@ TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName,
     return {config.SMTPUser(), config.SMTPPassword()};
 }
 
-TStorageOptions StorageOptions(const TConfig& config) {
+TStorageOptions StorageOptions(TConfig& config, const QString& account) {
     TStorageOptions options;
     options.CaFile = config.CaFile();
     options.ConnectTimeout = config.ConnectTimeout();
     options.ReadTimeout = config.ReadTimeout();
     options.DeliveryTimeout = config.DeliveryTimeout();
     options.ContainerPassphrase = config.ContainerPassphrase();
+    options.ContainerFormat = config.ContainerFormat();
+    // Only writers need the salt; readers take it from each container's header.
+    if (options.ContainerFormat == 2)
+        options.ContainerSalt = config.ContainerSalt(account);
     return options;
 }
 
-void ApplyEngineSettings(TGmailStorageImpl& engine, const TConfig& config, const QString& userName,
+void ApplyEngineSettings(TGmailStorageImpl& engine, TConfig& config, const QString& userName,
                          const QString& password, bool ensureRoot) {
-    engine.SetOptions(StorageOptions(config));
+    engine.SetOptions(StorageOptions(config, userName));
     const bool imapTls = config.ImapSSL();
     const QString imapHost = config.ImapServer();
     const QString smtpHost = config.SMTPServer();

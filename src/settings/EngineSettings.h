@@ -16,13 +16,14 @@ struct TSmtpCredentials {
 // Off: none. On and reusing: the login's own. On otherwise: SMTPUser and SMTPPassword.
 TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName, const QString& password);
 
-// CaFile, the time-outs and the container pass phrase.
-TStorageOptions StorageOptions(const TConfig& config);
+// CaFile, the time-outs, the container pass phrase and format, and with format 2 the account's
+// salt (drawn and stored at the account's first use).
+TStorageOptions StorageOptions(TConfig& config, const QString& account);
 
 // Hands the settings, read now, and the login's credentials to the engine: options first, then
 // Configure, which connects and makes sure the root exists when ensureRoot is true. Every front
 // end configures the engine through here, so they all reach the same server the same way.
 // Throws EConfigError for a setting that cannot be read or a port outside 1 to 65535, and
 // whatever Configure throws.
-void ApplyEngineSettings(TGmailStorageImpl& engine, const TConfig& config, const QString& userName,
+void ApplyEngineSettings(TGmailStorageImpl& engine, TConfig& config, const QString& userName,
                          const QString& password, bool ensureRoot);

@@ -14,7 +14,15 @@ inline constexpr char SMTPReuseCredentials[] = "SMTPReuseCredentials";
 inline constexpr char SMTPUser[] = "SMTPUser";
 inline constexpr char SMTPFlag[] = "SMTPFlag"; // the SMTP password, protected
 
+// The container pass phrase: in the keychain under this name, or in the file protected as
+// ContainerFlag (a file of an older version may hold it in the clear as ContainerPassphrase).
 inline constexpr char ContainerPassphrase[] = "ContainerPassphrase";
+inline constexpr char ContainerFlag[] = "ContainerFlag";
+// The SMTP password's name in the keychain.
+inline constexpr char SMTPPassword[] = "SMTPPassword";
+inline constexpr char ContainerFormat[] = "ContainerFormat"; // 1 or 2: what uploads and encrypt write
+// One format-2 salt per account, drawn at its first use: ContainerSalts/<account, percent-encoded>.
+inline constexpr char ContainerSalts[] = "ContainerSalts";
 inline constexpr char CaFile[] = "CaFile";
 inline constexpr char ConnectTimeout[] = "ConnectTimeout";
 inline constexpr char ReadTimeout[] = "ReadTimeout";
@@ -30,6 +38,8 @@ inline constexpr int DefaultSmtpPort = 587;
 inline constexpr int DefaultConnectTimeout = 30;
 inline constexpr int DefaultReadTimeout = 120;
 inline constexpr int DefaultDeliveryTimeout = 120;
+// Format 1 stays the default so every installation sharing the pass phrase reads what is written.
+inline constexpr int DefaultContainerFormat = 1;
 
 inline constexpr char Organization[] = "Ferrowick";
 inline constexpr char Application[] = "Stowbox";

@@ -1,15 +1,18 @@
 #include "settings/UConfig.h"
 
 #include "BuildSettings.h"
+#include "crypto/ContainerFormat2.h"
 #include "settings/EConfigError.h"
 #include "settings/SettingsKeys.h"
 #include "settings/SettingsProtection.h"
+#include "settings/TSecretStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QUrl>
 
 #include <limits>
 
@@ -184,22 +187,109 @@ void TConfig::SetSMTPUser(const QString& value) {
     Write(SettingsKeys::SMTPUser, value);
 }
 
+void TConfig::Remove(const char* name) const {
+    QSettings settings(FFilePath, QSettings::IniFormat);
+    if (!settings.contains(name))
+        return;
+    settings.remove(name);
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw EConfigError(QStringLiteral("The setting \"%1\" could not be removed from %2.")
+                               .arg(QLatin1String(name), QDir::toNativeSeparators(FFilePath)));
+}
+
+void TConfig::SetSecretStore(std::shared_ptr<TSecretStore> store) {
+    FSecrets = std::move(store);
+}
+
+QString TConfig::SecretPlace() const {
+    return FSecrets ? FSecrets->Place() : QStringLiteral("the settings file, in protected form");
+}
+
+// The store's value first, then the file's protected one. Empty: not set.
+QString TConfig::ReadSecret(const char* name, const char* fileKey) const {
+    if (FSecrets) {
+        if (const std::optional<QByteArray> value = FSecrets->Read(QLatin1String(name)))
+            return QString::fromUtf8(*value);
+    }
+    return UnprotectSettingText(ReadString(fileKey));
+}
+
+// An empty value removes the secret.
+void TConfig::WriteSecret(const char* name, const char* fileKey, const QString& value) {
+    if (FSecrets) {
+        if (value.isEmpty())
+            FSecrets->Remove(QLatin1String(name));
+        else
+            FSecrets->Write(QLatin1String(name), value.toUtf8());
+        Remove(fileKey);
+    } else if (value.isEmpty()) {
+        Remove(fileKey);
+    } else {
+        Write(fileKey, ProtectSettingText(value));
+    }
+}
+
 QString TConfig::SMTPPassword() const {
-    return UnprotectSettingText(ReadString(SettingsKeys::SMTPFlag));
+    return ReadSecret(SettingsKeys::SMTPPassword, SettingsKeys::SMTPFlag);
 }
 
 void TConfig::SetSMTPPassword(const QString& value) {
-    Write(SettingsKeys::SMTPFlag, ProtectSettingText(value));
+    WriteSecret(SettingsKeys::SMTPPassword, SettingsKeys::SMTPFlag, value);
 }
 
+// The stored one, else one an older version kept in the clear, else the shared default.
 QByteArray TConfig::ContainerPassphrase() const {
-    return ReadString(SettingsKeys::ContainerPassphrase,
-                      QString::fromUtf8(BuildSettings::DefaultContainerPassphrase))
-        .toUtf8();
+    QString value = ReadSecret(SettingsKeys::ContainerPassphrase, SettingsKeys::ContainerFlag);
+    if (value.isEmpty())
+        value = ReadString(SettingsKeys::ContainerPassphrase,
+                           QString::fromUtf8(BuildSettings::DefaultContainerPassphrase));
+    return value.toUtf8();
 }
 
+// The shared default is stored as nothing, so it stays the default.
 void TConfig::SetContainerPassphrase(const QByteArray& value) {
-    Write(SettingsKeys::ContainerPassphrase, QString::fromUtf8(value));
+    const bool shared = value == QByteArray(BuildSettings::DefaultContainerPassphrase);
+    WriteSecret(SettingsKeys::ContainerPassphrase, SettingsKeys::ContainerFlag,
+                shared ? QString() : QString::fromUtf8(value));
+    Remove(SettingsKeys::ContainerPassphrase); // never again in the clear
+}
+
+bool TConfig::UsesSharedPassphrase() const {
+    return ContainerPassphrase() == QByteArray(BuildSettings::DefaultContainerPassphrase);
+}
+
+int TConfig::ContainerFormat() const {
+    const int format = ReadIntegerOr(SettingsKeys::ContainerFormat, SettingsKeys::DefaultContainerFormat);
+    if (format != 1 && format != 2)
+        throw EConfigError(TypeError(SettingsKeys::ContainerFormat, FFilePath, "1 or 2"));
+    return format;
+}
+
+void TConfig::SetContainerFormat(int value) {
+    if (value != 1 && value != 2)
+        throw EConfigError(QStringLiteral("The container format is 1 or 2, not %1.").arg(value));
+    Write(SettingsKeys::ContainerFormat, value);
+}
+
+// A salt that cannot be read is an error, never replaced: files already stored need it.
+QByteArray TConfig::ContainerSalt(const QString& account) {
+    // encrypt before any login has no account; it gets a salt of its own.
+    const QString owner = account.isEmpty() ? QStringLiteral("(no account)") : account.toLower();
+    const QString key = QLatin1String(SettingsKeys::ContainerSalts) + u'/' +
+                        QString::fromLatin1(QUrl::toPercentEncoding(owner));
+    const QByteArray name = key.toUtf8();
+    const QString stored = ReadString(name.constData());
+    if (stored.isEmpty()) {
+        const QByteArray salt = NewContainerSalt();
+        Write(name.constData(), QString::fromLatin1(salt.toBase64()));
+        return salt;
+    }
+    const auto decoded =
+        QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded || decoded.decoded.size() != ContainerFormat2::SaltBytes)
+        throw EConfigError(TypeError(name.constData(), FFilePath, "a salt of 16 bytes in base64"));
+    return decoded.decoded;
 }
 
 QString TConfig::CaFile() const {

@@ -3,7 +3,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class QSettings;
+class TSecretStore;
 
 // The user's server settings. Every property read or write is one complete access to the
 // settings file, so nothing is cached and a value written is seen by the next read.
@@ -15,6 +18,13 @@ public:
     explicit TConfig(const QString& settingsFile);
 
     QString FilePath() const { return FFilePath; }
+
+    // Keeps the secrets (SMTPPassword, ContainerPassphrase) there from now on instead of in the
+    // file; a secret the store lacks is still read from the file, and writing one removes it
+    // from the file. Null: the file, in protected form.
+    void SetSecretStore(std::shared_ptr<TSecretStore> store);
+    // Where the secrets live, for `config show`.
+    QString SecretPlace() const;
 
     QString ImapServer() const;
     void SetImapServer(const QString& value);
@@ -39,6 +49,14 @@ public:
 
     QByteArray ContainerPassphrase() const;
     void SetContainerPassphrase(const QByteArray& value);
+    // True while no pass phrase of the user's own is set: the shared default protects nothing
+    // against anyone who has the program.
+    bool UsesSharedPassphrase() const;
+    // 1 or 2; throws EConfigError for any other stored value.
+    int ContainerFormat() const;
+    void SetContainerFormat(int value);
+    // The account's format-2 salt; the first call for an account draws it and stores it.
+    QByteArray ContainerSalt(const QString& account);
     QString CaFile() const;
     void SetCaFile(const QString& value);
     int ConnectTimeout() const;
@@ -63,7 +81,11 @@ private:
     int ReadIntegerOr(const char* name, int fallback) const;
     bool ReadBoolean(const char* name) const;
     void Write(const char* name, const QVariant& value) const;
+    void Remove(const char* name) const;
+    QString ReadSecret(const char* name, const char* fileKey) const;
+    void WriteSecret(const char* name, const char* fileKey, const QString& value);
 
     QString FFilePath;
     QString FUserNameFile;
+    std::shared_ptr<TSecretStore> FSecrets;
 };

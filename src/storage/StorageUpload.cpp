@@ -2,6 +2,7 @@
 // is sent, and the delivered message is then moved from Inbox into the folder.
 #include "crypto/Container.h"
 #include "crypto/TBlowfish.h"
+#include "crypto/TFormat2Writer.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -38,37 +40,66 @@ constexpr int LongestPollPauseMs = 2000;
 constexpr qsizetype CipherChunkBytes = 64 * 1024;
 constexpr qsizetype EncryptedChunksAhead = 4;
 
+struct TStopped {};
+
+// Hands chunks to the sending side; stops the producer when that side gave up.
+void Push(TChunkPipe& pipe, QByteArray chunk) {
+    if (!pipe.push(std::move(chunk)))
+        throw TStopped();
+}
+
+// Reads up to size bytes, fewer only at the end of the file.
+qsizetype ReadUpTo(QFile& file, char* data, qsizetype size) {
+    qsizetype got = 0;
+    while (got < size) {
+        const qint64 n = file.read(data + got, size - got);
+        if (n < 0)
+            throw std::runtime_error(file.errorString().toStdString());
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+void ProduceFormat1(QFile& file, qint64 size, TBlowfish& cipher, TChunkPipe& pipe) {
+    // One byte past the size shows a file that grew; the composer reports it.
+    for (qint64 left = size + 1; left > 0;) {
+        QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
+        const qsizetype got = ReadUpTo(file, chunk.data(), chunk.size());
+        const bool atEnd = got < chunk.size();
+        chunk.truncate(got);
+        // Whole blocks carry the chain on; a short block can only be the file's last.
+        cipher.EncryptCbc(chunk.data(), chunk.data(), got);
+        if (got > 0)
+            Push(pipe, std::move(chunk));
+        if (atEnd)
+            break;
+        left -= got;
+    }
+}
+
+// A file that grew or shrank gives a container of another length, which the composer reports.
+void ProduceFormat2(QFile& file, TFormat2Writer& writer, TChunkPipe& pipe) {
+    Push(pipe, writer.Header());
+    QByteArray plain(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
+    while (!writer.Finished()) {
+        const qsizetype got = ReadUpTo(file, plain.data(), plain.size());
+        QByteArray sealed(got + ContainerFormat2::ChunkOverhead, Qt::Uninitialized);
+        writer.Seal(plain.constData(), got, sealed.data());
+        Push(pipe, std::move(sealed));
+    }
+}
+
 // The file is read and encrypted on a thread of its own while this one encodes the message and
 // sends it, so the cipher's time overlaps the rest instead of adding to it. Either side stops
 // the other when it fails; a read error reaches the composer as its input's error.
-void SendMessageText(const TStoredMessageComposer& composer, QFile& file, qint64 size, TBlowfish& cipher,
+void SendMessageText(const TStoredMessageComposer& composer, const std::function<void(TChunkPipe&)>& produce,
                      TSmtpDataWriter& writer) {
-    struct TStopped {};
     TChunkPipe pipe(EncryptedChunksAhead);
     std::thread producer([&] {
         try {
-            // One byte past the size shows a file that grew; the composer reports it.
-            for (qint64 left = size + 1; left > 0;) {
-                QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
-                qsizetype got = 0;
-                while (got < chunk.size()) {
-                    const qint64 n = file.read(chunk.data() + got, chunk.size() - got);
-                    if (n < 0)
-                        throw std::runtime_error(file.errorString().toStdString());
-                    if (n == 0)
-                        break;
-                    got += n;
-                }
-                const bool atEnd = got < chunk.size();
-                chunk.truncate(got);
-                // Whole blocks carry the chain on; a short block can only be the file's last.
-                cipher.EncryptCbc(chunk.data(), chunk.data(), got);
-                if (got > 0 && !pipe.push(std::move(chunk)))
-                    throw TStopped();
-                if (atEnd)
-                    break;
-                left -= got;
-            }
+            produce(pipe);
             pipe.close();
         } catch (const TStopped&) {
             // The sending side gave up and reports why.
@@ -202,20 +233,31 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
                                 TErrorKind::ekLocalFile);
         const QString name = QFileInfo(path).fileName();
         const qint64 size = file.size();
-        const TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(),
-                                              NewBoundary());
+        const bool format2 = FOptions.ContainerFormat == 2;
+        TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(), NewBoundary());
+        if (format2)
+            composer.setContainerSize(ContainerFormat2::ContainerSize(size));
         pending.append({name, EncodeSubjectName(name).mid(1).chopped(1), composer.boundary()});
 
-        FUploadTotal = 4 * ((size + 2) / 3);
+        FUploadTotal = 4 * ((composer.containerSize() + 2) / 3);
         FStatusText = QStringLiteral("Uploading %1 (%2 of %3)").arg(name).arg(k + 1).arg(count);
         if (FOnUploadBegin)
             FOnUploadBegin(this, FUploadTotal);
 
+        std::function<void(TChunkPipe&)> produce;
         TBlowfish cipher;
-        cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
-        FSmtp->sendMessage(FImapUser, [&](TSmtpDataWriter& writer) {
-            SendMessageText(composer, file, size, cipher, writer);
-        });
+        std::unique_ptr<TFormat2Writer> sealer;
+        if (format2) {
+            // The key comes from the run's keys after the first file: one derivation per account.
+            sealer = std::make_unique<TFormat2Writer>(
+                TFormat2Keying{FOptions.ContainerPassphrase, FOptions.ContainerSalt, FOptions.KeyDerivation});
+            produce = [&](TChunkPipe& pipe) { ProduceFormat2(file, *sealer, pipe); };
+        } else {
+            cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
+            produce = [&](TChunkPipe& pipe) { ProduceFormat1(file, size, cipher, pipe); };
+        }
+        FSmtp->sendMessage(FImapUser,
+                           [&](TSmtpDataWriter& writer) { SendMessageText(composer, produce, writer); });
     }
 }
 

@@ -1,5 +1,6 @@
 #include "storage/TDownloadSink.h"
 
+#include "crypto/CipherErrors.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
 
@@ -24,7 +25,7 @@ char* Room(QByteArray& buffer, qsizetype used, qsizetype more) {
 } // namespace
 
 TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passphrase)
-    : FDestination(destination), FFile(destination), FPipe(ChunksAhead) {
+    : FDestination(destination), FFile(destination), FPassphrase(passphrase), FPipe(ChunksAhead) {
     // Whole decrypted chunks go to the file at once; a second buffer would only copy them.
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
@@ -133,10 +134,20 @@ void TDownloadSink::Decode(bool final) {
     HandOn(final);
 }
 
-// Whole cipher blocks go to the writing thread as they come; a short last block only at the
-// very end, where the chain's residual rule applies.
+// The format is known once the tag's length has arrived (or the whole container, when shorter).
+// Format 1: whole cipher blocks go to the writing thread as they come; a short last block only at
+// the very end, where the chain's residual rule applies. Format 2: everything, the reader keeps
+// its chunks together.
 void TDownloadSink::HandOn(bool final) {
-    const qsizetype usable = final ? FPlainSize : FPlainSize / 8 * 8;
+    if (FFormat == 0) {
+        if (FPlainSize < ContainerFormat2::TagBytes && !final)
+            return;
+        FFormat = ContainerFormat2::StartsWithTag(QByteArrayView(FPlain.constData(), FPlainSize)) ? 2 : 1;
+        if (FFormat == 2)
+            FReader = std::make_unique<TFormat2Reader>(
+                FPassphrase, [this](const char* data, qsizetype length) { WritePlain(data, length); });
+    }
+    const qsizetype usable = final || FFormat == 2 ? FPlainSize : FPlainSize / 8 * 8;
     if (usable == 0)
         return;
     if (!FWriter.joinable())
@@ -147,17 +158,33 @@ void TDownloadSink::HandOn(bool final) {
     FPlainSize -= usable;
 }
 
+void TDownloadSink::WritePlain(const char* data, qsizetype length) {
+    if (FFile.write(data, length) != length)
+        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()),
+                            TErrorKind::ekLocalFile);
+    FPlainBytes += length;
+}
+
 void TDownloadSink::DecryptAndWrite() {
     try {
         while (std::optional<QByteArray> chunk = FPipe.pop()) {
-            const qsizetype length = chunk->size();
-            FCipher.DecryptCbc(chunk->constData(), chunk->data(), length);
-            if (FFile.write(chunk->constData(), length) != length)
-                throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                        .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()),
-                                    TErrorKind::ekLocalFile);
-            FPlainBytes += length;
+            if (FReader) {
+                FReader->Feed(chunk->constData(), chunk->size());
+                continue;
+            }
+            FCipher.DecryptCbc(chunk->constData(), chunk->data(), chunk->size());
+            WritePlain(chunk->constData(), chunk->size());
         }
+        // The pipe also ends when the download is abandoned; nothing is kept then anyway.
+        if (FReader)
+            FReader->Finish();
+    } catch (const EContainerDamaged& damaged) {
+        FWriteError = std::make_exception_ptr(
+            EStorageError(QStringLiteral("The stored data of \"%1\" is %2.")
+                              .arg(QDir::toNativeSeparators(FDestination), QString::fromUtf8(damaged.what())),
+                          TErrorKind::ekFormat));
+        FPipe.cancel();
     } catch (...) {
         FWriteError = std::current_exception();
         FPipe.cancel();

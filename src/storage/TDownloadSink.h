@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/TBlowfish.h"
+#include "crypto/TFormat2Reader.h"
 #include "storage/imap/TImapBodySink.h"
 #include "storage/net/TChunkPipe.h"
 
@@ -12,7 +13,8 @@
 #include <thread>
 
 // Turns a stored file's body section, as it arrives, into the plain file: CR and LF dropped,
-// base64 decoded, Blowfish CBC decrypted, written to a temporary file beside the destination.
+// base64 decoded, decrypted (format 2 when the container starts with its tag, each chunk
+// verified; else format 1, Blowfish CBC), written to a temporary file beside the destination.
 // Decryption and writing run on a thread of their own, so they overlap the receiving. Only
 // Commit() puts the file under the destination's name, so a failed download leaves the
 // destination as it was.
@@ -38,6 +40,8 @@ public:
     bool Started() const { return FStarted; }
     // The file's length once Finish() has returned.
     qint64 PlainBytes() const { return FPlainBytes; }
+    // The container's format once its first bytes arrived; 0 before.
+    int Format() const { return FFormat; }
     // Decodes and decrypts what is left and waits until it is written.
     void Finish();
     // Renames the file over the destination.
@@ -47,13 +51,17 @@ private:
     void Decode(bool final);
     void HandOn(bool final);
     void DecryptAndWrite();
+    void WritePlain(const char* data, qsizetype length);
     // Waits for the writing thread; rethrows its failure.
     void Settle();
     [[noreturn]] void Damaged() const;
 
     QString FDestination;
     QSaveFile FFile;
+    QByteArray FPassphrase;
     TBlowfish FCipher;
+    int FFormat = 0;
+    std::unique_ptr<TFormat2Reader> FReader; // format 2: used by the writing thread only
     // Base64 text without line ends, of which the first FTextSize characters wait to be decoded
     // (fewer than four between chunks); and decoded bytes, of which the first FPlainSize wait to
     // be decrypted (fewer than eight between chunks). Both keep their capacity from chunk to chunk.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BuildSettings.h"
+#include "crypto/ContainerFormat2.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,4 +13,7 @@ struct TStorageOptions {
     int ReadTimeout = 120;     // seconds without a byte from the server
     int DeliveryTimeout = 120; // seconds an upload waits for its message to reach Inbox
     QByteArray ContainerPassphrase = BuildSettings::DefaultContainerPassphrase;
+    int ContainerFormat = 1;      // what uploads write; downloads read both
+    QByteArray ContainerSalt;     // the account's, for format 2
+    TKeyDerivation KeyDerivation; // Argon2id's limits for format 2
 };

@@ -4,6 +4,8 @@
 #include "base/EStowboxError.h"
 #include "settings/EConfigError.h"
 #include "settings/EngineSettings.h"
+#include "settings/SharedPassphraseNotice.h"
+#include "settings/TKeychainSecrets.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
 #include "ui/FileVersion.h"
@@ -238,6 +240,7 @@ void TForm6::FormCreate() {
     StartupUpdateCheck();
     FConfig = FSetup.ConfigFile.isEmpty() ? std::make_unique<TConfig>()
                                           : std::make_unique<TConfig>(FSetup.ConfigFile);
+    UseDesktopKeychain(*FConfig);
     setWindowTitle(windowTitle() + QStringLiteral(" - v") +
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
     FStorage = std::make_unique<TGmailStorageImpl>();
@@ -331,6 +334,23 @@ void TForm6::FinishLogin(TfrmLogin& frmLogin) {
     if (!problems.isEmpty())
         ShowWarningBox(isVisible() ? this : nullptr,
                        QStringLiteral("You are logged in, but:\n") + problems.join(QLatin1Char('\n')));
+    TellSharedPassphraseOnce();
+}
+
+// Once per run, after the first login that finds the shared default pass phrase in use.
+void TForm6::TellSharedPassphraseOnce() {
+    if (FSharedPassphraseTold)
+        return;
+    bool shared = false;
+    try {
+        shared = FConfig->UsesSharedPassphrase();
+    } catch (const std::exception&) {
+        return; // the store's failure shows where the pass phrase is needed
+    }
+    if (!shared)
+        return;
+    FSharedPassphraseTold = true;
+    ShowInformationBox(isVisible() ? this : nullptr, QString::fromUtf8(SharedPassphraseWindowNotice));
 }
 
 void TForm6::ApplySettings(bool ensureRoot) {

@@ -134,6 +134,7 @@ private:
     void Bind(QAction* command, void (TForm6::*handler)());
     static QString OwnVersion();
     void FinishLogin(class TfrmLogin& frmLogin);
+    void TellSharedPassphraseOnce();
     void BusyChanged(bool busy);
     void PlaceRefreshButton();
     void trvFoldersChange(QTreeWidgetItem* node);
@@ -157,6 +158,7 @@ private:
     QString FLoginUser;
     QString FLoginPassword;
     bool FLoggingIn = false;
+    bool FSharedPassphraseTold = false;
     bool FCloseWhenIdle = false;
     QPointer<QWidget> FFocusBeforeBusy;
     TPrivateTempDir FOpenCopies;

@@ -3,8 +3,10 @@
 #include "settings/EConfigError.h"
 #include "settings/UConfig.h"
 #include "ui/FormStyle.h"
+#include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,9 @@
 namespace {
 
 constexpr int OptionsHelpContext = 190;
+
+constexpr char PassphraseNote[] = "Files cannot be recovered without the pass phrase they were stored with. "
+                                  "Leave both fields empty to keep the current one.";
 
 QLabel* Label(const char* name, const QString& text, QWidget* parent, int left, int top) {
     auto* label = new QLabel(text, parent);
@@ -51,7 +56,7 @@ int PortNumber(const QString& text) {
 TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("Stowbox Configuration"));
-    SetFixedForm(this, 327, 355);
+    SetFixedForm(this, 327, 505);
 
     Label1 = Label("Label1", QStringLiteral("IMAP4 Server:"), this, 35, 16);
     edtImapServer = Edit("edtImapServer", this, 112, 16, 185);
@@ -85,19 +90,51 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(65, 320, 75, 25);
+    Button1->setGeometry(65, 470, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(177, 320, 75, 25);
+    Button2->setGeometry(177, 470, 75, 25);
+
+    grpEncryption = new QGroupBox(QStringLiteral("Encryption"), this);
+    grpEncryption->setObjectName(QStringLiteral("grpEncryption"));
+    grpEncryption->setGeometry(38, 305, 251, 155);
+    lblPassphrase = Label("lblPassphrase", QStringLiteral("Pass phrase:"), grpEncryption, 10, 24);
+    edtPassphrase = Edit("edtPassphrase", grpEncryption, 104, 22, 135);
+    SetPasswordEcho(edtPassphrase);
+    lblPassphraseAgain = Label("lblPassphraseAgain", QStringLiteral("Once more:"), grpEncryption, 10, 50);
+    edtPassphraseAgain = Edit("edtPassphraseAgain", grpEncryption, 104, 48, 135);
+    SetPasswordEcho(edtPassphraseAgain);
+    lblPassphraseNote = new QLabel(QString::fromUtf8(PassphraseNote), grpEncryption);
+    lblPassphraseNote->setObjectName(QStringLiteral("lblPassphraseNote"));
+    lblPassphraseNote->setWordWrap(true);
+    lblPassphraseNote->setGeometry(10, 72, 231, 48);
+    lblContainerFormat = Label("lblContainerFormat", QStringLiteral("Format:"), grpEncryption, 10, 126);
+    cboContainerFormat = new QComboBox(grpEncryption);
+    cboContainerFormat->setObjectName(QStringLiteral("cboContainerFormat"));
+    cboContainerFormat->setGeometry(104, 122, 135, 22);
+    cboContainerFormat->addItem(QStringLiteral("1: every version"), 1);
+    cboContainerFormat->addItem(QStringLiteral("2: authenticated"), 2);
 
     SetHelpContext(this, OptionsHelpContext);
     for (QWidget* control : findChildren<QWidget*>())
         SetHelpContext(control, OptionsHelpContext);
 
-    const QList<QWidget*> order = {
-        edtImapServer,           edtImapPort, chkImapSSL,      edtSMTPServer, edtSMTPPort, chkSMTPLogin,
-        chkSMTPReuseCredentials, edtSMTPUser, edtSMTPPassword, Button1,       Button2,     chkSMTPTLS};
+    const QList<QWidget*> order = {edtImapServer,
+                                   edtImapPort,
+                                   chkImapSSL,
+                                   edtSMTPServer,
+                                   edtSMTPPort,
+                                   chkSMTPLogin,
+                                   chkSMTPReuseCredentials,
+                                   edtSMTPUser,
+                                   edtSMTPPassword,
+                                   Button1,
+                                   Button2,
+                                   chkSMTPTLS,
+                                   edtPassphrase,
+                                   edtPassphraseAgain,
+                                   cboContainerFormat};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtImapServer->setFocus();
@@ -145,6 +182,9 @@ void TfrmConfig::LoadFrom(const TConfig& config) {
     edtSMTPPassword->setText(config.SMTPPassword());
     chkSMTPLogin->setChecked(config.SMTPRequiresLogin());
     chkSMTPReuseCredentials->setChecked(config.SMTPReuseCredentials());
+    cboContainerFormat->setCurrentIndex(cboContainerFormat->findData(config.ContainerFormat()));
+    edtPassphrase->setPlaceholderText(config.UsesSharedPassphrase() ? QStringLiteral("shared by everyone")
+                                                                    : QStringLiteral("your own, kept"));
 }
 
 void TfrmConfig::SaveTo(TConfig& config) const {
@@ -158,4 +198,19 @@ void TfrmConfig::SaveTo(TConfig& config) const {
     config.SetSMTPRequiresLogin(chkSMTPLogin->isChecked());
     config.SetSMTPUser(edtSMTPUser->text());
     config.SetSMTPPassword(edtSMTPPassword->text());
+    config.SetContainerFormat(cboContainerFormat->currentData().toInt());
+    if (edtPassphrase->text() != edtPassphraseAgain->text())
+        throw EConfigError(QStringLiteral("The two pass phrases differ."));
+    if (!edtPassphrase->text().isEmpty())
+        config.SetContainerPassphrase(edtPassphrase->text().toUtf8());
+}
+
+void TfrmConfig::accept() {
+    if (edtPassphrase->text() != edtPassphraseAgain->text()) {
+        ShowErrorBox(
+            this, QStringLiteral("The two pass phrases differ. Type the same pass phrase in both fields."));
+        edtPassphraseAgain->setFocus();
+        return;
+    }
+    QDialog::accept();
 }

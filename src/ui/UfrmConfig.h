@@ -3,6 +3,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,6 +37,16 @@ public:
     QLineEdit* edtSMTPPassword;
     QPushButton* Button1;
     QPushButton* Button2;
+    // Encryption: a new pass phrase typed twice (both empty keep the current one) and the
+    // container format uploads write.
+    QGroupBox* grpEncryption;
+    QLabel* lblPassphrase;
+    QLineEdit* edtPassphrase;
+    QLabel* lblPassphraseAgain;
+    QLineEdit* edtPassphraseAgain;
+    QLabel* lblPassphraseNote;
+    QLabel* lblContainerFormat;
+    QComboBox* cboContainerFormat;
 
     // Whether the user typed into the IMAP server field; text set by code leaves it clear.
     bool ImapServerEdited() const { return FImapServerEdited; }
@@ -45,7 +56,11 @@ public:
     void LoadFrom(const TConfig& config);
     // Writes every control back in its order; a port text that is not a whole number stops it at
     // that step with an error quoting the text, the values written before it staying written.
+    // The encryption settings come last; a pass phrase is written only when one was typed.
     void SaveTo(TConfig& config) const;
+
+    // Closes with OK only when the two pass phrases agree; else says so and stays open.
+    void accept() override;
 
 private:
     void chkImapSSLClick();

@@ -19,4 +19,6 @@ void WriteLocalStackSettings(const QString& settingsFile, const QString& host, q
     config.SetConnectTimeout(10);
     config.SetReadTimeout(60);
     config.SetDeliveryTimeout(60);
+    // A pass phrase of its own, so the window has no notice of the shared one to show.
+    config.SetContainerPassphrase(LocalStackPassphrase);
 }

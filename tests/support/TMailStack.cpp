@@ -1,4 +1,5 @@
 #include "TMailStack.h"
+#include "LocalStackSettings.h"
 
 #include "MailStackEnv.h"
 #include "crypto/TBlowfish.h"
@@ -47,6 +48,7 @@ void TMailStack::ConfigureEngine(TStorageEngine& engine, int user) const {
     TStorageOptions options;
     options.CaFile = CaFile;
     options.DeliveryTimeout = 60;
+    options.ContainerPassphrase = LocalStackPassphrase; // as the window's settings have it
     engine.SetOptions(options);
     engine.Configure(false, true, Host, name, password, Host, name, password, ImapsPort, SubmissionPort,
                      true);
@@ -54,7 +56,7 @@ void TMailStack::ConfigureEngine(TStorageEngine& engine, int user) const {
 
 QByteArray ComposeStoredMessage(const QString& user, const QString& fileName, const QByteArray& plain) {
     TBlowfish cipher;
-    cipher.InitFromPassphrase<TSha1>("GravelMoonQuietFerns");
+    cipher.InitFromPassphrase<TSha1>(LocalStackPassphrase);
     TStoredMessageComposer composer(user, fileName, plain.size());
     QByteArray source = plain;
     QBuffer input(&source);

@@ -27,10 +27,10 @@ struct TMailStack {
     // IMAP over implicit TLS, trusting the stack's CA, with short time-outs for tests.
     TEndpoint Imaps() const;
     // The engine as the window sets it up for user 1 (alice) or 2 (bob): IMAP over implicit TLS,
-    // submission with STARTTLS and the same login, the stack's CA trusted.
+    // submission with STARTTLS and the same login, the stack's CA trusted, the stack's pass phrase.
     void ConfigureEngine(TStorageEngine& engine, int user) const;
 };
 
-// A stored-file message as the upload sends it, the file's bytes encrypted with the default
-// container passphrase; for placing files with APPEND.
+// A stored-file message as the upload sends it, the file's bytes encrypted with the local
+// stack's pass phrase (format 1); for placing files with APPEND.
 QByteArray ComposeStoredMessage(const QString& user, const QString& fileName, const QByteArray& plain);

@@ -105,7 +105,7 @@ qsizetype readFully(QIODevice& device, char* data, qsizetype length, const QStri
 TStoredMessageComposer::TStoredMessageComposer(const QString& userName, const QString& fileName,
                                                qint64 plainSize, const QDateTime& date,
                                                const QByteArray& boundary)
-    : m_fileName(fileName), m_plainSize(plainSize), m_boundary(boundary),
+    : m_fileName(fileName), m_plainSize(plainSize), m_containerSize(plainSize), m_boundary(boundary),
       m_subject(StoredFileSubject(fileName, plainSize)) {
     if (plainSize < 0)
         throw EMimeError(QStringLiteral("\"%1\" has no valid size").arg(fileName).toStdString());
@@ -157,7 +157,7 @@ QByteArray TStoredMessageComposer::composeHead(const QString& userName, const QD
 }
 
 qint64 TStoredMessageComposer::messageSize() const {
-    return m_head.size() + Base64Size(m_plainSize) + m_trailer.size();
+    return m_head.size() + Base64Size(m_containerSize) + m_trailer.size();
 }
 
 qint64 TStoredMessageComposer::Base64Size(qint64 containerSize) {
@@ -175,15 +175,15 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
 
     QByteArray chunk(chunkSize, Qt::Uninitialized);
     QByteArray lines(Base64Size(chunkSize), Qt::Uninitialized);
-    for (qint64 remaining = m_plainSize; remaining > 0;) {
+    for (qint64 remaining = m_containerSize; remaining > 0;) {
         const qsizetype wanted = qsizetype(qMin<qint64>(chunkSize, remaining));
         const qsizetype got = readFully(plainFile, chunk.data(), wanted, m_fileName);
         if (got < wanted)
             throw EMimeError(
                 QStringLiteral("\"%1\" ended after %2 of %3 bytes; it changed while being stored")
                     .arg(m_fileName)
-                    .arg(m_plainSize - remaining + got)
-                    .arg(m_plainSize)
+                    .arg(m_containerSize - remaining + got)
+                    .arg(m_containerSize)
                     .toStdString());
         encrypt(chunk.data(), got);
         sink(lines.constData(), writeBase64Lines(chunk.constData(), got, lines.data()));
@@ -193,7 +193,7 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
     if (readFully(plainFile, &extra, 1, m_fileName) > 0)
         throw EMimeError(QStringLiteral("\"%1\" grew beyond %2 bytes; it changed while being stored")
                              .arg(m_fileName)
-                             .arg(m_plainSize)
+                             .arg(m_containerSize)
                              .toStdString());
     sink(m_trailer.constData(), m_trailer.size());
 }

@@ -33,6 +33,11 @@ public:
                            const QDateTime& date = QDateTime::currentDateTime(),
                            const QByteArray& boundary = NewBoundary());
 
+    // A container longer than the plain file (format 2 adds a header and a tag per chunk): the
+    // Subject keeps the plain size, the attachment holds this many bytes. Default: the plain size.
+    void setContainerSize(qint64 size) { m_containerSize = size; }
+    qint64 containerSize() const { return m_containerSize; }
+
     const QString& subject() const { return m_subject; }
     const QByteArray& boundary() const { return m_boundary; }
     QString containerName() const { return m_fileName + QStringLiteral(".crp"); }
@@ -40,7 +45,7 @@ public:
     // Exact number of bytes write() delivers.
     qint64 messageSize() const;
 
-    // Reads exactly the plain size from plainFile, passes each chunk through encrypt and writes the
+    // Reads exactly the container size from plainFile, passes each chunk through encrypt and writes the
     // whole message to sink. chunkSize must be a positive multiple of kChunkUnit. Throws EMimeError
     // when the file cannot be read, holds fewer or more bytes than announced, or the sink fails.
     void write(QIODevice& plainFile, const EncryptFunction& encrypt, const WriteFunction& sink,
@@ -62,6 +67,7 @@ private:
 
     QString m_fileName;
     qint64 m_plainSize;
+    qint64 m_containerSize;
     QByteArray m_boundary;
     QString m_subject;
     QByteArray m_head;    // header and body up to the first base64 line

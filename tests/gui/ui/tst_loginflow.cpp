@@ -1,6 +1,7 @@
 // The start-up and login flow against the real Dovecot and Postfix that scripts/test starts
 // (alice's account): completion of the user name, failed attempts, cancel, the remembered user
 // name, and a new login after the IMAP server changed in Options.
+#include "BuildSettings.h"
 #include "TMailStack.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
@@ -83,6 +84,7 @@ private:
 private slots:
     void initTestCase();
     void loginCompletesTheUserName();
+    void sharedPassphraseIsToldOnce();
     void failedAttemptsAskAgainWithTheFieldsKept_data();
     void failedAttemptsAskAgainWithTheFieldsKept();
     void cancelEndsTheProgramBeforeTheCallbacksAreBound();
@@ -129,6 +131,31 @@ void TestLoginFlow::loginCompletesTheUserName() {
     form.show();
     QCOMPARE(WaitWindows(), 0);
     QVERIFY(!frmProgressWait);
+}
+
+// While the shared default pass phrase is in use, the first login says so, with the way out.
+void TestLoginFlow::sharedPassphraseIsToldOnce() {
+    const QString settings = NewSettings();
+    TConfig(settings).SetContainerPassphrase(BuildSettings::DefaultContainerPassphrase);
+    TForm6 form(Setup(settings));
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) { Enter(modal, FStack->User1, FStack->Password1); });
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("OK")); });
+    form.FormCreate();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen().size(), 2);
+    QVERIFY2(
+        driver.Seen().at(1).startsWith(QStringLiteral("Information | Your files are encrypted with the pass "
+                                                      "phrase every installation")),
+        qPrintable(driver.Seen().at(1)));
+    QVERIFY2(driver.Seen().at(1).contains(u"Options > Encryption"), qPrintable(driver.Seen().at(1)));
+
+    // A second login in the same run says nothing more.
+    driver.Then([&](QWidget* modal) { Enter(modal, FStack->User1, FStack->Password1); });
+    form.RunLogin();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen().size(), 3);
+    form.show();
 }
 
 void TestLoginFlow::failedAttemptsAskAgainWithTheFieldsKept_data() {

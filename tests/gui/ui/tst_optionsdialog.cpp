@@ -12,6 +12,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -144,6 +146,9 @@ private slots:
     void badPortStopsSavingAtItsStep_data();
     void badPortStopsSavingAtItsStep();
     void geometryAndOrder();
+    void encryptionIsLoadedAndSaved_data();
+    void encryptionIsLoadedAndSaved();
+    void passphrasesThatDifferKeepTheDialogOpen();
     void optionsCommand_data();
     void optionsCommand();
 };
@@ -316,7 +321,7 @@ void TestOptionsDialog::badPortStopsSavingAtItsStep() {
 void TestOptionsDialog::geometryAndOrder() {
     TfrmConfig dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox Configuration"));
-    QCOMPARE(dialog.size(), QSize(327, 355));
+    QCOMPARE(dialog.size(), QSize(327, 505)); // the Encryption group below the server settings
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.chkSMTPLogin->geometry(), QRect(52, 186, 145, 17));
     QCOMPARE(dialog.edtSMTPPassword->geometry(), QRect(104, 72, 121, 21));
@@ -337,7 +342,10 @@ void TestOptionsDialog::geometryAndOrder() {
                                    dialog.edtSMTPPassword,
                                    dialog.Button1,
                                    dialog.Button2,
-                                   dialog.chkSMTPTLS};
+                                   dialog.chkSMTPTLS,
+                                   dialog.edtPassphrase,
+                                   dialog.edtPassphraseAgain,
+                                   dialog.cboContainerFormat};
     // The focus chain also passes widgets that take no focus (labels, the group box).
     QList<QWidget*> tabOrder;
     QWidget* widget = order.first();
@@ -347,6 +355,65 @@ void TestOptionsDialog::geometryAndOrder() {
         widget = widget->nextInFocusChain();
     } while (widget != order.first());
     QCOMPARE(tabOrder, order);
+}
+
+void TestOptionsDialog::encryptionIsLoadedAndSaved_data() {
+    QTest::addColumn<QString>("typed"); // in both fields
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QByteArray>("passphrase"); // stored afterwards
+    QTest::newRow("nothing typed keeps the phrase") << QString() << 2 << QByteArray("stored phrase");
+    QTest::newRow("a new phrase") << QStringLiteral("new phräse") << 1 << QByteArray("new phräse");
+}
+
+void TestOptionsDialog::encryptionIsLoadedAndSaved() {
+    QFETCH(QString, typed);
+    QFETCH(int, format);
+    QFETCH(QByteArray, passphrase);
+    TConfig config(NewSettingsFile());
+    TfrmConfig dialog;
+    dialog.LoadFrom(config);
+    QCOMPARE(dialog.grpEncryption->title(), QStringLiteral("Encryption"));
+    QCOMPARE(dialog.cboContainerFormat->currentData().toInt(), 1);
+    QCOMPARE(dialog.edtPassphrase->echoMode(), QLineEdit::Password);
+    QCOMPARE(dialog.edtPassphraseAgain->echoMode(), QLineEdit::Password);
+    QVERIFY(dialog.lblPassphraseNote->text().contains(u"cannot be recovered without"));
+    QCOMPARE(dialog.edtPassphrase->placeholderText(), QStringLiteral("shared by everyone"));
+
+    config.SetContainerPassphrase("stored phrase");
+    config.SetContainerFormat(2);
+    dialog.LoadFrom(config);
+    QCOMPARE(dialog.cboContainerFormat->currentData().toInt(), 2);
+    QCOMPARE(dialog.edtPassphrase->text(), QString()); // never shown
+    QCOMPARE(dialog.edtPassphrase->placeholderText(), QStringLiteral("your own, kept"));
+
+    dialog.edtPassphrase->setText(typed);
+    dialog.edtPassphraseAgain->setText(typed);
+    dialog.cboContainerFormat->setCurrentIndex(dialog.cboContainerFormat->findData(format));
+    dialog.SaveTo(config);
+    QCOMPARE(config.ContainerFormat(), format);
+    QCOMPARE(config.ContainerPassphrase(), passphrase);
+}
+
+void TestOptionsDialog::passphrasesThatDifferKeepTheDialogOpen() {
+    TConfig config(NewSettingsFile());
+    TfrmConfig dialog;
+    dialog.LoadFrom(config);
+    dialog.edtPassphrase->setText(QStringLiteral("one"));
+    dialog.edtPassphraseAgain->setText(QStringLiteral("two"));
+    TModalDriver driver;
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("OK")); });
+    dialog.show();
+    dialog.Button1->click();
+    QCOMPARE(driver.Seen(),
+             QStringList{QStringLiteral(
+                 "Error | The two pass phrases differ. Type the same pass phrase in both fields.")});
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY_THROWS_EXCEPTION(EConfigError, dialog.SaveTo(config));
+    QVERIFY(config.UsesSharedPassphrase());
+    dialog.edtPassphraseAgain->setText(QStringLiteral("one"));
+    dialog.Button1->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestOptionsDialog::optionsCommand_data() {

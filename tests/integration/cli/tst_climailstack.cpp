@@ -169,18 +169,24 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
-        QTest::newRow("good") << QString() << 0 << QString();
-        QTest::newRow("wrong password") << "wrong \"pass\" \\ wörd" << 1
-                                        << "refused the user name or password of " + QStringLiteral("%1");
+        QTest::addColumn<bool>("ownPassphrase");
+        QTest::newRow("good") << QString() << 0 << QString() << false;
+        QTest::newRow("own pass phrase") << QString() << 0 << QString() << true;
+        QTest::newRow("wrong password")
+            << "wrong \"pass\" \\ wörd" << 1 << "refused the user name or password of " + QStringLiteral("%1")
+            << false;
     }
 
     void login() {
         QFETCH(QString, password);
         QFETCH(int, status);
         QFETCH(QString, message);
+        QFETCH(bool, ownPassphrase);
         if (password.isEmpty())
             password = Password();
         const QString config = Settings(QString::fromLatin1(QTest::currentDataTag()));
+        if (ownPassphrase)
+            TConfig(config).SetContainerPassphrase("a phrase of my own");
         const TRun run = Cli(
             config, {QStringLiteral("--user"), User(), QStringLiteral("--verbose"), QStringLiteral("login")},
             password);
@@ -194,7 +200,17 @@ private slots:
             QCOMPARE(settings.LoadUserName(), QString());
             return;
         }
-        QCOMPARE(run.Out, QStringLiteral("Connected to %1 as %2\n").arg(Stack("MAILSTACK_HOST"), User()));
+        // One more line while the shared default pass phrase is in use.
+        const QString connected =
+            QStringLiteral("Connected to %1 as %2\n").arg(Stack("MAILSTACK_HOST"), User());
+        if (ownPassphrase) {
+            QCOMPARE(run.Out, connected);
+        } else {
+            QVERIFY2(run.Out.startsWith(connected), qPrintable(run.Out));
+            const QStringList notice = run.Out.mid(connected.size()).split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(notice.size(), 1);
+            QVERIFY2(notice.first().contains(u"config set ContainerPassphrase"), qPrintable(run.Out));
+        }
         QCOMPARE(settings.LoadUserName(), User());
         // The next command logs in as the remembered user; the root exists after a login.
         const TRun folders = Cli(config, {QStringLiteral("folders")}, Password());

@@ -1,6 +1,8 @@
 // Upload, download, delete and move through the real Postfix and Dovecot (bob's account).
 #include "TMailStack.h"
+#include "TRecordingBodySink.h"
 #include "TestFiles.h"
+#include "crypto/ContainerFormat2.h"
 #include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 
@@ -15,10 +17,13 @@ private:
     QTemporaryDir FDir;
     const QString FFolder = QStringLiteral("_SB/transfer");
 
-    void Configure(TStorageEngine& engine) {
+    void Configure(TStorageEngine& engine, int format = 1) {
         TStorageOptions options;
         options.CaFile = FStack->CaFile;
         options.DeliveryTimeout = 30;
+        options.ContainerFormat = format;
+        options.ContainerSalt = QByteArray(16, '\x5c');
+        options.KeyDerivation = {1, 8 * 1024}; // quick; the layout does not depend on it
         engine.SetOptions(options);
         engine.Configure(false, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host,
                          FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
@@ -66,26 +71,33 @@ private slots:
     void roundTrip_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("size");
+        QTest::addColumn<int>("format");
         for (const int size : {0, 1, 7, 8, 57, 58, 8193})
-            QTest::addRow("%d bytes", size) << QStringLiteral("file %1.bin").arg(size) << size;
-        QTest::newRow("5 MiB") << QStringLiteral("big.bin") << 5 * 1024 * 1024;
-        QTest::newRow("comma and underscore") << QStringLiteral("my_notes, draft 2.txt") << 1234;
-        QTest::newRow("non-ASCII") << QStringLiteral("Überblick café_日本.pdf") << 300;
+            QTest::addRow("%d bytes", size) << QStringLiteral("file %1.bin").arg(size) << size << 1;
+        QTest::newRow("5 MiB") << QStringLiteral("big.bin") << 5 * 1024 * 1024 << 1;
+        QTest::newRow("comma and underscore") << QStringLiteral("my_notes, draft 2.txt") << 1234 << 1;
+        QTest::newRow("non-ASCII") << QStringLiteral("Überblick café_日本.pdf") << 300 << 1;
+        // Format 2 around its chunk size.
+        for (const int size : {0, 1, 65535, 65536, 65537})
+            QTest::addRow("format 2, %d bytes", size) << QStringLiteral("f2 %1.bin").arg(size) << size << 2;
+        QTest::newRow("format 2, 5 MiB") << QStringLiteral("f2 big.bin") << 5 * 1024 * 1024 << 2;
     }
 
     void roundTrip() {
         QFETCH(QString, name);
         QFETCH(int, size);
+        QFETCH(int, format);
         const QByteArray data = TestBytes(size, quint32(size));
         const QString path = WriteFile(name, data);
 
         TStorageEngine engine;
-        Configure(engine);
+        Configure(engine, format);
         QList<qint64> begins;
         engine.SetOnUploadBegin([&](void*, qint64 total) { begins << total; });
         const int inboxBefore = InboxCount(engine);
         engine.UploadFiles({path}, FFolder);
-        QCOMPARE(begins, QList<qint64>{4 * ((size + 2) / 3)});
+        const qint64 containerSize = format == 2 ? ContainerFormat2::ContainerSize(size) : size;
+        QCOMPARE(begins, QList<qint64>{4 * ((containerSize + 2) / 3)});
         QCOMPARE(InboxCount(engine), inboxBefore);
         QVERIFY(!engine.Imap().isConnected());
 
@@ -181,6 +193,65 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EStorageError, engine.DownloadFile(stale, target));
         QCOMPARE(ReadAll(target), QByteArray("old"));
         QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("r.txt*")}, QDir::Files), QStringList{"r.txt"});
+    }
+
+    // The message of a format-2 file is altered on the server (as a new message in its place):
+    // the download is refused, the old local file stays and nothing else is left.
+    void alteredOnServerIsRefused_data() {
+        QTest::addColumn<int>("offset"); // of the altered base64 character in the attachment
+        QTest::addColumn<QString>("message");
+        QTest::newRow("in a chunk") << 1000
+                                    << QStringLiteral("damaged or encrypted with another pass phrase");
+        // The tag no longer says format 2, so the bytes are read as format 1; their length gives it away.
+        QTest::newRow("in the tag") << 0 << QStringLiteral("is damaged");
+        QTest::newRow("in the last tag")
+            << -3 << QStringLiteral("damaged or encrypted with another pass phrase");
+    }
+
+    void alteredOnServerIsRefused() {
+        QFETCH(int, offset);
+        QFETCH(QString, message);
+        const QString folder = FFolder + QStringLiteral("/altered");
+        TStorageEngine engine;
+        Configure(engine, 2);
+        for (const auto& old : engine.ListFolders())
+            if (old == folder)
+                engine.DeleteFolder(folder);
+        engine.UploadFiles({WriteFile(QStringLiteral("a.bin"), TestBytes(200000, 4))}, folder);
+
+        TImapClient& imap = engine.Imap();
+        imap.connectAndLogin(FStack->User2, FStack->Password2);
+        imap.select(folder);
+        imap.uidSearch(TImapCommand().atom("ALL"));
+        QCOMPARE(imap.searchResult().size(), 1);
+        const QByteArray uid = QByteArray::number(imap.searchResult().first());
+        TRecordingBodySink raw;
+        QVERIFY(imap.fetchBody(uid, "", raw, true).ok());
+        QByteArray text = raw.data;
+        const qsizetype start = text.indexOf("\r\n\r\n", text.indexOf("filename=")) + 4;
+        const qsizetype end = text.indexOf("\r\n\r\n--", start);
+        QVERIFY(start > 4 && end > start);
+        const qsizetype at = offset >= 0 ? start + offset : end + offset;
+        text[at] = text[at] == 'A' ? 'B' : 'A';
+        QVERIFY(imap.append(folder, "", text).ok());
+        imap.uidStore(uid, "+FLAGS.SILENT", "(\\Deleted)");
+        imap.uidExpunge(uid);
+        imap.close();
+
+        const TFileInfos files = engine.ListFiles(folder);
+        QCOMPARE(files.size(), 1);
+        const QString target = FDir.filePath(QStringLiteral("altered.bin"));
+        WriteAll(target, "old");
+        try {
+            engine.DownloadFile(*files.first(), target);
+            QFAIL("an altered file was downloaded");
+        } catch (const EStorageError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(message), error.what());
+        }
+        QCOMPARE(ReadAll(target), QByteArray("old"));
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("altered.bin*")}, QDir::Files | QDir::Hidden),
+                 QStringList{"altered.bin"});
+        engine.DeleteFolder(folder);
     }
 
     void downloadFilesUsesSafeNames() {

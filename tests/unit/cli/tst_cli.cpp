@@ -30,6 +30,9 @@ private:
         args.prepend(QStringLiteral("--config"));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("STOWBOX_PASSWORD"));
+        // No session bus, so no desktop keychain: secrets stay in the test's settings file.
+        environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QFileInfo(configFile).absolutePath());
         for (const QString& pair : extra)
             environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         QProcess process;
@@ -93,6 +96,86 @@ private slots:
         QCOMPARE(Read(Path("report.txt")), plain);
     }
 
+    void bothFormatsRoundTrip_data() {
+        QTest::addColumn<QStringList>("encryptArgs");
+        QTest::addColumn<QString>("setting"); // ContainerFormat; empty: left as it is
+        QTest::addColumn<qsizetype>("containerSize");
+        const qsizetype plain = 70000;
+        QTest::newRow("default") << QStringList() << QString() << plain;
+        QTest::newRow("--format 1") << QStringList{QStringLiteral("--format"), QStringLiteral("1")}
+                                    << QString() << plain;
+        QTest::newRow("--format 2") << QStringList{QStringLiteral("--format"), QStringLiteral("2")}
+                                    << QString() << qsizetype(58 + plain + 2 * 17);
+        QTest::newRow("setting 2") << QStringList() << QStringLiteral("2") << qsizetype(58 + plain + 2 * 17);
+    }
+
+    void bothFormatsRoundTrip() {
+        QFETCH(QStringList, encryptArgs);
+        QFETCH(QString, setting);
+        QFETCH(qsizetype, containerSize);
+        const QString config = FDir.filePath(QStringLiteral("formats.conf"));
+        QFile::remove(config);
+        if (!setting.isEmpty())
+            QCOMPARE(CliWith(config, {QStringLiteral("config"), QStringLiteral("set"),
+                                      QStringLiteral("ContainerFormat"), setting})
+                         .Status,
+                     0);
+        const QByteArray plain = QByteArray("x").repeated(70000);
+        Write(Path("f.txt"), plain);
+        TRun run =
+            CliWith(config, QStringList{QStringLiteral("encrypt"), Path("f.txt"), QStringLiteral("--force")} +
+                                encryptArgs);
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Read(Path("f.txt.crp")).size(), containerSize);
+        // Either format reads back whatever the setting, told apart by its header.
+        run = CliWith(config, {QStringLiteral("--verbose"), QStringLiteral("decrypt"), Path("f.txt.crp"),
+                               QStringLiteral("-o"), Path("f.out"), QStringLiteral("--force"),
+                               QStringLiteral("--format"), QStringLiteral("1")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Read(Path("f.out")), plain);
+        QVERIFY2(run.Err.contains(containerSize == plain.size() ? u"format 1" : u"format 2"),
+                 qPrintable(run.Err));
+        QVERIFY2(run.Err.contains(u"shared default pass phrase"), qPrintable(run.Err));
+    }
+
+    // Nothing is written for a container that does not verify, and an old output stays.
+    void damagedFormat2IsRefused_data() {
+        QTest::addColumn<qsizetype>("offset");
+        QTest::addColumn<QStringList>("decryptArgs");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("chunk byte") << qsizetype(100) << QStringList()
+                                    << QStringLiteral("damaged or encrypted with another pass phrase");
+        QTest::newRow("tag byte, format 2 expected")
+            << qsizetype(1) << QStringList{QStringLiteral("--format"), QStringLiteral("2")}
+            << QStringLiteral("not a format-2 container");
+    }
+
+    void damagedFormat2IsRefused() {
+        QFETCH(qsizetype, offset);
+        QFETCH(QStringList, decryptArgs);
+        QFETCH(QString, message);
+        Write(Path("d.txt"), QByteArray("some text").repeated(100));
+        QCOMPARE(Cli({QStringLiteral("encrypt"), Path("d.txt"), QStringLiteral("--format"),
+                      QStringLiteral("2"), QStringLiteral("--force")})
+                     .Status,
+                 0);
+        QByteArray container = Read(Path("d.txt.crp"));
+        container[offset] = char(container[offset] ^ 0x20);
+        Write(Path("d.txt.crp"), container);
+        QFile::remove(Path("d.txt"));
+        TRun run = Cli(QStringList{QStringLiteral("decrypt"), Path("d.txt.crp")} + decryptArgs);
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+        QVERIFY(!QFile::exists(Path("d.txt")));
+        Write(Path("d.txt"), "old");
+        run = Cli(QStringList{QStringLiteral("decrypt"), Path("d.txt.crp"), QStringLiteral("--force")} +
+                  decryptArgs);
+        QCOMPARE(run.Status, 1);
+        QCOMPARE(Read(Path("d.txt")), QByteArray("old"));
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("d.txt*")}, QDir::Files | QDir::Hidden),
+                 QStringList({QStringLiteral("d.txt"), QStringLiteral("d.txt.crp")}));
+    }
+
     void passphraseComesFromTheSettings() {
         Write(Path("a.bin"), "same bytes, other key");
         QCOMPARE(Cli({QStringLiteral("encrypt"), Path("a.bin"), QStringLiteral("-o"), Path("a1.crp")}).Status,
@@ -101,8 +184,12 @@ private slots:
                      "other phrase\n")
                      .Status,
                  0);
-        QVERIFY(Cli({QStringLiteral("config"), QStringLiteral("show")})
-                    .Out.contains(u"\nContainerPassphrase=(set)\n"));
+        const QString shown = Cli({QStringLiteral("config"), QStringLiteral("show")}).Out;
+        QVERIFY(shown.contains(u"\nContainerPassphrase=(set)\n"));
+        QVERIFY2(shown.contains(u"\n# SMTPPassword and ContainerPassphrase are kept in the settings file, in "
+                                u"protected form\n"),
+                 qPrintable(shown));
+        QVERIFY(!Read(Path("settings.conf")).contains("other phrase"));
         QCOMPARE(Cli({QStringLiteral("encrypt"), Path("a.bin"), QStringLiteral("-o"), Path("a2.crp")}).Status,
                  0);
         QVERIFY(Read(Path("a1.crp")) != Read(Path("a2.crp")));
@@ -149,6 +236,13 @@ private slots:
             << QStringList{QStringLiteral("frobnicate")} << QStringLiteral("frobnicate");
         QTest::newRow("decrypt without .crp")
             << QStringList{QStringLiteral("decrypt"), QStringLiteral("plain.txt")} << QStringLiteral("-o");
+        QTest::newRow("format 3") << QStringList{QStringLiteral("encrypt"), QStringLiteral("a"),
+                                                 QStringLiteral("--format"), QStringLiteral("3")}
+                                  << QStringLiteral("--format");
+        QTest::newRow("ContainerFormat 3")
+            << QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("ContainerFormat"),
+                           QStringLiteral("3")}
+            << QStringLiteral("ContainerFormat");
         QTest::newRow("two files") << QStringList{QStringLiteral("encrypt"), QStringLiteral("a"),
                                                   QStringLiteral("b")}
                                    << QStringLiteral("one file");

@@ -1,11 +1,27 @@
 #include "settings/EConfigError.h"
 #include "settings/SettingsKeys.h"
+#include "settings/TSecretStore.h"
 #include "settings/UConfig.h"
+
+#include <map>
 
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+// A secret store in memory: where TConfig puts and finds secrets when a keychain is there.
+class TMemorySecrets : public TSecretStore {
+public:
+    std::map<QString, QByteArray> Values;
+    QString Place() const override { return QStringLiteral("memory"); }
+    std::optional<QByteArray> Read(const QString& name) override {
+        const auto found = Values.find(name);
+        return found == Values.end() ? std::nullopt : std::optional<QByteArray>(found->second);
+    }
+    void Write(const QString& name, const QByteArray& value) override { Values[name] = value; }
+    void Remove(const QString& name) override { Values.erase(name); }
+};
 
 // The settings store on a private settings file.
 class TestConfig : public QObject {
@@ -147,6 +163,106 @@ private slots:
         QCOMPARE(config.SMTPPassword(), password);
         config.SetSMTPPassword(password);
         QCOMPARE(Raw().value(SettingsKeys::SMTPFlag).toString(), stored); // same text every time
+    }
+
+    void containerFormatIsOneOrTwo_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<int>("format"); // 0: an error
+        QTest::newRow("absent") << QVariant() << 1;
+        QTest::newRow("1") << QVariant(QStringLiteral("1")) << 1;
+        QTest::newRow("2") << QVariant(QStringLiteral("2")) << 2;
+        QTest::newRow("3") << QVariant(QStringLiteral("3")) << 0;
+        QTest::newRow("0") << QVariant(QStringLiteral("0")) << 0;
+        QTest::newRow("text") << QVariant(QStringLiteral("two")) << 0;
+    }
+
+    void containerFormatIsOneOrTwo() {
+        QFETCH(QVariant, stored);
+        QFETCH(int, format);
+        TConfig config(FFile);
+        if (stored.isValid())
+            WriteRaw({{SettingsKeys::ContainerFormat, stored}});
+        if (format == 0)
+            QVERIFY_THROWS_EXCEPTION(EConfigError, config.ContainerFormat());
+        else
+            QCOMPARE(config.ContainerFormat(), format);
+        QVERIFY_THROWS_EXCEPTION(EConfigError, config.SetContainerFormat(3));
+    }
+
+    // Drawn once per account and kept: files already stored depend on it.
+    void containerSaltPerAccount() {
+        TConfig config(FFile);
+        const QByteArray alice = config.ContainerSalt(QStringLiteral("alice@example.test"));
+        QCOMPARE(alice.size(), 16);
+        QCOMPARE(TConfig(FFile).ContainerSalt(QStringLiteral("Alice@Example.test")), alice);
+        const QByteArray bob = config.ContainerSalt(QStringLiteral("bob/x@example.test"));
+        QCOMPARE(bob.size(), 16);
+        QVERIFY(bob != alice);
+        QCOMPARE(config.ContainerSalt(QStringLiteral("bob/x@example.test")), bob);
+        const QByteArray none = config.ContainerSalt(QString());
+        QCOMPARE(none.size(), 16);
+        QVERIFY(none != alice && none != bob);
+        QCOMPARE(TConfig(FFile).ContainerSalt(QString()), none);
+        QCOMPARE(Raw().childKeys().contains(QStringLiteral("ContainerSalts")), false);
+        QCOMPARE(
+            QSettings(FFile, QSettings::IniFormat).value("ContainerSalts/alice%40example.test").toString(),
+            QString::fromLatin1(alice.toBase64()));
+    }
+
+    void damagedSaltIsAnErrorNotReplaced() {
+        TConfig config(FFile);
+        WriteRaw({{"ContainerSalts/carol", QStringLiteral("c2hvcnQ=")}});
+        QVERIFY_THROWS_EXCEPTION(EConfigError, config.ContainerSalt(QStringLiteral("carol")));
+        QCOMPARE(Raw().value("ContainerSalts/carol").toString(), QStringLiteral("c2hvcnQ="));
+    }
+
+    // Never in the clear; one an older version kept in the clear is read and moved.
+    void passphraseIsStoredProtected() {
+        TConfig config(FFile);
+        WriteRaw({{SettingsKeys::ContainerPassphrase, QStringLiteral("old clear phrase")}});
+        QCOMPARE(config.ContainerPassphrase(), QByteArray("old clear phrase"));
+        config.SetContainerPassphrase("my phrase");
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerPassphrase));
+        const QString stored = Raw().value(SettingsKeys::ContainerFlag).toString();
+        QVERIFY(!stored.isEmpty() && !stored.contains(u"phrase"));
+        QCOMPARE(TConfig(FFile).ContainerPassphrase(), QByteArray("my phrase"));
+        QCOMPARE(config.SecretPlace(), QStringLiteral("the settings file, in protected form"));
+        // The shared default is no secret of the user's: nothing is stored for it.
+        config.SetContainerPassphrase("GravelMoonQuietFerns");
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerFlag));
+        QVERIFY(config.UsesSharedPassphrase());
+    }
+
+    // With a store, secrets go there and leave the file; what only the file has is still read.
+    void secretsGoToTheStore() {
+        TConfig config(FFile);
+        config.SetSMTPPassword(QStringLiteral("file password"));
+        const auto store = std::make_shared<TMemorySecrets>();
+        config.SetSecretStore(store);
+        QCOMPARE(config.SMTPPassword(), QStringLiteral("file password"));
+        QCOMPARE(config.SecretPlace(), QStringLiteral("memory"));
+
+        config.SetSMTPPassword(QStringLiteral("kept password"));
+        config.SetContainerPassphrase("kept phrase");
+        QVERIFY(!Raw().contains(SettingsKeys::SMTPFlag));
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerFlag));
+        QVERIFY(!Raw().contains(SettingsKeys::ContainerPassphrase));
+        QCOMPARE(store->Values[QStringLiteral("SMTPPassword")], QByteArray("kept password"));
+        QCOMPARE(store->Values[QStringLiteral("ContainerPassphrase")], QByteArray("kept phrase"));
+        QCOMPARE(config.SMTPPassword(), QStringLiteral("kept password"));
+        QCOMPARE(config.ContainerPassphrase(), QByteArray("kept phrase"));
+        QVERIFY(!config.UsesSharedPassphrase());
+
+        config.SetContainerPassphrase("GravelMoonQuietFerns");
+        QVERIFY(!store->Values.count(QStringLiteral("ContainerPassphrase")));
+        QVERIFY(config.UsesSharedPassphrase());
+    }
+
+    void sharedPassphraseIsTold() {
+        TConfig config(FFile);
+        QVERIFY(config.UsesSharedPassphrase());
+        config.SetContainerPassphrase("mine");
+        QVERIFY(!config.UsesSharedPassphrase());
     }
 
     void userNameFile() {

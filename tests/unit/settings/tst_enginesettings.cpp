@@ -78,6 +78,15 @@ private slots:
         // Files must be encrypted with the user's pass phrase, not the default.
         QCOMPARE(engine.Options().ContainerPassphrase, QByteArray("a phrase of our own"));
         QVERIFY(!engine.Imap().isConnected());
+        QCOMPARE(engine.Options().ContainerFormat, 1);
+
+        // Format 2 writes with the account's own salt.
+        config.SetContainerFormat(2);
+        ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
+        QCOMPARE(engine.Options().ContainerFormat, 2);
+        QCOMPARE(engine.Options().ContainerSalt, config.ContainerSalt(QStringLiteral("bob")));
+        QCOMPARE(engine.Options().ContainerSalt.size(), 16);
+        config.SetContainerFormat(1);
 
         config.SetImapSSL(true);
         ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);

@@ -1,0 +1,40 @@
+#include "crypto/TFormat2Writer.h"
+
+#include "crypto/CipherErrors.h"
+#include "crypto/ContainerKeys.h"
+#include "crypto/TSecretStreamState.h"
+
+#include <QtEndian>
+
+TFormat2Writer::TFormat2Writer(const TFormat2Keying& keying)
+    : FState(std::make_unique<TSecretStreamState>()) {
+    using namespace ContainerFormat2;
+    if (!keying.Derivation.Acceptable())
+        throw ECipherError(
+            QStringLiteral("Argon2id limits of %1 passes and %2 KiB are outside what readers accept.")
+                .arg(keying.Derivation.OpsLimit)
+                .arg(keying.Derivation.MemLimitKiB));
+    const TContainerKey key = ContainerKeyFor(keying.Passphrase, keying.Salt, keying.Derivation);
+    FHeader.resize(HeaderBytes);
+    uchar* h = reinterpret_cast<uchar*>(FHeader.data());
+    std::copy(std::begin(Tag), std::end(Tag), h);
+    h[TagBytes] = Version;
+    h[TagBytes + 1] = uchar(HeaderBytes);
+    qToBigEndian(keying.Derivation.OpsLimit, h + 10);
+    qToBigEndian(keying.Derivation.MemLimitKiB, h + 14);
+    std::copy(keying.Salt.cbegin(), keying.Salt.cend(), h + 18);
+    crypto_secretstream_xchacha20poly1305_init_push(&FState->State, h + 34, key.Data());
+}
+
+TFormat2Writer::~TFormat2Writer() = default;
+
+void TFormat2Writer::Seal(const char* plain, qsizetype size, char* out) {
+    if (FFinished || size < 0 || size > ContainerFormat2::ChunkBytes)
+        throw ECipherError(QStringLiteral("A format-2 container was sealed out of order."));
+    FFinished = size < ContainerFormat2::ChunkBytes;
+    const uchar tag = FFinished ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
+                                : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
+    crypto_secretstream_xchacha20poly1305_push(&FState->State, reinterpret_cast<uchar*>(out), nullptr,
+                                               reinterpret_cast<const uchar*>(plain), size_t(size), nullptr,
+                                               0, tag);
+}
