@@ -38,6 +38,7 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
 void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination) {
     TDownloadSink sink(destination, FOptions.ContainerPassphrase);
+    sink.SetListedSize(file.Size);
     sink.SetNotices(
         [this](qint64 size) {
             if (FOnDownloadWorkBegin)

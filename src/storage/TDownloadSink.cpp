@@ -1,5 +1,6 @@
 #include "storage/TDownloadSink.h"
 
+#include "crypto/Container.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
 
@@ -13,6 +14,16 @@ namespace {
 
 // Decoded chunks (up to some 48 KiB each) that may wait for the writing thread.
 constexpr qsizetype ChunksAhead = 4;
+
+// The base64 form of size bytes, and the most it may take with line breaks: a CRLF after every
+// group of four, far more than any writer uses.
+qint64 EncodedSize(qint64 size) {
+    return 4 * ((size + 2) / 3);
+}
+qint64 MostWithLineBreaks(qint64 size) {
+    const qint64 encoded = EncodedSize(size);
+    return encoded + 2 * (encoded / 4 + 1);
+}
 
 // Makes room for `more` bytes after the first `used` ones, keeping those.
 char* Room(QByteArray& buffer, qsizetype used, qsizetype more) {
@@ -45,6 +56,16 @@ void TDownloadSink::SetNotices(TBegin begin, TProgress progress, TEnd end) {
 }
 
 void TDownloadSink::begin(const TImapBodySection& section) {
+    const qint64 plain = FListedSize >= 0 ? FListedSize : ContainerSizeLimit - 1;
+    const qint64 least = FListedSize >= 0 ? EncodedSize(FListedSize) : 0;
+    if (section.size < least || section.size > MostWithLineBreaks(plain))
+        throw EStorageError(
+            QStringLiteral("The server announced %1 bytes of data for \"%2\", which cannot hold a stored "
+                           "file of %3 bytes; the download was refused before anything was written.")
+                .arg(section.size)
+                .arg(QDir::toNativeSeparators(FDestination))
+                .arg(FListedSize >= 0 ? QString::number(FListedSize)
+                                      : QStringLiteral("up to %1").arg(plain)));
     FStarted = true;
     if (FBegin)
         FBegin(section.size);
@@ -125,6 +146,12 @@ void TDownloadSink::Decode(bool final) {
     if (decoded != usable / 4 * 3)
         Damaged();
     FPlainSize += decoded - padding;
+    FDecodedBytes += decoded - padding;
+    if (FListedSize >= 0 && FDecodedBytes > FListedSize)
+        throw EStorageError(QStringLiteral("The server sent more data for \"%1\" than the %2 bytes listed; "
+                                           "the download was stopped.")
+                                .arg(QDir::toNativeSeparators(FDestination))
+                                .arg(FListedSize));
     const qsizetype left = std::max<qsizetype>(0, FTextSize - usable);
     std::memmove(FText.data(), FText.constData() + usable, left);
     FTextSize = left;

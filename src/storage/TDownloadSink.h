@@ -29,6 +29,9 @@ public:
     TDownloadSink& operator=(const TDownloadSink&) = delete;
 
     void SetNotices(TBegin begin, TProgress progress, TEnd end);
+    // The plain size the listing recorded, or -1. A literal that cannot be the base64 form of it
+    // is refused before a byte is read, and decoding stops as soon as it passes it.
+    void SetListedSize(qint64 size) { FListedSize = size; }
 
     void begin(const TImapBodySection& section) override;
     void write(QByteArrayView chunk) override;
@@ -67,6 +70,8 @@ private:
     std::thread FWriter;
     std::exception_ptr FWriteError; // set by the writing thread before it ends
     qint64 FPlainBytes = 0;         // counted by the writing thread
+    qint64 FListedSize = -1;
+    qint64 FDecodedBytes = 0; // decoded so far
     bool FStarted = false;
     TBegin FBegin;
     TProgress FProgress;

@@ -272,6 +272,63 @@ private slots:
                  QStringList{"kept.txt"});
         QVERIFY(!engine.Imap().isConnected());
     }
+
+    void downloadStopsAtWhatTheListingAllows_data() {
+        QTest::addColumn<qint64>("listedSize");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("announced literal far above the listed size")
+            << qint64(100003) << "S: * 1 FETCH (UID 5 BODY[2] {99999999999}\nS= QUJD\n"
+            << "announced 99999999999 bytes";
+        QTest::newRow("200 MB literal for a file of 100003 bytes")
+            << qint64(100003) << "S: * 1 FETCH (UID 5 BODY[2] {200000000}\nS= QUJD\n"
+            << "announced 200000000 bytes";
+        QTest::newRow("literal too short for the listed size")
+            << qint64(100) << "S: * 1 FETCH (UID 5 BODY[2] {4}\nS= QUJD\n"
+            << "announced 4 bytes";
+        QTest::newRow("no listed size: literal beyond any stored file")
+            << qint64(-1) << "S: * 1 FETCH (UID 5 BODY[2] {99999999999}\nS= QUJD\n"
+            << "announced 99999999999 bytes";
+        QTest::newRow("decoded data passes the listed size")
+            << qint64(3) << "S: * 1 FETCH (UID 5 BODY[2] {8}\nS= QUJDREVG)\\r\\n\nS: C4 OK done\n"
+            << "more data for";
+    }
+
+    // The temporary never grows past what the listing allows, and the user's file stays.
+    void downloadStopsAtWhatTheListingAllows() {
+        QFETCH(qint64, listedSize);
+        QFETCH(QString, reply);
+        QFETCH(QString, error);
+        TScriptedPeer imap(LoggedIn +
+                           "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+                           "C: C4 UID FETCH 5 (BODY[2])\n" +
+                           reply);
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString target = WriteFile(QStringLiteral("kept.txt"), "the user's file");
+        TFileInfo file;
+        file.Mailbox = QStringLiteral("_SB");
+        file.FileName = QStringLiteral("kept.txt");
+        file.Size = listedSize;
+        file.Uid = 5;
+        file.UidValidity = 7;
+        file.PartIndex = 2;
+        file.Section = "2";
+        QString raised;
+        try {
+            engine.DownloadFile(file, target);
+        } catch (const std::exception& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(raised.contains(error), qPrintable(raised));
+        QCOMPARE(ReadAll(target), QByteArray("the user's file"));
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("kept.txt*")}, QDir::Files),
+                 QStringList{"kept.txt"});
+        QVERIFY(!engine.Imap().isConnected());
+        imap.finish();
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTransferWire)
