@@ -4,6 +4,7 @@
 #include "cli/TCliContext.h"
 #include "cli/Terminal.h"
 #include "settings/UConfig.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 
@@ -113,10 +114,10 @@ int ShowSettings(TCliContext& context) {
     context.Out() << "# " << config.FilePath() << '\n';
     for (const TSettingRow& row : Rows()) {
         try {
-            context.Out() << row.Key << '=' << row.Show(config) << '\n';
+            context.Out() << row.Key << '=' << VisibleText(row.Show(config)) << '\n';
         } catch (const std::exception& e) {
             context.Out() << row.Key << "=\n";
-            context.Err() << "stowbox-cli: " << QString::fromUtf8(e.what()) << '\n';
+            context.Err() << "stowbox-cli: " << VisibleText(QString::fromUtf8(e.what())) << '\n';
             status = 1;
         }
     }

@@ -7,6 +7,7 @@
 #include "cli/TProgressLine.h"
 #include "cli/Terminal.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -64,8 +65,9 @@ int RunGet(TCliContext& context, const QStringList& args) {
             progress.Begin(current->FileName, current->Size);
             engine.DownloadFile(*current, paths[i]);
             progress.End();
-            progress.Plain(QStringLiteral("downloaded %1 -> %2")
-                               .arg(PrintableName(current->FileName), QDir::toNativeSeparators(paths[i])));
+            progress.Plain(
+                QStringLiteral("downloaded %1 -> %2")
+                    .arg(VisibleText(current->FileName), VisibleText(QDir::toNativeSeparators(paths[i]))));
         }
     });
     return 0;

@@ -6,6 +6,7 @@
 #include "settings/EngineSettings.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 #include "storage/net/ECertificateError.h"
 
 TCliSession::TCliSession(TCliContext& context)
@@ -17,7 +18,7 @@ TCliSession::TCliSession(TCliContext& context)
         if (line.startsWith(u"IMAP S:"))
             FServerAnswered = true;
         if (FContext.Verbose) {
-            FContext.Err() << line << '\n';
+            FContext.Err() << VisibleText(line) << '\n';
             FContext.Err().flush();
         }
     });

@@ -1,6 +1,7 @@
 #include "cli/TProgressLine.h"
 
 #include "cli/TCliContext.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
@@ -102,7 +103,7 @@ QString TProgressLine::Render(qint64 now, bool finished) const {
         stats = stats.simplified(); // narrow terminals give up the alignment first
         room = FWidth - 1 - static_cast<int>(stats.size()) - 2;
     }
-    QString name = PrintableName(FName);
+    QString name = VisibleText(FName);
     QString line;
     if (FSize >= 0 && room >= name.size() + 2 + MinBar) {
         const double fraction = FSize > 0 ? static_cast<double>(FDone) / FSize : (finished ? 1.0 : 0.0);
@@ -164,7 +165,7 @@ void TProgressLine::End() {
 void TProgressLine::Status(const QString& text) {
     if (FMode != TMode::Terminal)
         return;
-    const QString line = PrintableName(text).left(FWidth - 1);
+    const QString line = VisibleText(text).left(FWidth - 1);
     if (FOpen == TOpen::Status && line == FStatus)
         return;
     Interrupt();
@@ -175,14 +176,14 @@ void TProgressLine::Status(const QString& text) {
 
 void TProgressLine::Plain(const QString& line) {
     if (FMode == TMode::Plain)
-        Write(line + QLatin1Char('\n'));
+        Write(VisibleText(line) + QLatin1Char('\n'));
 }
 
 void TProgressLine::Note(const QString& line) {
     if (FMode == TMode::Quiet)
         return;
     Interrupt();
-    Write(line + QLatin1Char('\n'));
+    Write(VisibleText(line) + QLatin1Char('\n'));
 }
 
 void TProgressLine::Interrupt() {
