@@ -10,7 +10,9 @@
 #include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
+
 #include <QDir>
+#include <algorithm>
 
 int RunGet(TCliContext& context, const QStringList& args) {
     QCommandLineParser parser;
@@ -55,7 +57,8 @@ int RunGet(TCliContext& context, const QStringList& args) {
             // The count is of base64 text with line breaks; the line shows the file's own bytes.
             if (current->Size >= 0 && wireSize > 0)
                 progress.Advance(
-                    static_cast<qint64>(static_cast<double>(current->Size) * received / wireSize));
+                    static_cast<qint64>(std::min(static_cast<double>(current->Size) * received / wireSize,
+                                                 static_cast<double>(current->Size))));
             else if (current->Size < 0)
                 progress.Advance(received / 4 * 3);
         });

@@ -7,7 +7,6 @@
 #include "storage/UGMailStorage.h"
 #include "storage/imap/BodyStructure.h"
 #include "storage/imap/TImapCommand.h"
-#include "storage/mime/SubjectName.h"
 #include "storage/mime/TStoredMessageComposer.h"
 #include "storage/net/TChunkPipe.h"
 #include "storage/net/TChunkPipeDevice.h"
@@ -25,8 +24,7 @@
 
 struct TGmailStorageImpl::TPendingMove {
     QString FileName;
-    QString SearchText;  // the name as the Subject carries it, without the framing colons
-    QByteArray Boundary; // tells this upload's message from others with the same Subject
+    QByteArray Boundary; // unique to this upload's message, and plain ASCII the server keeps as it is
 };
 
 namespace {
@@ -40,6 +38,11 @@ constexpr qsizetype EncryptedChunksAhead = 4;
 
 void RequireUploadable(const QString& path) {
     const QFileInfo info(path);
+    if (const QChar c = TGmailStorageImpl::UnstorableNameCharacter(info.fileName()); !c.isNull())
+        throw EStorageError(
+            QStringLiteral("Cannot upload \"%1\": its name contains '%2', which the name of a "
+                           "stored file cannot hold (nor any of : ? | > \"). Rename it first.")
+                .arg(QDir::toNativeSeparators(path), c));
     if (!info.isFile() || !info.isReadable())
         throw EStorageError(QStringLiteral("Cannot upload \"%1\": it is not a readable file.")
                                 .arg(QDir::toNativeSeparators(path)));
@@ -104,6 +107,15 @@ void SendMessageText(const TStoredMessageComposer& composer, QFile& file, qint64
 }
 
 } // namespace
+
+QChar TGmailStorageImpl::UnstorableNameCharacter(const QString& name) {
+    // The Subject writes '"' as '?' and '_' as '|', reads ':' as a quote and drops all before '>'.
+    for (const QChar c : name) {
+        if (c == u':' || c == u'?' || c == u'|' || c == u'>' || c == u'"')
+            return c;
+    }
+    return {};
+}
 
 QByteArray TGmailStorageImpl::NewBoundary() const {
     return TStoredMessageComposer::NewBoundary();
@@ -194,7 +206,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         const qint64 size = file.size();
         const TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(),
                                               NewBoundary());
-        pending.append({name, EncodeSubjectName(name).mid(1).chopped(1), composer.boundary()});
+        pending.append({name, composer.boundary()});
 
         FUploadTotal = 4 * ((size + 2) / 3);
         FStatusText = QStringLiteral("Uploading %1 (%2 of %3)").arg(name).arg(k + 1).arg(count);
@@ -209,17 +221,17 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
     }
 }
 
-// RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, told apart from
-// others with the same Subject by its MIME boundary. Returns 0 when it did not arrive in time.
+// RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, found by its MIME
+// boundary in the Content-Type field (a server rewrites white space in a Subject it searches, never
+// this) and confirmed in its structure. Returns 0 when it did not arrive in time.
 quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
     const QDeadlineTimer deadline(qint64(FOptions.DeliveryTimeout) * 1000);
-    const QByteArray text = pending.SearchText.toUtf8();
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
     int pause = FirstPollPauseMs;
     for (;;) {
         FImap.select(QStringLiteral("Inbox"));
-        const TImapCommand criteria = TImapCommand().atom("UNDELETED").atom("SUBJECT").string(text);
-        const TImapResult search = ascii ? FImap.uidSearch(criteria) : FImap.uidSearch(criteria, "UTF-8");
+        const TImapCommand criteria =
+            TImapCommand().atom("UNDELETED").atom("HEADER").atom("Content-Type").string(pending.Boundary);
+        const TImapResult search = FImap.uidSearch(criteria);
         if (search.ok() && !FImap.searchResult().isEmpty()) {
             QByteArrayList uids;
             for (const quint32 uid : FImap.searchResult())

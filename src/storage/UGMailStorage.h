@@ -85,6 +85,9 @@ public:
 
     // A server's file name reduced to one file name that stays inside the chosen directory.
     static QString SafeFileName(const QString& name);
+    // The first character of name that a stored file's Subject cannot give back (: ? | > "), or a
+    // null QChar. Uploads refuse such names before anything is sent; listing still reads them.
+    static QChar UnstorableNameCharacter(const QString& name);
 
     TImapClient& Imap() { return FImap; }
 

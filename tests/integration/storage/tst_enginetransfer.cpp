@@ -71,6 +71,9 @@ private slots:
         QTest::newRow("5 MiB") << QStringLiteral("big.bin") << 5 * 1024 * 1024;
         QTest::newRow("comma and underscore") << QStringLiteral("my_notes, draft 2.txt") << 1234;
         QTest::newRow("non-ASCII") << QStringLiteral("Überblick café_日本.pdf") << 300;
+        // The server collapses white space in a Subject it searches; the upload must still find it.
+        QTest::newRow("two spaces") << QStringLiteral("a  b.txt") << 12;
+        QTest::newRow("named like the tag") << QStringLiteral("Stowbox") << 10;
     }
 
     void roundTrip() {

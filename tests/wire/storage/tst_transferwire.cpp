@@ -2,6 +2,7 @@
 // progress callbacks, and failures a real server will not produce on demand.
 #include "EngineDialogue.h"
 #include "TestFiles.h"
+#include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
@@ -52,13 +53,14 @@ QString Structure(const QString& name, const QByteArray& boundary) {
 // The poll for one message in Inbox, found at the given UID, and its move: four tags from tag.
 QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray& boundary) {
     return QStringLiteral("C: C%1 SELECT \"Inbox\"\nS: C%1 OK [READ-WRITE] done\n"
-                          "C: C%2 UID SEARCH UNDELETED SUBJECT \"%3\"\nS: * SEARCH %4 %5\nS: C%2 OK done\n"
+                          "C: C%2 UID SEARCH UNDELETED HEADER Content-Type \"%3\"\nS: * SEARCH %4 %5\n"
+                          "S: C%2 OK done\n"
                           "C: C%6 UID FETCH %4,%5 (BODYSTRUCTURE)\n"
                           "S: * 1 FETCH (UID %4 BODYSTRUCTURE %7)\nS: * 2 FETCH (UID %5 BODYSTRUCTURE %8)\n"
                           "S: C%6 OK done\nC: C%9 UID MOVE %5 \"_SB\"\nS: C%9 OK done\n")
         .arg(tag)
         .arg(tag + 1)
-        .arg(name)
+        .arg(QString::fromLatin1(boundary))
         .arg(uid - 1) // an older message of the same name, with another boundary
         .arg(uid)
         .arg(tag + 2)
@@ -150,7 +152,9 @@ private slots:
         TScriptedPeer imap(
             QString(RootSelected).replace(QStringLiteral("MOVE"), QStringLiteral("MOVE IDLE")) +
             "C: C6 SELECT \"Inbox\"\nS: C6 OK [READ-WRITE] done\n"
-            "C: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: * SEARCH\nS: C7 OK done\n"
+            "C: C7 UID SEARCH UNDELETED HEADER Content-Type \"" +
+            QString::fromLatin1(Boundary(1)) +
+            "\"\nS: * SEARCH\nS: C7 OK done\n"
             "C: C8 IDLE\nS: + idling\nS: * 2 EXISTS\nC: DONE\nS: C8 OK done\n" +
             FindAndMove(9, QStringLiteral("a.txt"), 11, Boundary(1)) + Logout(13));
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
@@ -192,7 +196,10 @@ private slots:
             << QStringLiteral("STARTTLS") << QStringList{QStringLiteral("end")};
         QTest::newRow("message never arrives: names the file")
             << RootSelected +
-                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: "
+                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED HEADER Content-Type "
+                   "\"" +
+                   QString::fromLatin1(Boundary(1)) +
+                   "\"\nS: "
                    "* SEARCH\n"
                    "S: C7 OK done\n" +
                    Logout(8)
@@ -202,7 +209,10 @@ private slots:
                            QStringLiteral("end")};
         QTest::newRow("refused move: the file is named as left in Inbox")
             << RootSelected +
-                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: "
+                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED HEADER Content-Type "
+                   "\"" +
+                   QString::fromLatin1(Boundary(1)) +
+                   "\"\nS: "
                    "* SEARCH 3\n"
                    "S: C7 OK done\nC: C8 UID FETCH 3 (BODYSTRUCTURE)\nS: * 1 FETCH (UID 3 BODYSTRUCTURE " +
                    Structure(QStringLiteral("a.txt"), Boundary(1)) +
@@ -239,6 +249,46 @@ private slots:
         QCOMPARE(FEvents, events);
         QVERIFY(!smtp.received().contains("AUTH"));
         QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void namesTheSubjectCannotCarryAreRefusedFirst_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("encoded-word start") << "a=?b.txt"
+                                            << "?";
+        QTest::newRow("colon") << "c:d.txt"
+                               << ":";
+        QTest::newRow("bar") << "e|f.txt"
+                             << "|";
+        QTest::newRow("greater-than") << "g>h.txt"
+                                      << ">";
+        QTest::newRow("double quote") << "say \"hi\".txt"
+                                      << "\"";
+    }
+
+    // Nothing reaches either server; the error names the character.
+    void namesTheSubjectCannotCarryAreRefusedFirst() {
+        QFETCH(QString, name);
+        QFETCH(QString, character);
+        TScriptedPeer imap{QString()};
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString ok = WriteFile(QStringLiteral("ok.txt"), "fine");
+        QString raised;
+        try {
+            engine.UploadFiles({ok, WriteFile(name, "abc")}, QStringLiteral("_SB"));
+        } catch (const EStorageError& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(raised.contains("its name contains '" + character + "'"), qPrintable(raised));
+        QVERIFY2(raised.contains(name), qPrintable(raised));
+        imap.finish();
+        smtp.finish();
+        QCOMPARE(imap.received(), QByteArray());
+        QCOMPARE(smtp.received(), QByteArray());
+        QCOMPARE(TGmailStorageImpl::UnstorableNameCharacter(QStringLiteral("plain name_1, (2) [x] & y.txt")),
+                 QChar());
     }
 
     void droppedDownloadKeepsTheDestination() {
