@@ -289,6 +289,52 @@ private slots:
         QVERIFY(!Read(FDir.filePath(QStringLiteral("settings.conf"))).contains("hunter2"));
     }
 
+    // A line break in a host name would break the file and `config show`; "-1" is a value.
+    void configSetRefusesBadValues_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("newline in a host name")
+            << "ImapServer"
+            << "mail.test\nImapPort=1"
+            << "Invalid value \"mail.test\\u000aImapPort=1\" for ImapServer: it "
+               "holds control characters.";
+        QTest::newRow("escape in a user name") << "SMTPUser"
+                                               << "bob\x1b[2J"
+                                               << "Invalid value \"bob\\u001b[2J\" for SMTPUser";
+        QTest::newRow("negative port")
+            << "ImapPort"
+            << "-1"
+            << "Invalid value \"-1\" for ImapPort: it takes a whole number from 1 to "
+               "65535.";
+    }
+
+    void configSetRefusesBadValues() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        const QString config = FDir.filePath(QStringLiteral("refuses.conf"));
+        QFile::remove(config);
+        const TRun before = CliWith(config, {QStringLiteral("config"), QStringLiteral("show")});
+        const TRun run = CliWith(config, {QStringLiteral("config"), QStringLiteral("set"), key, value});
+        QCOMPARE(run.Status, 2);
+        QVERIFY2(run.Err.contains(error), qPrintable(run.Err));
+        QCOMPARE(CliWith(config, {QStringLiteral("config"), QStringLiteral("show")}).Out, before.Out);
+    }
+
+    // Nothing is sent with a settings file that cannot be read, and it stays as it was.
+    void damagedSettingsFileStopsEveryCommand() {
+        const QString config = FDir.filePath(QStringLiteral("damaged.conf"));
+        const QByteArray garbage("[General]\nImapServer=mail.test\nImapP");
+        Write(config, garbage);
+        const TRun run =
+            CliWith(config, {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("ls")}, {},
+                    {QStringLiteral("STOWBOX_PASSWORD=secret")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(config) && run.Err.contains(u"line 3"), qPrintable(run.Err));
+        QCOMPARE(Read(config), garbage);
+    }
+
     void helpForEveryCommand_data() {
         QTest::addColumn<QString>("command");
         for (const char* name : {"encrypt", "decrypt", "config", "login", "folders", "mkdir", "rmdir",
