@@ -8,6 +8,7 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -178,8 +179,7 @@ void TDownloadSink::DecryptAndWrite() {
             const qsizetype length = chunk->size();
             FCipher.DecryptCbc(chunk->constData(), chunk->data(), length);
             if (FFile.write(chunk->constData(), length) != length)
-                throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                        .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
+                WriteFailed(errno, length);
             FPlainBytes += length;
         }
     } catch (...) {
@@ -202,7 +202,21 @@ void TDownloadSink::Finish() {
 }
 
 void TDownloadSink::Commit() {
+    errno = 0;
     if (!FFile.commit())
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()));
+        WriteFailed(errno, 0);
+}
+
+// ENOSPC and EDQUOT say more than the file's error text (often "Unknown error"): the disk is full,
+// and the rest of the file is what it needs.
+void TDownloadSink::WriteFailed(int error, qint64 chunk) const {
+    const QString path = QDir::toNativeSeparators(FDestination);
+    if (error == ENOSPC || error == EDQUOT) {
+        const qint64 needed = FListedSize >= 0 ? std::max(FListedSize - FPlainBytes, chunk) : chunk;
+        throw EStorageError(
+            QStringLiteral("The disk is full: cannot write \"%1\"; %2%3 more bytes are needed.")
+                .arg(path, FListedSize >= 0 ? QString() : QStringLiteral("at least "))
+                .arg(needed));
+    }
+    throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, FFile.errorString()));
 }

@@ -53,6 +53,8 @@ private:
     // Waits for the writing thread; rethrows its failure.
     void Settle();
     [[noreturn]] void Damaged() const;
+    // Throws what a failed write of chunk bytes means; error is the errno it left.
+    [[noreturn]] void WriteFailed(int error, qint64 chunk) const;
 
     QString FDestination;
     QSaveFile FFile;

@@ -4,8 +4,12 @@
 #include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 class TestEngineTransfer : public QObject {
     Q_OBJECT
@@ -184,6 +188,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EStorageError, engine.DownloadFile(stale, target));
         QCOMPARE(ReadAll(target), QByteArray("old"));
         QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("r.txt*")}, QDir::Files), QStringList{"r.txt"});
+    }
+
+    // A small file system of the test's own, so only root can make one.
+    void downloadOntoAFullDiskSaysSo() {
+        if (geteuid() != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const QString mountPoint = FDir.filePath(QStringLiteral("full"));
+        QDir().mkpath(mountPoint);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint}),
+                 0);
+        struct TUnmount {
+            QString Path;
+            ~TUnmount() { QProcess::execute(QStringLiteral("umount"), {Path}); }
+        } unmount{mountPoint};
+
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/full");
+        const qint64 size = 600 * 1024;
+        engine.UploadFiles({WriteFile(QStringLiteral("big.bin"), TestBytes(size, 4))}, folder);
+        const auto file = engine.ListFiles(folder).first();
+        const QString target = mountPoint + QStringLiteral("/big.bin");
+        WriteAll(target, "old");
+        QString raised;
+        try {
+            engine.DownloadFile(*file, target);
+        } catch (const EStorageError& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(raised.startsWith(QStringLiteral("The disk is full: cannot write \"%1\"").arg(target)),
+                 qPrintable(raised));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\d+ more bytes are needed")).match(raised).hasMatch(),
+                 qPrintable(raised));
+        QCOMPARE(ReadAll(target), QByteArray("old"));
+        QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
     }
 
     void downloadFilesUsesSafeNames() {
