@@ -141,20 +141,62 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     else
         CreateFolder(mailbox);
 
+    // Files sent before a later one failed are still filed, and the error says where each one is.
     QList<TPendingMove> pending;
-    SendFiles(paths, pending);
+    std::exception_ptr sendError;
+    try {
+        SendFiles(paths, pending);
+    } catch (...) {
+        if (paths.size() < 2 || pending.isEmpty())
+            throw;
+        sendError = std::current_exception();
+    }
 
     const qint64 total = paths.isEmpty() ? 0 : FUploadTotal;
     FStatusText = QStringLiteral("Moving files to destination folder...");
     if (FOnUploadWork)
         FOnUploadWork(this, FStatusText, total + 100);
-    const QStringList left = MoveDelivered(pending, mailbox, total);
+    QList<TUploadOutcome> outcomes;
+    QString problem;
+    try {
+        problem = MoveDelivered(pending, mailbox, total, outcomes);
+    } catch (const std::exception& e) {
+        if (paths.size() < 2)
+            throw;
+        problem = QString::fromUtf8(e.what());
+    }
     if (FOnUploadWork)
         FOnUploadWork(this, FStatusText, total + 200);
-    if (!left.isEmpty())
-        throw EStorageError(
-            QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
-                .arg(mailbox, left.join(QStringLiteral(", "))));
+    if (sendError) {
+        try {
+            std::rethrow_exception(sendError);
+        } catch (const std::exception& e) {
+            problem = QString::fromUtf8(e.what());
+        }
+    }
+    if (problem.isEmpty())
+        return;
+    if (paths.size() < 2)
+        throw EStorageError(problem);
+    QString report = problem;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths[i]).fileName();
+        const TUploadOutcome outcome = i < outcomes.size()  ? outcomes[i]
+                                       : i < pending.size() ? TUploadOutcome::InInbox
+                                                            : TUploadOutcome::NotSent;
+        switch (outcome) {
+        case TUploadOutcome::Stored:
+            report += QStringLiteral("\n%1: stored in \"%2\"").arg(name, mailbox);
+            break;
+        case TUploadOutcome::InInbox:
+            report += QStringLiteral("\n%1: delivered, but waiting in Inbox").arg(name);
+            break;
+        case TUploadOutcome::NotSent:
+            report += QStringLiteral("\n%1: not sent").arg(name);
+            break;
+        }
+    }
+    throw EStorageError(report);
 }
 
 // RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
@@ -206,7 +248,6 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         const qint64 size = file.size();
         const TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(),
                                               NewBoundary());
-        pending.append({name, composer.boundary()});
 
         FUploadTotal = 4 * ((size + 2) / 3);
         FStatusText = QStringLiteral("Uploading %1 (%2 of %3)").arg(name).arg(k + 1).arg(count);
@@ -218,6 +259,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         FSmtp->sendMessage(FImapUser, [&](TSmtpDataWriter& writer) {
             SendMessageText(composer, file, size, cipher, writer);
         });
+        pending.append({name, composer.boundary()});
     }
 }
 
@@ -259,21 +301,23 @@ quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
     }
 }
 
-// Moves each delivered message into the folder; returns the names of those left in Inbox.
-QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox,
-                                             qint64 total) {
+// Moves each delivered message into the folder, an outcome per message in outcomes; returns what
+// went wrong, or nothing when every one was moved.
+QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox,
+                                         qint64 total, QList<TUploadOutcome>& outcomes) {
     QStringList left;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const quint32 uid = WaitForDelivery(pending[i]);
         if (uid == 0) {
-            for (qsizetype j = i; j < pending.size(); ++j)
+            for (qsizetype j = i; j < pending.size(); ++j) {
                 left << pending[j].FileName;
-            throw EStorageError(
-                QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
-                               "but not moved to \"%3\": %4")
-                    .arg(pending[i].FileName)
-                    .arg(FOptions.DeliveryTimeout)
-                    .arg(mailbox, left.join(QStringLiteral(", "))));
+                outcomes << TUploadOutcome::InInbox;
+            }
+            return QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
+                                  "but not moved to \"%3\": %4")
+                .arg(pending[i].FileName)
+                .arg(FOptions.DeliveryTimeout)
+                .arg(mailbox, left.join(QStringLiteral(", ")));
         }
         const QByteArray set = QByteArray::number(uid);
         bool moved = false;
@@ -293,6 +337,10 @@ QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending,
         }
         if (!moved)
             left << pending[i].FileName;
+        outcomes << (moved ? TUploadOutcome::Stored : TUploadOutcome::InInbox);
     }
-    return left;
+    if (left.isEmpty())
+        return {};
+    return QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
+        .arg(mailbox, left.join(QStringLiteral(", ")));
 }

@@ -227,6 +227,46 @@ private slots:
         QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
     }
 
+    // Uploads delivered but never filed (placed in Inbox as an upload leaves them) are listed and
+    // filed into a folder, which is created; nothing else in Inbox moves.
+    void strandedUploadsAreListedAndRecovered() {
+        TGmailStorageImpl engine;
+        Configure(engine);
+        const QString marker = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString kept = QStringLiteral("kept-") + marker + QStringLiteral(".txt");
+        const QString stranded = QStringLiteral("stranded-") + marker + QStringLiteral(".txt");
+        TImapClient& imap = engine.Imap();
+        QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        for (const QString& name : {kept, stranded})
+            QVERIFY(imap.append(QStringLiteral("INBOX"), {},
+                                ComposeStoredMessage(FStack->User2, name, name.toUtf8()))
+                        .ok());
+        imap.close();
+
+        const TFileInfos waiting = engine.ListInbox();
+        QVERIFY(!engine.Imap().isConnected());
+        const auto keptFile = Find(waiting, kept);
+        const auto strandedFile = Find(waiting, stranded);
+        QVERIFY(keptFile && strandedFile);
+        QCOMPARE(strandedFile->Size, qint64(stranded.size()));
+        QCOMPARE(strandedFile->Mailbox, QStringLiteral("INBOX"));
+
+        const QString folder = FFolder + QStringLiteral("/recovered");
+        engine.RecoverFromInbox({strandedFile}, folder);
+        const TFileInfos after = engine.ListInbox();
+        QVERIFY(!Find(after, stranded));
+        QVERIFY(Find(after, kept));
+        QCOMPARE(after.size(), waiting.size() - 1);
+        const auto filed = Find(engine.ListFiles(folder), stranded);
+        QVERIFY(filed);
+        const QString target = FDir.filePath(QStringLiteral("recovered.txt"));
+        engine.DownloadFile(*filed, target);
+        QCOMPARE(ReadAll(target), stranded.toUtf8());
+
+        engine.RecoverFromInbox({Find(after, kept)}, folder);
+        QVERIFY(!Find(engine.ListInbox(), kept));
+    }
+
     void downloadFilesUsesSafeNames() {
         TGmailStorageImpl engine;
         Configure(engine);

@@ -206,6 +206,7 @@ private slots:
             << SmtpHello + SmtpMessage() + SmtpQuit << false << 0 << QStringLiteral("a.txt")
             << QStringList{QStringLiteral("begin 4"),
                            QStringLiteral("work 104 Moving files to destination folder..."),
+                           QStringLiteral("work 204 Moving files to destination folder..."),
                            QStringLiteral("end")};
         QTest::newRow("refused move: the file is named as left in Inbox")
             << RootSelected +
@@ -251,6 +252,53 @@ private slots:
         QVERIFY(!engine.Imap().isConnected());
     }
 
+    // The first file is still filed after the second fails, and the error says where each one is.
+    void failedBatchSaysWhereEachFileIs() {
+        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
+                           Logout(10));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() +
+                           SmtpMessage(QStringLiteral("552 5.2.2 <alice>: Mailbox full")) +
+                           "C: RSET\nS: 250 ok\n" + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        QString raised;
+        try {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345"),
+                                WriteFile(QStringLiteral("b.txt"), "1"),
+                                WriteFile(QStringLiteral("c.txt"), "2")},
+                               QStringLiteral("_SB"));
+        } catch (const EStorageError& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        const QStringList lines = raised.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].contains(u"552 5.2.2 <alice>: Mailbox full"), qPrintable(raised));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{QStringLiteral("a.txt: stored in \"_SB\""), QStringLiteral("b.txt: not sent"),
+                              QStringLiteral("c.txt: not sent")}));
+    }
+
+    // Without MOVE the copy is made by UID, and exactly the Inbox message is flagged and expunged;
+    // its UID is not its sequence number.
+    void uploadWithoutMoveFlagsAndExpungesItsInboxCopy() {
+        QString imapScript = RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 21, Boundary(1));
+        imapScript.replace(QStringLiteral("C: C9 UID MOVE 21 \"_SB\"\nS: C9 OK done\n"),
+                           QStringLiteral("C: C9 UID COPY 21 \"_SB\"\nS: C9 OK [COPYUID 7 21 3] done\n"
+                                          "C: C10 UID STORE 21 +FLAGS.SILENT (\\Deleted)\nS: C10 OK done\n"
+                                          "C: C11 UID EXPUNGE 21\nS: * 2 EXPUNGE\nS: C11 OK done\n"));
+        imapScript.replace(QStringLiteral("CAPABILITY IMAP4rev1 UIDPLUS MOVE"),
+                           QStringLiteral("CAPABILITY IMAP4rev1 UIDPLUS"));
+        TScriptedPeer imap(imapScript + Logout(12));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+    }
+
     void namesTheSubjectCannotCarryAreRefusedFirst_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("character");
@@ -283,8 +331,6 @@ private slots:
         }
         QVERIFY2(raised.contains("its name contains '" + character + "'"), qPrintable(raised));
         QVERIFY2(raised.contains(name), qPrintable(raised));
-        imap.finish();
-        smtp.finish();
         QCOMPARE(imap.received(), QByteArray());
         QCOMPARE(smtp.received(), QByteArray());
         QCOMPARE(TGmailStorageImpl::UnstorableNameCharacter(QStringLiteral("plain name_1, (2) [x] & y.txt")),
