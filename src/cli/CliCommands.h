@@ -24,6 +24,8 @@ int RunPut(TCliContext& context, const QStringList& args);
 int RunGet(TCliContext& context, const QStringList& args);
 int RunRemove(TCliContext& context, const QStringList& args);
 int RunMove(TCliContext& context, const QStringList& args);
+int RunInbox(TCliContext& context, const QStringList& args);
+int RunRecover(TCliContext& context, const QStringList& args);
 
 inline constexpr TCliCommand CliCommands[] = {
     {"encrypt", "encrypt FILE [-o OUT] [--force]   write FILE's encrypted container", RunEncrypt},
@@ -39,4 +41,7 @@ inline constexpr TCliCommand CliCommands[] = {
     {"get", "get NAME... [--from FOLDER] [-o PATH] [--force] [--all]   download stored files", RunGet},
     {"rm", "rm NAME... [--from FOLDER] [--all]   delete stored files", RunRemove},
     {"mv", "mv NAME... --from FOLDER --to FOLDER [--all]   move stored files to another folder", RunMove},
+    {"inbox", "inbox   list uploads waiting in Inbox, never filed into their folder", RunInbox},
+    {"recover", "recover [NAME...] --to FOLDER [--all]   file uploads waiting in Inbox into a folder",
+     RunRecover},
 };

@@ -4,9 +4,11 @@
 #include "cli/TCliContext.h"
 #include "cli/Terminal.h"
 #include "settings/UConfig.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 
@@ -25,11 +27,10 @@ int ParseInteger(const char* key, const QString& text, int low, int high) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok);
     if (!ok || value < low || value > high)
-        throw ECliUsage(QStringLiteral("%1 takes a whole number from %2 to %3, not \"%4\".")
-                            .arg(QLatin1String(key))
+        throw ECliUsage(QStringLiteral("Invalid value \"%1\" for %2: it takes a whole number from %3 to %4.")
+                            .arg(text, QLatin1String(key))
                             .arg(low)
-                            .arg(high)
-                            .arg(text));
+                            .arg(high));
     return value;
 }
 
@@ -114,10 +115,10 @@ int ShowSettings(TCliContext& context) {
     context.Out() << "# " << config.FilePath() << '\n';
     for (const TSettingRow& row : Rows()) {
         try {
-            context.Out() << row.Key << '=' << row.Show(config) << '\n';
+            context.Out() << row.Key << '=' << VisibleText(row.Show(config)) << '\n';
         } catch (const std::exception& e) {
             context.Out() << row.Key << "=\n";
-            context.Err() << "stowbox-cli: " << QString::fromUtf8(e.what()) << '\n';
+            context.Err() << "stowbox-cli: " << VisibleText(QString::fromUtf8(e.what())) << '\n';
             status = 1;
         }
     }
@@ -141,6 +142,11 @@ int SetSetting(TCliContext& context, const QStringList& words) {
                 QStringLiteral("config set needs a KEY and one VALUE (quote a value with spaces)."));
         value = words.at(1);
     }
+    // A line break or escape in a value would break the file's lines and what `config show` prints.
+    if (std::any_of(value.begin(), value.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        throw ECliUsage(QStringLiteral("Invalid value%1 for %2: it holds control characters.")
+                            .arg(row.Secret ? QString() : QStringLiteral(" \"%1\"").arg(VisibleText(value)),
+                                 QLatin1String(row.Key)));
     row.Set(context.Config(), value);
     return 0;
 }
@@ -156,6 +162,8 @@ int RunConfig(TCliContext& context, const QStringList& args) {
         "  config set KEY VALUE     changes one setting; SMTPPassword and ContainerPassphrase are read\n"
         "                           from standard input"));
     parser.addPositionalArgument(QStringLiteral("show|set"), QStringLiteral("What to do."));
+    // A VALUE such as "-1" is a value, not an option.
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!context.Parse(parser, QStringLiteral("config"), args))
         return 0;
     QStringList words = parser.positionalArguments();

@@ -3,6 +3,7 @@
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,8 +11,9 @@
 
 namespace {
 
+// A path for a message; it may carry a stored name.
 QString Native(const QString& path) {
-    return QDir::toNativeSeparators(path);
+    return VisibleText(QDir::toNativeSeparators(path));
 }
 
 // name, then "name (2)", "name (3)"... with the number before the extension.
@@ -51,7 +53,7 @@ QStringList PlanDownloadTargets(const TFileInfos& files, const QString& output, 
             try {
                 safe = TStorageEngine::SafeFileName(file->FileName);
             } catch (const std::exception& e) {
-                throw ECliError(PrintableName(QString::fromUtf8(e.what())));
+                throw ECliError(VisibleText(QString::fromUtf8(e.what())));
             }
             QString path;
             for (int number = 1; path.isEmpty() || used.contains(path); ++number)

@@ -7,6 +7,7 @@
 #include "cli/TProgressLine.h"
 #include "cli/Terminal.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 
@@ -53,7 +54,7 @@ int RunRemove(TCliContext& context, const QStringList& args) {
     });
     for (const auto& file : removed)
         progress.Note(
-            QStringLiteral("deleted %1 (%2)").arg(PrintableName(file->FileName), SizeText(file->Size)));
+            QStringLiteral("deleted %1 (%2)").arg(VisibleText(file->FileName), SizeText(file->Size)));
     return 0;
 }
 
@@ -83,7 +84,7 @@ int RunMove(TCliContext& context, const QStringList& args) {
     const QString destination = OptionValue(parser, to);
     if (Canonical(source) == Canonical(destination))
         throw ECliUsage(QStringLiteral("--from and --to name the same folder \"%1\".")
-                            .arg(PrintableName(Canonical(source))));
+                            .arg(VisibleText(Canonical(source))));
 
     TProgressLine progress(context.Err(), context.ProgressMode(), TerminalWidth());
     TFileInfos moved;
@@ -93,12 +94,12 @@ int RunMove(TCliContext& context, const QStringList& args) {
         const TFileInfos messages = WholeMessages(moved, listing);
         if (!engine.FolderExists(Canonical(destination)))
             throw ECliError(QStringLiteral("The folder \"%1\" does not exist (stowbox-cli mkdir makes it).")
-                                .arg(PrintableName(Canonical(destination))));
+                                .arg(VisibleText(Canonical(destination))));
         engine.MoveFiles(messages, source, destination);
     });
     for (const auto& file : moved)
-        progress.Note(QStringLiteral("moved %1 (%2) to %3")
-                          .arg(PrintableName(file->FileName), SizeText(file->Size),
-                               PrintableName(Canonical(destination))));
+        progress.Note(
+            QStringLiteral("moved %1 (%2) to %3")
+                .arg(VisibleText(file->FileName), SizeText(file->Size), VisibleText(Canonical(destination))));
     return 0;
 }

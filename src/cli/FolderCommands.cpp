@@ -5,6 +5,7 @@
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 
@@ -52,7 +53,7 @@ int RunFolders(TCliContext& context, const QStringList& args) {
     QStringList folders;
     TCliSession(context).Run(false, [&](TStorageEngine& engine) { folders = engine.ListFolders(); });
     for (const QString& folder : folders)
-        context.Out() << PrintableName(folder) << '\n';
+        context.Out() << VisibleText(folder) << '\n';
     return 0;
 }
 

@@ -7,9 +7,12 @@
 #include "cli/TProgressLine.h"
 #include "cli/Terminal.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
+
 #include <QDir>
+#include <algorithm>
 
 int RunGet(TCliContext& context, const QStringList& args) {
     QCommandLineParser parser;
@@ -54,7 +57,8 @@ int RunGet(TCliContext& context, const QStringList& args) {
             // The count is of base64 text with line breaks; the line shows the file's own bytes.
             if (current->Size >= 0 && wireSize > 0)
                 progress.Advance(
-                    static_cast<qint64>(static_cast<double>(current->Size) * received / wireSize));
+                    static_cast<qint64>(std::min(static_cast<double>(current->Size) * received / wireSize,
+                                                 static_cast<double>(current->Size))));
             else if (current->Size < 0)
                 progress.Advance(received / 4 * 3);
         });
@@ -64,8 +68,9 @@ int RunGet(TCliContext& context, const QStringList& args) {
             progress.Begin(current->FileName, current->Size);
             engine.DownloadFile(*current, paths[i]);
             progress.End();
-            progress.Plain(QStringLiteral("downloaded %1 -> %2")
-                               .arg(PrintableName(current->FileName), QDir::toNativeSeparators(paths[i])));
+            progress.Plain(
+                QStringLiteral("downloaded %1 -> %2")
+                    .arg(VisibleText(current->FileName), VisibleText(QDir::toNativeSeparators(paths[i]))));
         }
     });
     return 0;

@@ -4,6 +4,7 @@
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 
@@ -28,6 +29,6 @@ int RunList(TCliContext& context, const QStringList& args) {
     TCliSession(context).Run(false,
                              [&](TStorageEngine& engine) { files = ListExistingFolder(engine, folder); });
     for (const auto& file : files)
-        context.Out() << file->Size << '\t' << PrintableName(file->FileName) << '\n';
+        context.Out() << file->Size << '\t' << VisibleText(file->FileName) << '\n';
     return 0;
 }

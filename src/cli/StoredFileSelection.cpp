@@ -3,6 +3,7 @@
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QSet>
 
@@ -18,7 +19,7 @@ TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder) {
     if (!engine.FolderExists(mailbox))
         throw ECliError(QStringLiteral("The folder \"%1\" cannot be opened: the server refused to select it. "
                                        "Does it exist? (stowbox-cli folders)")
-                            .arg(PrintableName(mailbox)));
+                            .arg(VisibleText(mailbox)));
     return engine.ListFiles(folder);
 }
 
@@ -36,7 +37,7 @@ TFileInfos SelectStoredFiles(const TFileInfos& listing, const QStringList& names
         if (matches.isEmpty()) {
             problems << QStringLiteral(
                             "No stored file is named \"%1\" in \"%2\" (stowbox-cli ls lists them).")
-                            .arg(PrintableName(name), PrintableName(mailbox));
+                            .arg(VisibleText(name), VisibleText(mailbox));
             continue;
         }
         if (matches.size() > 1 && !all) {
@@ -46,8 +47,7 @@ TFileInfos SelectStoredFiles(const TFileInfos& listing, const QStringList& names
             problems << QStringLiteral("%1 stored files are named \"%2\" in \"%3\": %4; use --all to act on "
                                        "all of them.")
                             .arg(matches.size())
-                            .arg(PrintableName(name), PrintableName(mailbox),
-                                 sizes.join(QStringLiteral(", ")));
+                            .arg(VisibleText(name), VisibleText(mailbox), sizes.join(QStringLiteral(", ")));
             continue;
         }
         for (const auto& file : matches) {
@@ -76,12 +76,12 @@ TFileInfos WholeMessages(const TFileInfos& selection, const TFileInfos& listing)
         QStringList others;
         for (const auto& other : listing) {
             if (other->Uid == file->Uid && !chosen.contains(other.get()))
-                others << QStringLiteral("\"%1\"").arg(PrintableName(other->FileName));
+                others << QStringLiteral("\"%1\"").arg(VisibleText(other->FileName));
         }
         if (!others.isEmpty())
             throw ECliError(QStringLiteral("\"%1\" is stored in one message together with %2, which would go "
                                            "with it; name them too.")
-                                .arg(PrintableName(file->FileName), others.join(QStringLiteral(", "))));
+                                .arg(VisibleText(file->FileName), others.join(QStringLiteral(", "))));
     }
     return messages;
 }

@@ -22,15 +22,6 @@ QString HelpText(const QCommandLineParser& parser, const QString& command) {
     return text;
 }
 
-QString PrintableName(const QString& name) {
-    QString text = name;
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control)
-            c = QLatin1Char('?');
-    }
-    return text;
-}
-
 QString OptionValue(const QCommandLineParser& parser, const QCommandLineOption& option,
                     const QString& fallback) {
     if (!parser.isSet(option))

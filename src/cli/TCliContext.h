@@ -14,10 +14,6 @@ class TConfig;
 // The parser's help with the program named as the user types it ("stowbox-cli COMMAND").
 QString HelpText(const QCommandLineParser& parser, const QString& command = QString());
 
-// A name from the server made safe for one output line: control characters (line breaks, tabs,
-// terminal escapes) become "?".
-QString PrintableName(const QString& name);
-
 // The option's value, fallback when it is absent. An empty value is a usage error: a folder
 // given as "$UNSET" must not turn into the top folder.
 QString OptionValue(const QCommandLineParser& parser, const QCommandLineOption& option,

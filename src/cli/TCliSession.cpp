@@ -6,6 +6,7 @@
 #include "settings/EngineSettings.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 TCliSession::TCliSession(TCliContext& context)
     : FContext(context), FUserName(ResolveUserName(context)), FPassword(ResolvePassword(context, FUserName)),
@@ -13,7 +14,7 @@ TCliSession::TCliSession(TCliContext& context)
     // The engine redacts LOGIN itself.
     if (FContext.Verbose) {
         FEngine->SetTraceHook([this](const QString& line) {
-            FContext.Err() << line << '\n';
+            FContext.Err() << VisibleText(line) << '\n';
             FContext.Err().flush();
         });
     }

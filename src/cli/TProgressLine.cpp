@@ -1,10 +1,12 @@
 #include "cli/TProgressLine.h"
 
 #include "cli/TCliContext.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -14,6 +16,12 @@ constexpr int MinBar = 12; // brackets included; a shorter bar says nothing
 constexpr int MaxBar = 32;
 constexpr int MinName = 9;
 constexpr qint64 LongestDuration = 100 * 3600 - 1;
+
+// A non-negative count computed in doubles, held to what qint64 can carry.
+qint64 Saturated(double value) {
+    constexpr double Top = 9.0e18;
+    return static_cast<qint64>(std::clamp(value, 0.0, Top));
+}
 
 QString Shorten(const QString& name, int width) {
     if (name.size() <= width)
@@ -63,7 +71,7 @@ QString TProgressLine::FormatBytes(qint64 bytes) {
 QString TProgressLine::FormatRate(double bytesPerSecond) {
     if (!(bytesPerSecond > 0) || !std::isfinite(bytesPerSecond))
         return QStringLiteral("-- B/s");
-    return FormatBytes(static_cast<qint64>(bytesPerSecond)) + QStringLiteral("/s");
+    return FormatBytes(Saturated(bytesPerSecond)) + QStringLiteral("/s");
 }
 
 QString TProgressLine::FormatDuration(qint64 seconds) {
@@ -86,23 +94,27 @@ QString TProgressLine::Render(qint64 now, bool finished) const {
     // Fields of fixed width, so the bar keeps its length while the numbers change.
     QString stats = FormatBytes(FDone).rightJustified(10);
     if (FSize >= 0) {
-        const qint64 percent = FSize > 0 ? FDone * 100 / FSize : (finished ? 100 : 0);
+        // In doubles: sizes near the top of qint64 would overflow a product.
+        const qint64 percent =
+            FSize > 0 ? static_cast<qint64>(100.0 * static_cast<double>(FDone) / static_cast<double>(FSize))
+                      : (finished ? 100 : 0);
         stats += QStringLiteral(" / %1 %2%").arg(FormatBytes(FSize)).arg(percent, 4);
     }
     stats += QStringLiteral("  ") + FormatRate(rate).rightJustified(12);
     if (finished)
         stats += QStringLiteral("   in ") + FormatDuration((elapsed + 500) / 1000).rightJustified(5);
     else if (FSize >= 0)
-        stats += QStringLiteral("  ETA ") +
-                 FormatDuration(rate > 0 ? static_cast<qint64>(std::ceil((FSize - FDone) / rate)) : -1)
-                     .rightJustified(5);
+        stats +=
+            QStringLiteral("  ETA ") +
+            FormatDuration(rate > 0 ? Saturated(std::ceil(static_cast<double>(FSize - FDone) / rate)) : -1)
+                .rightJustified(5);
 
     int room = FWidth - 1 - static_cast<int>(stats.size()) - 2; // for the name and the bar
     if (room < MinName) {
         stats = stats.simplified(); // narrow terminals give up the alignment first
         room = FWidth - 1 - static_cast<int>(stats.size()) - 2;
     }
-    QString name = PrintableName(FName);
+    QString name = VisibleText(FName);
     QString line;
     if (FSize >= 0 && room >= name.size() + 2 + MinBar) {
         const double fraction = FSize > 0 ? static_cast<double>(FDone) / FSize : (finished ? 1.0 : 0.0);
@@ -164,7 +176,7 @@ void TProgressLine::End() {
 void TProgressLine::Status(const QString& text) {
     if (FMode != TMode::Terminal)
         return;
-    const QString line = PrintableName(text).left(FWidth - 1);
+    const QString line = VisibleText(text).left(FWidth - 1);
     if (FOpen == TOpen::Status && line == FStatus)
         return;
     Interrupt();
@@ -175,14 +187,14 @@ void TProgressLine::Status(const QString& text) {
 
 void TProgressLine::Plain(const QString& line) {
     if (FMode == TMode::Plain)
-        Write(line + QLatin1Char('\n'));
+        Write(VisibleText(line) + QLatin1Char('\n'));
 }
 
 void TProgressLine::Note(const QString& line) {
     if (FMode == TMode::Quiet)
         return;
     Interrupt();
-    Write(line + QLatin1Char('\n'));
+    Write(VisibleText(line) + QLatin1Char('\n'));
 }
 
 void TProgressLine::Interrupt() {

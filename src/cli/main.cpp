@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -69,10 +70,13 @@ int Run(TCliContext& context, const QStringList& arguments) {
     throw ECliUsage(QStringLiteral("There is no command \"%1\".").arg(name));
 }
 
-// Every line of a message that reports several problems carries the program's name.
+// Every line of a message that reports several problems carries the program's name; server texts
+// and names inside it are shown visibly.
 QString ErrorLines(const std::exception& error) {
-    return QStringLiteral("stowbox-cli: ") +
-           QString::fromUtf8(error.what()).replace(QLatin1Char('\n'), QStringLiteral("\nstowbox-cli: "));
+    QStringList lines = QString::fromUtf8(error.what()).split(QLatin1Char('\n'));
+    for (QString& line : lines)
+        line = QStringLiteral("stowbox-cli: ") + VisibleText(line);
+    return lines.join(QLatin1Char('\n'));
 }
 
 // Exit status by kind: 2 for a wrong command line, 130 when the user stopped it, else 1.

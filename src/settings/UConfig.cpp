@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QUrl>
 
+#include <algorithm>
 #include <limits>
 
 namespace {
@@ -48,6 +50,48 @@ void EnsurePrivateFile(const QString& path) {
         file.close();
 }
 
+// What QSettings would read past silently: a file it cannot open, bytes that are not UTF-8 text,
+// control characters, a line that is neither "[section]", "key=value", blank nor a comment, and a
+// last line cut short (QSettings ends every line it writes). A missing file is no error.
+void RequireReadableSettings(const QString& path) {
+    QFile file(path);
+    if (!file.exists())
+        return;
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EConfigError(
+            QStringLiteral("Cannot read the settings file %1: %2. Nothing was changed or sent.")
+                .arg(shown, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    const auto damaged = [&](qsizetype line, const QString& why) {
+        return EConfigError(QStringLiteral("The settings file %1 is damaged at line %2: %3. Repair or remove "
+                                           "it; nothing was changed or sent.")
+                                .arg(shown)
+                                .arg(line)
+                                .arg(why));
+    };
+    const QList<QByteArray> lines = bytes.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        if (line.endsWith('\r'))
+            line.chop(1);
+        QStringDecoder decoder(QStringDecoder::Utf8);
+        const QString text = decoder.decode(line);
+        if (decoder.hasError())
+            throw damaged(i + 1, QStringLiteral("it is not UTF-8 text"));
+        if (std::any_of(text.begin(), text.end(),
+                        [](QChar c) { return (c < u' ' && c != u'\t') || c == u'\x7f'; }))
+            throw damaged(i + 1, QStringLiteral("it holds control characters"));
+        const QString t = text.trimmed();
+        const bool understood = t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#') ||
+                                (t.startsWith(u'[') && t.endsWith(u']')) || t.indexOf(u'=') > 0;
+        if (!understood)
+            throw damaged(i + 1, QStringLiteral("it is not \"key=value\""));
+        if (i == lines.size() - 1 && !line.isEmpty())
+            throw damaged(i + 1, QStringLiteral("the line is cut short (no line break ends it)"));
+    }
+}
+
 QString TypeError(const char* name, const QString& file, const char* expected) {
     return QStringLiteral("The setting \"%1\" in %2 is missing or is not %3.")
         .arg(QLatin1String(name), QDir::toNativeSeparators(file), QLatin1String(expected));
@@ -62,6 +106,7 @@ TConfig::TConfig() : TConfig(PerUserSettingsPath()) {
 TConfig::TConfig(const QString& settingsFile)
     : FFilePath(QFileInfo(settingsFile).absoluteFilePath()),
       FUserNameFile(QFileInfo(FFilePath).dir().filePath(SettingsKeys::UserNameFileName)) {
+    RequireReadableSettings(FFilePath);
     EnsureDefaults();
 }
 

@@ -15,6 +15,8 @@ public:
     // The per-user store; writes the defaults on the first run.
     TConfig();
     // An explicit settings file (tests, the CLI's --config); the user-name file sits beside it.
+    // Either throws EConfigError naming the file and line when the file exists but cannot be read
+    // as settings; defaults are only for a missing file or a missing ImapServer.
     explicit TConfig(const QString& settingsFile);
 
     QString FilePath() const { return FFilePath; }

@@ -41,7 +41,15 @@ struct TFetchedItems {
 // they would keep every deleted or moved file listed.
 TFileInfos TGmailStorageImpl::ListFiles(const QString& folder) {
     TConnectionScope scope(*this);
-    const QString mailbox = ToMailboxName(folder);
+    return ListMailbox(ToMailboxName(folder));
+}
+
+TFileInfos TGmailStorageImpl::ListInbox() {
+    TConnectionScope scope(*this);
+    return ListMailbox(QString::fromLatin1(InboxMailbox));
+}
+
+TFileInfos TGmailStorageImpl::ListMailbox(const QString& mailbox) {
     FImap.select(mailbox);
     const TImapResult search =
         FImap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(kSubjectTag));

@@ -29,7 +29,8 @@ QString TGmailStorageImpl::SafeFileName(const QString& name) {
 // RFC 4315 section 1: UIDs are valid only with the UIDVALIDITY they were read under, and only
 // in the mailbox now selected.
 void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& mailbox) const {
-    if (file.Uid == 0 || file.UidValidity != FImap.uidValidity() || ToMailboxName(file.Mailbox) != mailbox)
+    const bool here = file.Mailbox == mailbox || ToMailboxName(file.Mailbox) == mailbox;
+    if (file.Uid == 0 || file.UidValidity != FImap.uidValidity() || !here)
         throw EStorageError(QStringLiteral("The folder \"%1\" has changed on the server since it was listed. "
                                            "Refresh the list and try again.")
                                 .arg(mailbox));
@@ -38,6 +39,7 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
 void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination) {
     TDownloadSink sink(destination, FOptions.ContainerPassphrase);
+    sink.SetListedSize(file.Size);
     sink.SetNotices(
         [this](qint64 size) {
             if (FOnDownloadWorkBegin)
@@ -136,6 +138,20 @@ void TGmailStorageImpl::MoveFiles(const TFileInfos& files, const QString& source
     for (const auto& file : files)
         RequireListedHere(*file, from);
     MoveMessages(UidSet(files), from, ToMailboxName(destination));
+}
+
+void TGmailStorageImpl::RecoverFromInbox(const TFileInfos& files, const QString& folder) {
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(folder);
+    if (!FolderExists(mailbox))
+        CreateFolder(mailbox);
+    const QString inbox = QString::fromLatin1(InboxMailbox);
+    FImap.select(inbox);
+    if (files.isEmpty())
+        return;
+    for (const auto& file : files)
+        RequireListedHere(*file, inbox);
+    MoveMessages(UidSet(files), inbox, mailbox);
 }
 
 void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const QString& source,

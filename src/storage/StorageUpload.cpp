@@ -8,7 +8,6 @@
 #include "storage/UGMailStorage.h"
 #include "storage/imap/BodyStructure.h"
 #include "storage/imap/TImapCommand.h"
-#include "storage/mime/SubjectName.h"
 #include "storage/mime/TStoredMessageComposer.h"
 #include "storage/net/TChunkPipe.h"
 #include "storage/net/TChunkPipeDevice.h"
@@ -27,8 +26,7 @@
 
 struct TGmailStorageImpl::TPendingMove {
     QString FileName;
-    QString SearchText;  // the name as the Subject carries it, without the framing colons
-    QByteArray Boundary; // tells this upload's message from others with the same Subject
+    QByteArray Boundary; // unique to this upload's message, and plain ASCII the server keeps as it is
 };
 
 namespace {
@@ -122,6 +120,15 @@ void SendMessageText(const TStoredMessageComposer& composer, const std::function
 
 } // namespace
 
+QChar TGmailStorageImpl::UnstorableNameCharacter(const QString& name) {
+    // The Subject writes '"' as '?' and '_' as '|', reads ':' as a quote and drops all before '>'.
+    for (const QChar c : name) {
+        if (c == u':' || c == u'?' || c == u'|' || c == u'>' || c == u'"')
+            return c;
+    }
+    return {};
+}
+
 QByteArray TGmailStorageImpl::NewBoundary() const {
     return TStoredMessageComposer::NewBoundary();
 }
@@ -131,7 +138,11 @@ QStringList TGmailStorageImpl::UploadProblems(const QStringList& paths) {
     for (const QString& path : paths) {
         const QFileInfo info(path);
         const QString shown = QDir::toNativeSeparators(path);
-        if (!info.exists())
+        if (const QChar c = UnstorableNameCharacter(info.fileName()); !c.isNull())
+            problems << QStringLiteral("Cannot upload %1: its name contains '%2', which the name of a stored "
+                                       "file cannot hold (nor any of : ? | > \"). Rename it first.")
+                            .arg(shown, c);
+        else if (!info.exists())
             problems << QStringLiteral("Cannot upload %1: there is no such file.").arg(shown);
         else if (info.isDir())
             problems << QStringLiteral("Cannot upload %1: it is a directory.").arg(shown);
@@ -169,20 +180,65 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     else
         CreateFolder(mailbox);
 
+    // Files sent before a later one failed are still filed, and the error says where each one is.
     QList<TPendingMove> pending;
-    SendFiles(paths, pending);
+    std::exception_ptr sendError;
+    try {
+        SendFiles(paths, pending);
+    } catch (...) {
+        if (paths.size() < 2 || pending.isEmpty())
+            throw;
+        sendError = std::current_exception();
+    }
 
     const qint64 total = paths.isEmpty() ? 0 : FUploadTotal;
     FStatusText = QStringLiteral("Moving files to destination folder...");
     if (FOnUploadWork)
         FOnUploadWork(this, FStatusText, total + 100);
-    const QStringList left = MoveDelivered(pending, mailbox, total);
+    QList<TUploadOutcome> outcomes;
+    QString problem;
+    TErrorKind kind = TErrorKind::ekRefused;
+    try {
+        problem = MoveDelivered(pending, mailbox, total, outcomes);
+    } catch (const std::exception& e) {
+        if (paths.size() < 2)
+            throw;
+        problem = QString::fromUtf8(e.what());
+        kind = ErrorKindOf(e);
+    }
     if (FOnUploadWork)
         FOnUploadWork(this, FStatusText, total + 200);
-    if (!left.isEmpty())
-        throw EStorageError(
-            QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
-                .arg(mailbox, left.join(QStringLiteral(", "))));
+    if (sendError) {
+        try {
+            std::rethrow_exception(sendError);
+        } catch (const std::exception& e) {
+            problem = QString::fromUtf8(e.what());
+            kind = ErrorKindOf(e);
+        }
+    }
+    if (problem.isEmpty())
+        return;
+    if (paths.size() < 2)
+        throw EStorageError(problem, kind);
+    QString report = problem;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths[i]).fileName();
+        const TUploadOutcome outcome = i < outcomes.size()  ? outcomes[i]
+                                       : i < pending.size() ? TUploadOutcome::InInbox
+                                                            : TUploadOutcome::NotSent;
+        switch (outcome) {
+        case TUploadOutcome::Stored:
+            report += QStringLiteral("\n%1: stored in \"%2\"").arg(name, mailbox);
+            break;
+        case TUploadOutcome::InInbox:
+            report += QStringLiteral("\n%1: delivered, but waiting in Inbox").arg(name);
+            break;
+        case TUploadOutcome::NotSent:
+            report += QStringLiteral("\n%1: not sent").arg(name);
+            break;
+        }
+    }
+    throw EStorageError(report, kind);
 }
 
 // RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
@@ -237,7 +293,6 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(), NewBoundary());
         if (format2)
             composer.setContainerSize(ContainerFormat2::ContainerSize(size));
-        pending.append({name, EncodeSubjectName(name).mid(1).chopped(1), composer.boundary()});
 
         FUploadTotal = 4 * ((composer.containerSize() + 2) / 3);
         FStatusText = QStringLiteral("Uploading %1 (%2 of %3)").arg(name).arg(k + 1).arg(count);
@@ -258,20 +313,22 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         }
         FSmtp->sendMessage(FImapUser,
                            [&](TSmtpDataWriter& writer) { SendMessageText(composer, produce, writer); });
+        // Only a message the server took is looked for in Inbox.
+        pending.append({name, composer.boundary()});
     }
 }
 
-// RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, told apart from
-// others with the same Subject by its MIME boundary. Returns 0 when it did not arrive in time.
+// RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, found by its MIME
+// boundary in the Content-Type field (a server rewrites white space in a Subject it searches, never
+// this) and confirmed in its structure. Returns 0 when it did not arrive in time.
 quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
     const QDeadlineTimer deadline(qint64(FOptions.DeliveryTimeout) * 1000);
-    const QByteArray text = pending.SearchText.toUtf8();
-    const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x80; });
     int pause = FirstPollPauseMs;
     for (;;) {
         FImap.select(QStringLiteral("Inbox"));
-        const TImapCommand criteria = TImapCommand().atom("UNDELETED").atom("SUBJECT").string(text);
-        const TImapResult search = ascii ? FImap.uidSearch(criteria) : FImap.uidSearch(criteria, "UTF-8");
+        const TImapCommand criteria =
+            TImapCommand().atom("UNDELETED").atom("HEADER").atom("Content-Type").string(pending.Boundary);
+        const TImapResult search = FImap.uidSearch(criteria);
         if (search.ok() && !FImap.searchResult().isEmpty()) {
             QByteArrayList uids;
             for (const quint32 uid : FImap.searchResult())
@@ -299,30 +356,37 @@ quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
     }
 }
 
-// Moves each delivered message into the folder; returns the names of those left in Inbox.
-QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox,
-                                             qint64 total) {
+// Moves each delivered message into the folder, an outcome per message in outcomes; returns what
+// went wrong, or nothing when every one was moved.
+QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox,
+                                         qint64 total, QList<TUploadOutcome>& outcomes) {
     QStringList left;
     for (qsizetype i = 0; i < pending.size(); ++i) {
         const quint32 uid = WaitForDelivery(pending[i]);
         if (uid == 0) {
-            for (qsizetype j = i; j < pending.size(); ++j)
+            for (qsizetype j = i; j < pending.size(); ++j) {
                 left << pending[j].FileName;
-            throw EStorageError(
-                QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
-                               "but not moved to \"%3\": %4")
-                    .arg(pending[i].FileName)
-                    .arg(FOptions.DeliveryTimeout)
-                    .arg(mailbox, left.join(QStringLiteral(", "))));
+                outcomes << TUploadOutcome::InInbox;
+            }
+            return QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
+                                  "but not moved to \"%3\": %4")
+                .arg(pending[i].FileName)
+                .arg(FOptions.DeliveryTimeout)
+                .arg(mailbox, left.join(QStringLiteral(", ")));
         }
         try {
             MoveMessages(QByteArray::number(uid), QStringLiteral("INBOX"), mailbox, [&] {
                 if (FOnUploadWork)
                     FOnUploadWork(this, FStatusText, total + 150);
             });
+            outcomes << TUploadOutcome::Stored;
         } catch (const EStorageError&) {
             left << pending[i].FileName;
+            outcomes << TUploadOutcome::InInbox;
         }
     }
-    return left;
+    if (left.isEmpty())
+        return {};
+    return QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
+        .arg(mailbox, left.join(QStringLiteral(", ")));
 }

@@ -1,6 +1,7 @@
 #include "storage/TDownloadSink.h"
 
 #include "crypto/CipherErrors.h"
+#include "crypto/Container.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
 
@@ -8,12 +9,23 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
 
 // Decoded chunks (up to some 48 KiB each) that may wait for the writing thread.
 constexpr qsizetype ChunksAhead = 4;
+
+// The base64 form of size bytes, and the most it may take with line breaks: a CRLF after every
+// group of four, far more than any writer uses.
+qint64 EncodedSize(qint64 size) {
+    return 4 * ((size + 2) / 3);
+}
+qint64 MostWithLineBreaks(qint64 size) {
+    const qint64 encoded = EncodedSize(size);
+    return encoded + 2 * (encoded / 4 + 1);
+}
 
 // Makes room for `more` bytes after the first `used` ones, keeping those.
 char* Room(QByteArray& buffer, qsizetype used, qsizetype more) {
@@ -47,6 +59,18 @@ void TDownloadSink::SetNotices(TBegin begin, TProgress progress, TEnd end) {
 }
 
 void TDownloadSink::begin(const TImapBodySection& section) {
+    const qint64 plain = FListedSize >= 0 ? FListedSize : ContainerSizeLimit - 1;
+    // Format 1 keeps the plain size, format 2 adds its header and tags; which one comes is not
+    // known before the first bytes.
+    const qint64 least = FListedSize >= 0 ? EncodedSize(FListedSize) : 0;
+    if (section.size < least || section.size > MostWithLineBreaks(ContainerFormat2::ContainerSize(plain)))
+        throw EStorageError(
+            QStringLiteral("The server announced %1 bytes of data for \"%2\", which cannot hold a stored "
+                           "file of %3 bytes; the download was refused before anything was written.")
+                .arg(section.size)
+                .arg(QDir::toNativeSeparators(FDestination))
+                .arg(FListedSize >= 0 ? QString::number(FListedSize) : QStringLiteral("up to %1").arg(plain)),
+            TErrorKind::ekFormat);
     FStarted = true;
     if (FBegin)
         FBegin(section.size);
@@ -128,25 +152,41 @@ void TDownloadSink::Decode(bool final) {
     if (decoded != usable / 4 * 3)
         Damaged();
     FPlainSize += decoded - padding;
+    FDecodedBytes += decoded - padding;
     const qsizetype left = std::max<qsizetype>(0, FTextSize - usable);
     std::memmove(FText.data(), FText.constData() + usable, left);
     FTextSize = left;
     HandOn(final);
 }
 
+// The listed size as a container of the format that arrives (the larger format 2 while unknown).
+qint64 TDownloadSink::MostContainerBytes() const {
+    return FFormat == 1 ? FListedSize : ContainerFormat2::ContainerSize(FListedSize);
+}
+
 // The format is known once the tag's length has arrived (or the whole container, when shorter).
 // Format 1: whole cipher blocks go to the writing thread as they come; a short last block only at
 // the very end, where the chain's residual rule applies. Format 2: everything, the reader keeps
 // its chunks together.
+void TDownloadSink::DetectFormat(bool final) {
+    if (FFormat != 0 || (FPlainSize < ContainerFormat2::TagBytes && !final))
+        return;
+    FFormat = ContainerFormat2::StartsWithTag(QByteArrayView(FPlain.constData(), FPlainSize)) ? 2 : 1;
+    if (FFormat == 2)
+        FReader = std::make_unique<TFormat2Reader>(
+            FPassphrase, [this](const char* data, qsizetype length) { WritePlain(data, length); });
+}
+
 void TDownloadSink::HandOn(bool final) {
-    if (FFormat == 0) {
-        if (FPlainSize < ContainerFormat2::TagBytes && !final)
-            return;
-        FFormat = ContainerFormat2::StartsWithTag(QByteArrayView(FPlain.constData(), FPlainSize)) ? 2 : 1;
-        if (FFormat == 2)
-            FReader = std::make_unique<TFormat2Reader>(
-                FPassphrase, [this](const char* data, qsizetype length) { WritePlain(data, length); });
-    }
+    DetectFormat(final);
+    if (FListedSize >= 0 && FDecodedBytes > MostContainerBytes())
+        throw EStorageError(QStringLiteral("The server sent more data for \"%1\" than the %2 bytes listed; "
+                                           "the download was stopped.")
+                                .arg(QDir::toNativeSeparators(FDestination))
+                                .arg(FListedSize),
+                            TErrorKind::ekFormat);
+    if (FFormat == 0)
+        return;
     const qsizetype usable = final || FFormat == 2 ? FPlainSize : FPlainSize / 8 * 8;
     if (usable == 0)
         return;
@@ -160,9 +200,7 @@ void TDownloadSink::HandOn(bool final) {
 
 void TDownloadSink::WritePlain(const char* data, qsizetype length) {
     if (FFile.write(data, length) != length)
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()),
-                            TErrorKind::ekLocalFile);
+        WriteFailed(errno, length);
     FPlainBytes += length;
 }
 
@@ -205,8 +243,23 @@ void TDownloadSink::Finish() {
 }
 
 void TDownloadSink::Commit() {
+    errno = 0;
     if (!FFile.commit())
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
-                                .arg(QDir::toNativeSeparators(FDestination), FFile.errorString()),
-                            TErrorKind::ekLocalFile);
+        WriteFailed(errno, 0);
+}
+
+// ENOSPC and EDQUOT say more than the file's error text (often "Unknown error"): the disk is full,
+// and the rest of the file is what it needs.
+void TDownloadSink::WriteFailed(int error, qint64 chunk) const {
+    const QString path = QDir::toNativeSeparators(FDestination);
+    if (error == ENOSPC || error == EDQUOT) {
+        const qint64 needed = FListedSize >= 0 ? std::max(FListedSize - FPlainBytes, chunk) : chunk;
+        throw EStorageError(
+            QStringLiteral("The disk is full: cannot write \"%1\"; %2%3 more bytes are needed.")
+                .arg(path, FListedSize >= 0 ? QString() : QStringLiteral("at least "))
+                .arg(needed),
+            TErrorKind::ekLocalFile);
+    }
+    throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, FFile.errorString()),
+                        TErrorKind::ekLocalFile);
 }

@@ -31,6 +31,9 @@ public:
     TDownloadSink& operator=(const TDownloadSink&) = delete;
 
     void SetNotices(TBegin begin, TProgress progress, TEnd end);
+    // The plain size the listing recorded, or -1. A literal that cannot be the base64 form of it
+    // is refused before a byte is read, and decoding stops as soon as it passes it.
+    void SetListedSize(qint64 size) { FListedSize = size; }
 
     void begin(const TImapBodySection& section) override;
     void write(QByteArrayView chunk) override;
@@ -55,6 +58,11 @@ private:
     // Waits for the writing thread; rethrows its failure.
     void Settle();
     [[noreturn]] void Damaged() const;
+    // Throws what a failed write of chunk bytes means; error is the errno it left.
+    [[noreturn]] void WriteFailed(int error, qint64 chunk) const;
+    qint64 MostContainerBytes() const;
+    // Tells the formats apart once the tag's length has arrived (or all there is).
+    void DetectFormat(bool final);
 
     QString FDestination;
     QSaveFile FFile;
@@ -75,6 +83,8 @@ private:
     std::thread FWriter;
     std::exception_ptr FWriteError; // set by the writing thread before it ends
     qint64 FPlainBytes = 0;         // counted by the writing thread
+    qint64 FListedSize = -1;
+    qint64 FDecodedBytes = 0; // decoded so far
     bool FStarted = false;
     TBegin FBegin;
     TProgress FProgress;

@@ -1,5 +1,6 @@
 #include "storage/TFileInfo.h"
 
+#include "crypto/Container.h"
 #include "storage/imap/BodyStructure.h"
 #include "storage/mime/PartFileName.h"
 #include "storage/mime/SubjectTokens.h"
@@ -20,6 +21,9 @@ TFileInfos MakeFileInfos(const QString& mailbox, int messageNumber, quint32 uid,
         info->FileName = StoredFileName(part);
         info->Location = mailbox;
         info->Size = SizeFromTokens(tokens, info->FileName);
+        // No stored file can be that large; such a size would only overflow what uses it.
+        if (info->Size >= ContainerSizeLimit)
+            info->Size = -1;
         info->Message = message;
         info->MessageNumber = messageNumber;
         info->Part = &part;

@@ -15,7 +15,8 @@ struct TFileInfo {
     QString Mailbox;  // the listed folder's mailbox name
     QString FileName; // the plain file name
     QString Location; // the same mailbox name once more
-    qint64 Size = -1; // plain size from the Subject; -1 when it does not give it
+    qint64 Size = -1; // plain size from the Subject; -1 when it does not give it or gives one no
+                      // stored file can have (ContainerSizeLimit or more)
     // The fetched message; the entries of one message share it and it goes with the last of them.
     std::shared_ptr<const TMailMessage> Message;
     int MessageNumber = 0;              // sequence number at the time of the listing

@@ -30,6 +30,8 @@ public:
     using TTraceHook = std::function<void(const QString& line)>;
 
     static constexpr char RootMailbox[] = "_SB";
+    // Where uploads arrive before they are filed into their folder.
+    static constexpr char InboxMailbox[] = "INBOX";
 
     explicit TGmailStorageImpl(std::shared_ptr<TConnectionFactory> factory = nullptr);
     virtual ~TGmailStorageImpl();
@@ -76,8 +78,16 @@ public:
     // One line per path that cannot be uploaded (missing, not a readable regular file, too large);
     // empty when all can. UploadFiles checks every path this way before it connects.
     static QStringList UploadProblems(const QStringList& paths);
-    // Stores local files in a folder: mailed to the account itself, then moved from Inbox.
+    // Stores local files in a folder: mailed to the account itself, then moved from Inbox. When it
+    // fails for a list of several files, the error says for each one whether it was stored in the
+    // folder, was delivered but waits in Inbox, or was not sent.
     void UploadFiles(const QStringList& paths, const QString& folder);
+    // Stored files waiting in Inbox: uploads delivered but never filed (the upload was killed,
+    // interrupted or failed later on). Entries name InboxMailbox as their mailbox.
+    TFileInfos ListInbox();
+    // Files entries of ListInbox into a folder (created when missing) as an upload does: UID MOVE,
+    // or UID COPY and then exactly those UIDs flagged deleted and expunged.
+    void RecoverFromInbox(const TFileInfos& files, const QString& folder);
     // Writes one stored file; the destination keeps its old content unless the whole file arrived.
     void DownloadFile(const TFileInfo& file, const QString& destination);
     // Writes listed files of one folder into a directory, each under its safe file name.
@@ -89,6 +99,9 @@ public:
 
     // A server's file name reduced to one file name that stays inside the chosen directory.
     static QString SafeFileName(const QString& name);
+    // The first character of name that a stored file's Subject cannot give back (: ? | > "), or a
+    // null QChar. Uploads refuse such names before anything is sent; listing still reads them.
+    static QChar UnstorableNameCharacter(const QString& name);
 
     TImapClient& Imap() { return FImap; }
 
@@ -115,6 +128,7 @@ protected:
 
 private:
     struct TPendingMove;
+    enum class TUploadOutcome { NotSent, InInbox, Stored };
 
     void ApplyImapEndpoint();
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
@@ -126,7 +140,9 @@ private:
                       const std::function<void()>& answered = {});
     void SendFiles(const QStringList& paths, QList<TPendingMove>& pending);
     quint32 WaitForDelivery(const TPendingMove& pending);
-    QStringList MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total);
+    TFileInfos ListMailbox(const QString& mailbox);
+    QString MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total,
+                          QList<TUploadOutcome>& outcomes);
 
     TImapClient FImap;
     std::unique_ptr<TSmtpClient> FSmtp; // only while an upload sends

@@ -1,4 +1,5 @@
 #include "ui/TFileList.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QHeaderView>
 #include <QListView>
@@ -84,7 +85,7 @@ void TFileList::AddFiles(const TFileInfos& files) {
     entries.reserve(files.size());
     for (const auto& file : files) {
         const TFileIcons::TIcons& icons = FFileIcons.ForFileName(file->FileName);
-        auto* entry = new QTreeWidgetItem({file->FileName, SizeText(file->Size)});
+        auto* entry = new QTreeWidgetItem({VisibleText(file->FileName), SizeText(file->Size)});
         entry->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         entry->setIcon(0, icons.Both);
         entry->setData(0, EntryRole, int(FEntries.size()));

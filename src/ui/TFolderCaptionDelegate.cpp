@@ -1,4 +1,5 @@
 #include "ui/TFolderCaptionDelegate.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QLineEdit>
 #include <QPersistentModelIndex>
@@ -21,4 +22,10 @@ void TFolderCaptionDelegate::setModelData(QWidget* editor, QAbstractItemModel*,
                 FEdited(node, caption);
         },
         Qt::QueuedConnection);
+}
+
+QString TFolderCaptionDelegate::displayText(const QVariant& value, const QLocale& locale) const {
+    if (value.typeId() == QMetaType::QString)
+        return QStyledItemDelegate::displayText(VisibleText(value.toString()), locale);
+    return QStyledItemDelegate::displayText(value, locale);
 }

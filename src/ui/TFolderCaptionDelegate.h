@@ -16,6 +16,8 @@ public:
     TFolderCaptionDelegate(QObject* parent, TEdited edited);
 
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // Captions are folder names from the server: shown with control and bidi characters visible.
+    QString displayText(const QVariant& value, const QLocale& locale) const override;
 
 private:
     TEdited FEdited;

@@ -192,9 +192,11 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
     if (kind == Kind::Select) {
         m_uidValidity = 0;
         m_exists = 0;
+        m_existsReported = false;
     }
     if (kind == Kind::Search)
         m_searchResult.clear();
+    m_keptBytes = 0;
     try {
         exchange(command, kind, result);
     } catch (const EConnectionError&) {
@@ -226,13 +228,28 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
         }
         break;
     case Kind::Search:
-        if (result.ok())
+        if (result.ok()) {
             m_searchResult = result.searchNumbers();
+            // Each number names a different message of the mailbox.
+            const qsizetype most = m_existsReported ? qsizetype(m_exists) : MaxKeptResponses;
+            if (m_searchResult.size() > most) {
+                const qsizetype claimed = m_searchResult.size();
+                m_searchResult.clear();
+                raise(QStringLiteral("The server %1 answered a search with %2 messages in a mailbox of %3.")
+                          .arg(m_endpoint.describe())
+                          .arg(claimed)
+                          .arg(most),
+                      TErrorKind::ekFormat);
+            }
+        }
         break;
     case Kind::Logout:
         closeSocket();
         setState(State::NotAuthenticated);
         break;
+    case Kind::Fetch:
+    case Kind::List:
+    case Kind::Execute:
     case Kind::Other:
         break;
     }
@@ -244,6 +261,7 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
 void TImapClient::exchange(const TImapCommand& command, Kind kind, TImapResult& result) {
     const QByteArray tag = 'C' + QByteArray::number(m_nextTag++);
     const QList<TImapCommand::Segment> segments = command.render(tag);
+    m_framer.startCommand(m_endpoint.readTimeoutSeconds);
     for (const TImapCommand::Segment& segment : segments) {
         trace(Direction::Sent, segment.traced);
         m_connection->write(segment.wire);
@@ -275,13 +293,51 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
             if (response.status == TImapResponse::Status::Bye && kind != Kind::Logout)
                 raise(QString::fromLatin1(ByeErrorText), TErrorKind::ekConnection);
             absorb(response, kind);
-            result.untagged.append(std::move(response));
+            if (keeps(kind, response))
+                keep(std::move(response), frame.size(), result);
             break;
         }
     }
 }
 
-// What the client keeps from a response: capabilities, UIDVALIDITY, EXISTS.
+// Whether a command's result keeps an untagged response; what it does not keep has updated the
+// state already (absorb) or is of no use to the command.
+bool TImapClient::keeps(Kind kind, const TImapResponse& response) {
+    if (response.isStatus())
+        return kind == Kind::Logout && response.status == TImapResponse::Status::Bye;
+    const QByteArray name = response.name();
+    switch (kind) {
+    case Kind::Search:
+        return name == "SEARCH";
+    case Kind::Fetch:
+        return name == "FETCH";
+    case Kind::List:
+        return name == "LIST";
+    case Kind::Execute:
+        return name != "EXISTS" && name != "RECENT" && name != "EXPUNGE" && name != "FLAGS" &&
+               name != "CAPABILITY";
+    case Kind::Other:
+    case Kind::Login:
+    case Kind::Select:
+    case Kind::Logout:
+        break;
+    }
+    return false;
+}
+
+void TImapClient::keep(TImapResponse&& response, qsizetype frameSize, TImapResult& result) {
+    m_keptBytes += frameSize;
+    if (result.untagged.size() >= MaxKeptResponses || m_keptBytes > TImapFramer::MaxHeldBytes)
+        raise(QStringLiteral("The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
+                             "such answers are refused.")
+                  .arg(m_endpoint.describe())
+                  .arg(MaxKeptResponses)
+                  .arg(TImapFramer::MaxHeldBytes / (1024 * 1024)),
+              TErrorKind::ekFormat);
+    result.untagged.append(std::move(response));
+}
+
+// What the client keeps from a response: capabilities, UIDVALIDITY, EXISTS, EXPUNGE.
 void TImapClient::absorb(const TImapResponse& response, Kind kind) {
     if (response.isStatus()) {
         if (response.code == "CAPABILITY")
@@ -296,8 +352,13 @@ void TImapClient::absorb(const TImapResponse& response, Kind kind) {
     if (name == "CAPABILITY") {
         m_capabilities = upperTexts(response.data, 1);
     } else if (name == "EXISTS") {
-        if (const std::optional<quint32> n = response.number())
+        if (const std::optional<quint32> n = response.number()) {
             m_exists = *n;
+            m_existsReported = true;
+        }
+    } else if (name == "EXPUNGE") {
+        if (m_exists > 0)
+            --m_exists;
     }
 }
 
@@ -344,7 +405,8 @@ TImapResult TImapClient::rename(const QString& from, const QString& to) {
 
 // RFC 3501 section 6.3.8.
 TImapResult TImapClient::list(const QString& reference, const QString& pattern) {
-    return run(TImapCommand("LIST").mailbox(reference).listPattern(pattern), Needs::Authenticated);
+    return run(TImapCommand("LIST").mailbox(reference).listPattern(pattern), Needs::Authenticated,
+               Kind::List);
 }
 
 // RFC 3501 section 6.4.4.
@@ -365,12 +427,12 @@ TImapResult TImapClient::uidSearch(const TImapCommand& criteria, QByteArrayView 
 
 // RFC 3501 section 6.4.5.
 TImapResult TImapClient::fetch(QByteArrayView sequenceSet, QByteArrayView items) {
-    return run(TImapCommand("FETCH").atom(sequenceSet).atom(items), Needs::Selected);
+    return run(TImapCommand("FETCH").atom(sequenceSet).atom(items), Needs::Selected, Kind::Fetch);
 }
 
 // RFC 3501 section 6.4.8.
 TImapResult TImapClient::uidFetch(QByteArrayView uidSet, QByteArrayView items) {
-    return run(TImapCommand("UID FETCH").atom(uidSet).atom(items), Needs::Selected);
+    return run(TImapCommand("UID FETCH").atom(uidSet).atom(items), Needs::Selected, Kind::Fetch);
 }
 
 // RFC 3501 section 6.4.5, BODY[section] and BODY.PEEK[section].
@@ -379,7 +441,7 @@ TImapResult TImapClient::fetchBody(QByteArrayView set, QByteArrayView section, T
     const QByteArray items = QByteArray(peek ? "(BODY.PEEK[" : "(BODY[") + section.toByteArray() + "])";
     const TImapCommand command = TImapCommand(uid ? "UID FETCH" : "FETCH").atom(set).atom(items);
     SinkScope scope(m_framer, &sink);
-    return run(command, Needs::Selected);
+    return run(command, Needs::Selected, Kind::Fetch);
 }
 
 // RFC 3501 section 6.4.7.
@@ -429,6 +491,8 @@ bool TImapClient::idle(int msecs) {
     bool news = false;
     try {
         const QByteArray tag = 'C' + QByteArray::number(m_nextTag++);
+        // Idling is quiet by design; the rate rule starts after the wait.
+        m_framer.startCommand(qMax(0, msecs) / 1000 + m_endpoint.readTimeoutSeconds);
         for (const TImapCommand::Segment& segment : TImapCommand("IDLE").render(tag)) {
             trace(Direction::Sent, segment.traced);
             m_connection->write(segment.wire);
@@ -447,7 +511,6 @@ bool TImapClient::idle(int msecs) {
                 raise(QString::fromLatin1(ByeErrorText), TErrorKind::ekConnection);
             absorb(response, Kind::Other);
             news = response.name() == "EXISTS";
-            result.untagged.append(std::move(response));
             if (deadline.hasExpired())
                 break;
         }
@@ -463,5 +526,5 @@ bool TImapClient::idle(int msecs) {
 }
 
 TImapResult TImapClient::execute(const TImapCommand& command, Needs needs) {
-    return run(command, needs);
+    return run(command, needs, Kind::Execute);
 }

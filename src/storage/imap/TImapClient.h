@@ -47,6 +47,10 @@ public:
         "Unable to execute command, wrong connection state;Current connection state: %1.";
     static constexpr char ByeErrorText[] =
         "Server has gracefully disconnected you, possibly because the connection was idle for too long.";
+    // Most untagged responses one command keeps (FETCH, LIST, SEARCH, or what execute() asks for);
+    // a server that sends more fails the command. Status updates (EXISTS, RECENT, EXPUNGE, FLAGS,
+    // CAPABILITY, untagged OK/NO/BAD) are folded into the client's state and never kept.
+    static constexpr qsizetype MaxKeptResponses = 100000;
 
     explicit TImapClient(
         std::shared_ptr<TConnectionFactory> factory = std::make_shared<TConnectionFactory>());
@@ -90,6 +94,7 @@ public:
     quint32 uidValidity() const { return m_uidValidity; }
     quint32 exists() const { return m_exists; }
     // Numbers of the last SEARCH (sequence numbers) or UID SEARCH (UIDs), in the server's order.
+    // A reply with more numbers than the selected mailbox holds messages fails the command.
     const QList<quint32>& searchResult() const { return m_searchResult; }
     void clearSearchResult() { m_searchResult.clear(); }
     // The result of the last command that got as far as being sent.
@@ -118,7 +123,8 @@ public:
     TImapResult search(const TImapCommand& criteria, QByteArrayView charset = {});
     TImapResult uidSearch(const TImapCommand& criteria, QByteArrayView charset = {});
     // FETCH set items, e.g. fetch("1:100", "(UID RFC822.HEADER BODYSTRUCTURE)"); messages via
-    // result.fetched(). Literals are held in memory up to TImapFramer::MaxHeldBytes.
+    // result.fetched(). Literals are held in memory up to TImapFramer::MaxHeldBytes, and all kept
+    // responses of one command together up to that much.
     TImapResult fetch(QByteArrayView sequenceSet, QByteArrayView items);
     TImapResult uidFetch(QByteArrayView uidSet, QByteArrayView items);
     // FETCH set (BODY[section]) (BODY.PEEK with peek; UID FETCH with uid): the section's literal
@@ -140,17 +146,21 @@ public:
     // message (EXISTS) or msecs have passed, then ends with DONE. Returns whether one was
     // reported; false also when the server refuses IDLE (lastResult() holds its reply).
     bool idle(int msecs);
-    // Any other command, built from parts (see TImapCommand), sent once the state allows it.
+    // Any other command, built from parts (see TImapCommand), sent once the state allows it. Its
+    // result keeps the untagged data responses that are not status updates.
     TImapResult execute(const TImapCommand& command, Needs needs);
 
 private:
-    enum class Kind { Other, Login, Select, Search, Logout };
+    // What a command is, and so which untagged responses its result keeps.
+    enum class Kind { Other, Login, Select, Search, Logout, Fetch, List, Execute };
 
     TImapResult run(const TImapCommand& command, Needs needs, Kind kind = Kind::Other,
                     const QString& mailbox = {});
     void exchange(const TImapCommand& command, Kind kind, TImapResult& result);
     bool readUntil(const QByteArray& tag, Kind kind, TImapResult& result, bool continuationEnds);
     void absorb(const TImapResponse& response, Kind kind);
+    static bool keeps(Kind kind, const TImapResponse& response);
+    void keep(TImapResponse&& response, qsizetype frameSize, TImapResult& result);
     void requireState(Needs needs) const;
     void setState(State state);
     void drop() noexcept;
@@ -172,5 +182,7 @@ private:
     QString m_selectedMailbox;
     quint32 m_uidValidity = 0;
     quint32 m_exists = 0;
+    bool m_existsReported = false; // an EXISTS came since the last SELECT
     QList<quint32> m_searchResult;
+    qint64 m_keptBytes = 0; // frame bytes kept by the running command
 };

@@ -2,6 +2,7 @@
 
 #include "storage/imap/EImapError.h"
 #include "storage/imap/TImapBodySink.h"
+#include "storage/net/EConnectionError.h"
 #include "storage/net/TConnection.h"
 
 namespace {
@@ -92,6 +93,34 @@ void TImapFramer::setConnection(TConnection* connection) {
     m_buffer.clear();
     m_pos = 0;
     m_scan = 0;
+    m_commandClock.invalidate();
+}
+
+void TImapFramer::startCommand(int graceSeconds) {
+    m_commandClock.start();
+    m_commandBytes = 0;
+    m_graceMs = qint64(qMax(0, graceSeconds)) * 1000;
+}
+
+QByteArray TImapFramer::read(qint64 maxBytes) {
+    QByteArray bytes = m_connection->read(maxBytes);
+    m_commandBytes += bytes.size();
+    if (m_commandClock.isValid()) {
+        const qint64 elapsedMs = m_commandClock.elapsed();
+        if (elapsedMs > m_graceMs && m_commandBytes * 1000 < MinimumBytesPerSecond * elapsedMs)
+            throw EConnectionError(
+                QStringLiteral("The server %1 sent only %2 bytes in %3 seconds; after the first %4 seconds a "
+                               "reply must arrive at %5 bytes per second or more on average, so the "
+                               "command was given up.")
+                    .arg(m_connection->peerName())
+                    .arg(m_commandBytes)
+                    .arg(elapsedMs / 1000)
+                    .arg(m_graceMs / 1000)
+                    .arg(MinimumBytesPerSecond)
+                    .toStdString(),
+                TErrorKind::ekConnection, m_connection->peerName());
+    }
+    return bytes;
 }
 
 void TImapFramer::trace(const QByteArray& text) const {
@@ -151,7 +180,7 @@ QByteArray TImapFramer::takeBytes(qint64 count) {
     out.append(m_buffer.constData() + m_pos, buffered);
     m_pos += buffered;
     while (out.size() < count)
-        out += m_connection->read(count - out.size());
+        out += read(count - out.size());
     return out;
 }
 
@@ -167,7 +196,7 @@ void TImapFramer::stream(const QByteArray& section, qint64 size, quint32 sequenc
                 chunk = m_buffer.mid(m_pos, n);
                 m_pos += n;
             } else {
-                chunk = m_connection->read(qMin(ChunkSize, size - received));
+                chunk = read(qMin(ChunkSize, size - received));
             }
             received += chunk.size();
             sink->write(chunk);
@@ -189,5 +218,5 @@ void TImapFramer::fill() {
         m_buffer.remove(0, m_pos);
         m_pos = 0;
     }
-    m_buffer += m_connection->read(ChunkSize);
+    m_buffer += read(ChunkSize);
 }

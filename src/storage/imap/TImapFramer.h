@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -16,6 +17,9 @@ public:
     // Largest literal (and response) held in memory; a bigger one fails the command.
     static constexpr qint64 MaxHeldBytes = 64 * 1024 * 1024;
     static constexpr qint64 ChunkSize = 64 * 1024;
+    // Once a command has run for the read time-out, the server must have sent at least this many
+    // bytes per second on average, so a server that drips a byte now and then cannot hold it.
+    static constexpr qint64 MinimumBytesPerSecond = 1024;
 
     using TraceHook = std::function<void(const QByteArray&)>;
 
@@ -29,12 +33,16 @@ public:
     QByteArray next();
     // Bytes have arrived that next() has not taken yet.
     bool hasBuffered() const { return m_pos < m_buffer.size(); }
+    // Starts the rate rule for a new command: after graceSeconds, MinimumBytesPerSecond on
+    // average since this call. EConnectionError when the server falls below it.
+    void startCommand(int graceSeconds);
 
 private:
     QByteArray takeLine(qint64 frameSize);
     QByteArray takeBytes(qint64 count);
     void stream(const QByteArray& section, qint64 size, quint32 sequence);
     void fill();
+    QByteArray read(qint64 maxBytes);
     void trace(const QByteArray& text) const;
 
     TConnection* m_connection = nullptr;
@@ -43,4 +51,7 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;  // start of the unread bytes in m_buffer
     qsizetype m_scan = 0; // bytes after m_pos already searched for a line end
+    QElapsedTimer m_commandClock;
+    qint64 m_commandBytes = 0;
+    qint64 m_graceMs = 0;
 };

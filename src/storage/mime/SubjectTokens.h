@@ -9,5 +9,6 @@
 QStringList SubjectTokens(const QString& subject);
 
 // The plain size listed for fileName: the token after the first one equal to fileName (case
-// ignored), read as a decimal number; -1 when there is no such token or it is not a number.
+// ignored; a leading tag word is skipped), read as a decimal number; -1 when there is no such
+// token or it is not a number.
 qint64 SizeFromTokens(const QStringList& tokens, const QString& fileName);

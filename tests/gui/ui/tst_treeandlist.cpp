@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QLocale>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -48,6 +49,7 @@ private slots:
     void sizeText_data();
     void sizeText();
     void iconsOfTheirOwnPerEntry();
+    void namesFromTheServerShownVisibly();
     void commandEnabling();
     void disabledCommandsDoNothing();
     void f2RenamesFoldersButNotTheRoot();
@@ -180,6 +182,20 @@ void TestTreeAndList::iconsOfTheirOwnPerEntry() {
     QCOMPARE(list.Count(), 0);
     QVERIFY(list.SmallImages().isEmpty() && list.LargeImages().isEmpty());
     QVERIFY(list.SelectedFileInfos().isEmpty());
+}
+
+// File and folder names carrying escapes and a bidi override, as the list and the tree show them.
+void TestTreeAndList::namesFromTheServerShownVisibly() {
+    TForm6 form(OfflineSetup());
+    const QString name = QString::fromUtf8("a\x1b[2J\r\n\u202etxt.exe");
+    const QString shown = QStringLiteral("a\\u001b[2J\\u000d\\u000a\\u202etxt.exe");
+    form.FileList().AddFiles(Files({name}));
+    QCOMPARE(form.lstFiles->topLevelItem(0)->text(0), shown);
+    QCOMPARE(form.FileList().SelectedFileInfos().first()->FileName, name);
+    QTreeWidgetItem* node = form.FolderTree().AddFolderPath(form.FolderTree().RootNode(), name);
+    const auto* delegate = qobject_cast<QStyledItemDelegate*>(form.trvFolders->itemDelegate());
+    QVERIFY(delegate);
+    QCOMPARE(delegate->displayText(node->text(0), QLocale()), shown);
 }
 
 void TestTreeAndList::commandEnabling() {

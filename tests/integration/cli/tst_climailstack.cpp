@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
@@ -298,7 +299,8 @@ private slots:
         // Search order, which is the order of arrival; names from the server never break a line.
         QCOMPARE(Lines(run.Out),
                  (QStringList{QStringLiteral("1234\treport.pdf"), QStringLiteral("0\tStraße Ω.txt"),
-                              QStringLiteral("-1\tno size.bin"), QStringLiteral("5\tbell??and tab.txt")}));
+                              QStringLiteral("-1\tno size.bin"),
+                              QStringLiteral("5\tbell\\u0007\\u0009and tab.txt")}));
     }
 
     void listingErrors() {
@@ -359,6 +361,37 @@ private slots:
         for (const auto& [name, data] : files)
             QCOMPARE(ReadAll(several + u'/' + name), data);
         QCOMPARE(QDir(several).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(3)); // no leftovers
+    }
+
+    // An upload left in Inbox (as a killed put leaves it) is listed by inbox and filed by recover.
+    void inboxAndRecover() {
+        const QString name = FPrefix + QStringLiteral(" stranded.txt");
+        const QString folder = FPrefix + QStringLiteral(" recovered");
+        {
+            const auto imap = Imap();
+            QVERIFY(imap);
+            QVERIFY(imap->append(QStringLiteral("INBOX"), {}, StoredMessage(User(), name, 42)).ok());
+            imap->close();
+        }
+        TRun run = Bob({QStringLiteral("inbox")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        const QStringList mine = Lines(run.Out).filter(name);
+        QCOMPARE(mine.size(), 1);
+        QVERIFY2(QRegularExpression(QStringLiteral("^42\t") + QRegularExpression::escape(name) +
+                                    QStringLiteral("\t\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                     .match(mine.first())
+                     .hasMatch(),
+                 qPrintable(mine.first()));
+
+        run = Bob({QStringLiteral("recover"), name});
+        QCOMPARE(run.Status, 2); // --to is needed
+        run = Bob({QStringLiteral("recover"), name, QStringLiteral("--to"), folder});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Lines(run.Err),
+                 QStringList{QStringLiteral("recovered %1 (42 bytes) into _SB/%2").arg(name, folder)});
+        run = Bob({QStringLiteral("ls"), folder});
+        QCOMPARE(Lines(run.Out), QStringList{QStringLiteral("42\t") + name});
+        QVERIFY(Lines(Bob({QStringLiteral("inbox")}).Out).filter(name).isEmpty());
     }
 
     // get never replaces a local file unless told to, and then only with the whole new file;

@@ -1,4 +1,5 @@
 // Upload, download, delete and move through the real Postfix and Dovecot (bob's account).
+#include "LocalStackSettings.h"
 #include "TMailStack.h"
 #include "TRecordingBodySink.h"
 #include "TestFiles.h"
@@ -6,8 +7,12 @@
 #include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 class TestEngineTransfer : public QObject {
     Q_OBJECT
@@ -21,6 +26,7 @@ private:
         TStorageOptions options;
         options.CaFile = FStack->CaFile;
         options.DeliveryTimeout = 30;
+        options.ContainerPassphrase = LocalStackPassphrase;
         options.ContainerFormat = format;
         options.ContainerSalt = QByteArray(16, '\x5c');
         options.KeyDerivation = {1, 8 * 1024}; // quick; the layout does not depend on it
@@ -81,6 +87,9 @@ private slots:
         for (const int size : {0, 1, 65535, 65536, 65537})
             QTest::addRow("format 2, %d bytes", size) << QStringLiteral("f2 %1.bin").arg(size) << size << 2;
         QTest::newRow("format 2, 5 MiB") << QStringLiteral("f2 big.bin") << 5 * 1024 * 1024 << 2;
+        // The server collapses white space in a Subject it searches; the upload must still find it.
+        QTest::newRow("two spaces") << QStringLiteral("a  b.txt") << 12 << 1;
+        QTest::newRow("named like the tag") << QStringLiteral("Stowbox") << 10 << 1;
     }
 
     void roundTrip() {
@@ -202,8 +211,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("in a chunk") << 1000
                                     << QStringLiteral("damaged or encrypted with another pass phrase");
-        // The tag no longer says format 2, so the bytes are read as format 1; their length gives it away.
-        QTest::newRow("in the tag") << 0 << QStringLiteral("is damaged");
+        // The tag no longer says format 2, so the bytes are read as format 1, longer than listed.
+        QTest::newRow("in the tag") << 0 << QStringLiteral("than the 200000 bytes listed");
         QTest::newRow("in the last tag")
             << -3 << QStringLiteral("damaged or encrypted with another pass phrase");
     }
@@ -252,6 +261,83 @@ private slots:
         QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("altered.bin*")}, QDir::Files | QDir::Hidden),
                  QStringList{"altered.bin"});
         engine.DeleteFolder(folder);
+    }
+
+    // A small file system of the test's own, so only root can make one.
+    void downloadOntoAFullDiskSaysSo() {
+        if (geteuid() != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const QString mountPoint = FDir.filePath(QStringLiteral("full"));
+        QDir().mkpath(mountPoint);
+        QCOMPARE(QProcess::execute(QStringLiteral("mount"),
+                                   {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                    QStringLiteral("size=256k"), QStringLiteral("tmpfs"), mountPoint}),
+                 0);
+        struct TUnmount {
+            QString Path;
+            ~TUnmount() { QProcess::execute(QStringLiteral("umount"), {Path}); }
+        } unmount{mountPoint};
+
+        TStorageEngine engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/full");
+        const qint64 size = 600 * 1024;
+        engine.UploadFiles({WriteFile(QStringLiteral("big.bin"), TestBytes(size, 4))}, folder);
+        const auto file = engine.ListFiles(folder).first();
+        const QString target = mountPoint + QStringLiteral("/big.bin");
+        WriteAll(target, "old");
+        QString raised;
+        try {
+            engine.DownloadFile(*file, target);
+        } catch (const EStorageError& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(raised.startsWith(QStringLiteral("The disk is full: cannot write \"%1\"").arg(target)),
+                 qPrintable(raised));
+        QVERIFY2(QRegularExpression(QStringLiteral("\\d+ more bytes are needed")).match(raised).hasMatch(),
+                 qPrintable(raised));
+        QCOMPARE(ReadAll(target), QByteArray("old"));
+        QCOMPARE(QDir(mountPoint).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+    }
+
+    // Uploads delivered but never filed (placed in Inbox as an upload leaves them) are listed and
+    // filed into a folder, which is created; nothing else in Inbox moves.
+    void strandedUploadsAreListedAndRecovered() {
+        TStorageEngine engine;
+        Configure(engine);
+        const QString marker = QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString kept = QStringLiteral("kept-") + marker + QStringLiteral(".txt");
+        const QString stranded = QStringLiteral("stranded-") + marker + QStringLiteral(".txt");
+        TImapClient& imap = engine.Imap();
+        QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        for (const QString& name : {kept, stranded})
+            QVERIFY(imap.append(QStringLiteral("INBOX"), {},
+                                ComposeStoredMessage(FStack->User2, name, name.toUtf8()))
+                        .ok());
+        imap.close();
+
+        const TFileInfos waiting = engine.ListInbox();
+        QVERIFY(!engine.Imap().isConnected());
+        const auto keptFile = Find(waiting, kept);
+        const auto strandedFile = Find(waiting, stranded);
+        QVERIFY(keptFile && strandedFile);
+        QCOMPARE(strandedFile->Size, qint64(stranded.size()));
+        QCOMPARE(strandedFile->Mailbox, QStringLiteral("INBOX"));
+
+        const QString folder = FFolder + QStringLiteral("/recovered");
+        engine.RecoverFromInbox({strandedFile}, folder);
+        const TFileInfos after = engine.ListInbox();
+        QVERIFY(!Find(after, stranded));
+        QVERIFY(Find(after, kept));
+        QCOMPARE(after.size(), waiting.size() - 1);
+        const auto filed = Find(engine.ListFiles(folder), stranded);
+        QVERIFY(filed);
+        const QString target = FDir.filePath(QStringLiteral("recovered.txt"));
+        engine.DownloadFile(*filed, target);
+        QCOMPARE(ReadAll(target), stranded.toUtf8());
+
+        engine.RecoverFromInbox({Find(after, kept)}, folder);
+        QVERIFY(!Find(engine.ListInbox(), kept));
     }
 
     void downloadFilesUsesSafeNames() {

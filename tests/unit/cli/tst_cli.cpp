@@ -383,6 +383,52 @@ private slots:
         QVERIFY(!Read(FDir.filePath(QStringLiteral("settings.conf"))).contains("hunter2"));
     }
 
+    // A line break in a host name would break the file and `config show`; "-1" is a value.
+    void configSetRefusesBadValues_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("newline in a host name")
+            << "ImapServer"
+            << "mail.test\nImapPort=1"
+            << "Invalid value \"mail.test\\u000aImapPort=1\" for ImapServer: it "
+               "holds control characters.";
+        QTest::newRow("escape in a user name") << "SMTPUser"
+                                               << "bob\x1b[2J"
+                                               << "Invalid value \"bob\\u001b[2J\" for SMTPUser";
+        QTest::newRow("negative port")
+            << "ImapPort"
+            << "-1"
+            << "Invalid value \"-1\" for ImapPort: it takes a whole number from 1 to "
+               "65535.";
+    }
+
+    void configSetRefusesBadValues() {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, error);
+        const QString config = FDir.filePath(QStringLiteral("refuses.conf"));
+        QFile::remove(config);
+        const TRun before = CliWith(config, {QStringLiteral("config"), QStringLiteral("show")});
+        const TRun run = CliWith(config, {QStringLiteral("config"), QStringLiteral("set"), key, value});
+        QCOMPARE(run.Status, 2);
+        QVERIFY2(run.Err.contains(error), qPrintable(run.Err));
+        QCOMPARE(CliWith(config, {QStringLiteral("config"), QStringLiteral("show")}).Out, before.Out);
+    }
+
+    // Nothing is sent with a settings file that cannot be read, and it stays as it was.
+    void damagedSettingsFileStopsEveryCommand() {
+        const QString config = FDir.filePath(QStringLiteral("damaged.conf"));
+        const QByteArray garbage("[General]\nImapServer=mail.test\nImapP");
+        Write(config, garbage);
+        const TRun run =
+            CliWith(config, {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("ls")}, {},
+                    {QStringLiteral("STOWBOX_PASSWORD=secret")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(config) && run.Err.contains(u"line 3"), qPrintable(run.Err));
+        QCOMPARE(Read(config), garbage);
+    }
+
     void helpForEveryCommand_data() {
         QTest::addColumn<QString>("command");
         for (const char* name : {"encrypt", "decrypt", "config", "login", "folders", "mkdir", "rmdir",
@@ -446,6 +492,77 @@ private slots:
                  qPrintable(run.Err));
         QVERIFY2(run.Err.contains(u"C1 LOGIN ***"), qPrintable(run.Err)); // the trace was on
         QVERIFY2(!run.Err.contains(sent) && !run.Out.contains(sent), qPrintable(run.Err));
+    }
+
+    // A stored name and a server's refusal carrying terminal escapes, line breaks and a bidi
+    // override reach stdout and stderr only in visible form.
+    void serverTextIsShownVisibly_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("afterListing");
+        QTest::addColumn<QString>("shown");
+
+        QTest::newRow("ls") << QStringList{QStringLiteral("ls")} << QString()
+                            << QStringLiteral("evil\\u202etxt.exe\\u001b[2J\\u000d\\u000ax");
+        QTest::newRow("get: the downloaded line")
+            << QStringList{QStringLiteral("get")}
+            << QStringLiteral("C: C9 UID FETCH 5 (BODY[2])\nS= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\n"
+                              "S: C9 OK done\n")
+            << QStringLiteral("downloaded evil\\u202etxt.exe\\u001b[2J\\u000d\\u000ax -> ");
+        QTest::newRow("get: the server's refusal")
+            << QStringList{QStringLiteral("get")}
+            << QStringLiteral("C: C9 UID FETCH 5 (BODY[2])\nS= C9 NO \\x1b]0;owned\\x07\\x1b[2J\\r\\n\n")
+            << QStringLiteral("\\u001b]0;owned\\u0007\\u001b[2J");
+    }
+
+    void serverTextIsShownVisibly() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, afterListing);
+        QFETCH(QString, shown);
+        const QString name = QString::fromUtf8("evil\u202etxt.exe\x1b[2J\r\nx");
+        const QByteArray encodedName =
+            "=?UTF-8?B?" + (name + QStringLiteral(".crp")).toUtf8().toBase64() + "?=";
+        const QByteArray header = "Subject: STOWBOX :" + encodedName + ":,0\r\n\r\n";
+        const QString structure =
+            QStringLiteral(
+                R"((("text" "plain" NIL NIL NIL "7bit" 19 1 NIL NIL NIL NIL))"
+                R"(("application" "octet-stream" ("name" "%1") NIL NIL "base64" 0 0 NIL NIL NIL NIL))"
+                R"( "mixed" ("boundary" "b1") NIL NIL NIL))")
+                .arg(QString::fromLatin1(encodedName));
+        const QString selected = QStringLiteral("S: * 1 EXISTS\nS: * OK [UIDVALIDITY 7] ok\n");
+        TScriptedPeer peer(
+            QStringLiteral("S: * OK ready\nC: C1 LOGIN \"bob@example.test\" \"pw\"\nS: C1 OK done\n"
+                           "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n"
+                           "C: C3 SELECT \"_SB\"\n") +
+            selected + "S: C3 OK done\nC: C4 SELECT \"\"\nS: C4 NO no\nC: C5 SELECT \"_SB\"\n" + selected +
+            "S: C5 OK done\nC: C6 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1\n"
+            "S: C6 OK done\nC: C7 FETCH 1 (UID RFC822.HEADER BODYSTRUCTURE)\n"
+            "S: * 1 FETCH (UID 5 RFC822.HEADER {" +
+            QString::number(header.size()) +
+            "}\nS= " + QString::fromLatin1(header).replace("\r\n", "\\r\\n") + " BODYSTRUCTURE " + structure +
+            ")\\r\\n\nS: C7 OK done\n" +
+            (afterListing.isEmpty() ? QString() : "C: C8 SELECT \"_SB\"\n" + selected + "S: C8 OK done\n") +
+            afterListing +
+            QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\n")
+                .arg(afterListing.isEmpty() ? 8 : 10));
+        const QString config =
+            ServerSettings(QString::fromLatin1(QTest::currentDataTag()).left(6), peer.port());
+        const QString target = FDir.filePath(QStringLiteral("visible/") + QTest::currentDataTag());
+        QDir().mkpath(target);
+        QStringList all{QStringLiteral("--user"), QStringLiteral("bob@example.test")};
+        all << args;
+        if (args.first() == u"get")
+            all << name << QStringLiteral("-o") << target;
+        const TRun run = CliWith(config, all, {}, {QStringLiteral("STOWBOX_PASSWORD=pw")});
+        const QString failures = peer.finish().join(u'\n');
+        const QString both = run.Out + run.Err;
+        QVERIFY2(both.contains(shown), qPrintable(both + failures));
+        for (const QChar c : both) {
+            const char16_t u = c.unicode();
+            QVERIFY2(u == '\n' || u == '\t' ||
+                         (u >= 0x20 && u != 0x7f && (u < 0x80 || u > 0x9f) && (u < 0x202a || u > 0x202e)),
+                     qPrintable(
+                         QStringLiteral("U+%1 reached the terminal").arg(uint(u), 4, 16, QLatin1Char('0'))));
+        }
     }
 
     // What a command needs before it reaches a server, and the errors when it cannot have it.

@@ -91,6 +91,13 @@ private slots:
                                              << QStringList{"0 B / 0 B", "100%"} << QStringList();
         QTest::newRow("empty file under way") << qint64(0) << qint64(0) << qint64(20) << false
                                               << QStringList{"0 B / 0 B", "  0%"} << QStringList{"100%"};
+        // Products of such sizes would overflow; the arithmetic saturates instead.
+        QTest::newRow("size at the top of qint64, nearly done")
+            << std::numeric_limits<qint64>::max() << std::numeric_limits<qint64>::max() - 1 << qint64(1000)
+            << false << QStringList{"100%", "TiB/s", "ETA  0:01"} << QStringList{"-9", "-1"};
+        QTest::newRow("size at the top of qint64, barely begun")
+            << std::numeric_limits<qint64>::max() << qint64(1) << qint64(1000) << false
+            << QStringList{"  0%", "ETA --:--"} << QStringList();
         QTest::newRow("size unknown: no share, no time left")
             << qint64(-1) << 3 * MiB << qint64(2000) << false << QStringList{"3.0 MiB", "1.5 MiB/s"}
             << QStringList{"%", "ETA", "/ ", "["};
@@ -208,7 +215,7 @@ private slots:
         f.Line.Status(QStringLiteral("bell\a"));
         QVERIFY2(!f.Text.contains(u'\x1b') && !f.Text.contains(u'\a'), qPrintable(f.Text));
         QCOMPARE(f.Text.count(u'\n'), 1);
-        QVERIFY2(f.Text.contains(u"evil?[2J??name.txt"), qPrintable(f.Text));
+        QVERIFY2(f.Text.contains(u"evil\\u001b[2J\\u000d\\u000aname.txt"), qPrintable(f.Text));
     }
 
     // A redraw shorter than the line before blanks what the longer one left behind.

@@ -157,6 +157,10 @@ void TestSubject::size_data() {
                                     << "a.txt" << qint64(-1);
     QTest::newRow("name not in subject") << "STOWBOX:a.txt:,17"
                                          << "b.txt" << qint64(-1);
+    QTest::newRow("name equal to the tag") << "STOWBOX:stowbox:,5"
+                                           << "stowbox" << qint64(5);
+    QTest::newRow("name equal to the tag, other case") << "stowbox:STOWBOX:,6"
+                                                       << "STOWBOX" << qint64(6);
     QTest::newRow("first match wins") << "STOWBOX:a:,1 a 2"
                                       << "a" << qint64(1);
     QTest::newRow("empty subject") << ""

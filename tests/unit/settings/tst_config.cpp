@@ -84,6 +84,64 @@ private slots:
         QCOMPARE(config.SMTPUser(), QStringLiteral("kept"));
     }
 
+    // Defaults would send the password to the default provider: a file that exists but cannot be
+    // read as settings is an error naming it and the line, and stays as it was.
+    void damagedFileIsAnError_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("line");
+        QTest::newRow("binary garbage") << QByteArray("\x7f"
+                                                      "ELF\x02\x01\x01\x00\x00\xff\xfe\n",
+                                                      13)
+                                        << 1;
+        QTest::newRow("truncated in the middle of a line")
+            << QByteArray("[General]\nImapServer=imap.example.test\nImapPort=99") << 3;
+        QTest::newRow("truncated in the middle of a key")
+            << QByteArray("[General]\nImapServer=mail.test\nImapP\n") << 3;
+        QTest::newRow("not UTF-8") << QByteArray("[General]\nImapServer=caf\xe9.test\n") << 2;
+        QTest::newRow("control character") << QByteArray("[General]\nImapServer=a\x1b[2Jb\n") << 2;
+    }
+
+    void damagedFileIsAnError() {
+        QFETCH(QByteArray, content);
+        QFETCH(int, line);
+        {
+            QFile file(FFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        try {
+            TConfig config(FFile);
+            QFAIL(qPrintable("read as settings, ImapServer " + config.ImapServer()));
+        } catch (const EConfigError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(text.contains(FFile) && text.contains(QStringLiteral("line %1:").arg(line)), e.what());
+        }
+        QFile file(FFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
+
+    void readableFilesStayReadable_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("server");
+        QTest::newRow("empty file gets the defaults") << QByteArray() << "imap.gmail.com";
+        QTest::newRow("comments, blanks, CRLF and tabs")
+            << QByteArray("; mine\r\n# also\r\n\r\n[General]\r\nImapServer = \tmail.test\r\n") << "mail.test";
+        QTest::newRow("non-ASCII value")
+            << QByteArray("[General]\nImapServer=m\xc3\xbc.test\n") << QString::fromUtf8("m\xc3\xbc.test");
+    }
+
+    void readableFilesStayReadable() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, server);
+        {
+            QFile file(FFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QCOMPARE(TConfig(FFile).ImapServer(), server);
+    }
+
     void presentImapServerWritesNothing() {
         WriteRaw(
             {{SettingsKeys::ImapServer, QStringLiteral("mail.example.test")}, {SettingsKeys::ImapSSL, 1}});

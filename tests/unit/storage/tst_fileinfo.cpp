@@ -116,6 +116,14 @@ void TestFileInfo::entries_data() {
     QTest::newRow("latin-1 subject") << QByteArray("Subject: =?ISO-8859-1?Q?STOWBOX:caf=E9.txt:,8?=\r\n\r\n")
                                      << twoPart(kTextPart, basePart("=?ISO-8859-1?Q?caf=E9.txt.crp?="))
                                      << QStringList{"café.txt|8|2|2"};
+    QTest::newRow("size at the container limit") << QByteArray("Subject: STOWBOX:a.txt:,4294967296\r\n\r\n")
+                                                 << kStoredStructure << QStringList{"a.txt|-1|2|2"};
+    QTest::newRow("size just below the container limit")
+        << QByteArray("Subject: STOWBOX:a.txt:,4294967295\r\n\r\n") << kStoredStructure
+        << QStringList{"a.txt|4294967295|2|2"};
+    QTest::newRow("size at the top of qint64")
+        << QByteArray("Subject: STOWBOX:a.txt:,9223372036854775807\r\n\r\n") << kStoredStructure
+        << QStringList{"a.txt|-1|2|2"};
     QTest::newRow("refused header fetch") << QByteArray() << kStoredStructure << QStringList{"a.txt|-1|2|2"};
     QTest::newRow("refused structure fetch") << kStoredHeader << QByteArray("NIL") << QStringList{};
     QTest::newRow("single-part message") << QByteArray("Subject: STOWBOX:solo.bin:,5\r\n\r\n")

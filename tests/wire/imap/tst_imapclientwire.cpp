@@ -1,4 +1,5 @@
 // The IMAP client against a scripted server on 127.0.0.1: each row is a dialogue.
+#include "TMemoryConnection.h"
 #include "TRecordingBodySink.h"
 #include "TScriptedPeer.h"
 #include "storage/imap/EImapError.h"
@@ -6,6 +7,7 @@
 #include "storage/net/EConnectionError.h"
 
 #include <QTest>
+#include <QThread>
 
 #include <thread>
 
@@ -145,6 +147,11 @@ private slots:
     void runsOnAThreadWithoutEventLoop();
     void idleEndsOnNewMessagesOrTime_data();
     void idleEndsOnNewMessagesOrTime();
+    void foldsOrDropsUnaskedReplies_data();
+    void foldsOrDropsUnaskedReplies();
+    void boundsWhatACommandKeeps_data();
+    void boundsWhatACommandKeeps();
+    void givesUpOnADrippingServer();
 };
 
 void TestImapClientWire::connectsAndLogsIn_data() {
@@ -886,6 +893,155 @@ void TestImapClientWire::idleEndsOnNewMessagesOrTime() {
     }
     CATCH_WITH_PEER(peer)
     VERIFY_PEER(peer);
+}
+
+namespace {
+
+// One "S=" directive that sends the line count times.
+QString flood(const QString& line, int count) {
+    return "S= " + line.repeated(count) + "\n";
+}
+
+} // namespace
+
+void TestImapClientWire::foldsOrDropsUnaskedReplies_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialogue");
+    QTest::addColumn<int>("kept");
+    QTest::addColumn<quint32>("exists");
+
+    const int n = 20000;
+    QTest::newRow("noop under an EXISTS flood")
+        << "noop"
+        << "C: C4 NOOP\n" + flood("* 1 EXISTS\\r\\n", n) + "S: C4 OK done\n"
+        << 0 << 1u;
+    QTest::newRow("fetch among RECENT, FLAGS and status lines")
+        << "fetch"
+        << "C: C4 FETCH 1:3 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
+               flood("* 1 RECENT\\r\\n* FLAGS (\\\\Seen)\\r\\n* OK still here\\r\\n", n) +
+               "S: * 1 FETCH (UID 7)\nS: C4 OK done\n"
+        << 1 << 3u;
+    QTest::newRow("list among flag updates")
+        << "list"
+        << "C: C4 LIST \"\" *\n" + flood("* 2 FETCH (FLAGS (\\\\Seen))\\r\\n", n) +
+               "S: * LIST () \"/\" INBOX\nS: C4 OK done\n"
+        << 1 << 3u;
+    QTest::newRow("search among capabilities")
+        << "search"
+        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\n" + flood("* CAPABILITY IMAP4rev1\\r\\n", n) +
+               "S: * SEARCH 2\nS: C4 OK done\n"
+        << 1 << 3u;
+    QTest::newRow("store with expunges")
+        << "uid store"
+        << "C: C4 UID STORE 7 +FLAGS.SILENT (\\Deleted)\nS: * 3 EXPUNGE\nS: * 1 EXPUNGE\n"
+           "S: C4 OK done\n"
+        << 0 << 1u;
+}
+
+// Memory is judged by what the client holds: the result keeps only what the command asks for.
+void TestImapClientWire::foldsOrDropsUnaskedReplies() {
+    QFETCH(QString, command);
+    QFETCH(QString, dialogue);
+    QFETCH(int, kept);
+    QFETCH(quint32, exists);
+
+    TScriptedPeer peer(Selected + dialogue + logout(5));
+    try {
+        TImapClient imap;
+        imap.setEndpoint(peer.endpoint());
+        QVERIFY(imap.connectAndLogin("alice", "secret"));
+        QVERIFY(imap.select("INBOX").ok());
+        TRecordingBodySink sink;
+        const TImapResult result = runNamed(imap, command, sink);
+        QVERIFY(result.ok());
+        QCOMPARE(result.untagged.size(), kept);
+        QCOMPARE(imap.lastResult().untagged.size(), kept);
+        QCOMPARE(imap.exists(), exists);
+        imap.close();
+    }
+    CATCH_WITH_PEER(peer)
+    VERIFY_PEER(peer);
+}
+
+void TestImapClientWire::boundsWhatACommandKeeps_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("dialogue");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("fetch with too many messages")
+        << "fetch"
+        << "C: C4 FETCH 1:3 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
+               flood("* 1 FETCH (UID 7)\\r\\n", int(TImapClient::MaxKeptResponses) + 1) + "S: C4 OK done\n"
+        << "sent more than 100000 replies";
+    QTest::newRow("search claiming more messages than the mailbox holds")
+        << "search"
+        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1 2 3 4\nS: C4 OK done\n"
+        << "answered a search with 4 messages in a mailbox of 3";
+}
+
+void TestImapClientWire::boundsWhatACommandKeeps() {
+    QFETCH(QString, command);
+    QFETCH(QString, dialogue);
+    QFETCH(QString, error);
+
+    TScriptedPeer peer(Selected + dialogue);
+    TImapClient imap;
+    imap.setEndpoint(peer.endpoint());
+    try {
+        QVERIFY(imap.connectAndLogin("alice", "secret"));
+        QVERIFY(imap.select("INBOX").ok());
+    }
+    CATCH_WITH_PEER(peer)
+    TRecordingBodySink sink;
+    try {
+        runNamed(imap, command, sink);
+        QFAIL("the command kept what the server sent");
+    } catch (const EImapError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
+    }
+    QVERIFY(imap.searchResult().isEmpty());
+    imap.close();
+    peer.finish();
+}
+
+namespace {
+
+// Hands out one byte at a time with a pause before each, well inside any read time-out.
+class TDrippingConnection : public TMemoryConnection {
+public:
+    using TMemoryConnection::TMemoryConnection;
+    QByteArray read(qint64 maxBytes) override {
+        if (readCalls() > 0)
+            QThread::msleep(50);
+        return TMemoryConnection::read(qMin<qint64>(maxBytes, 1));
+    }
+};
+
+class TDrippingFactory : public TConnectionFactory {
+public:
+    std::unique_ptr<TConnection> open(const TEndpoint&) override {
+        return std::make_unique<TDrippingConnection>(
+            QList<QByteArray>{"* PREAUTH hi\r\n", QByteArray("* OK still here\r\n").repeated(20)});
+    }
+};
+
+} // namespace
+
+// Each byte arrives within the read time-out; the average rate after it ends the command.
+void TestImapClientWire::givesUpOnADrippingServer() {
+    TImapClient imap(std::make_shared<TDrippingFactory>());
+    TEndpoint endpoint;
+    endpoint.host = QStringLiteral("127.0.0.1");
+    endpoint.readTimeoutSeconds = 1;
+    imap.setEndpoint(endpoint);
+    imap.connect();
+    try {
+        imap.noop();
+        QFAIL("the dripping reply was waited for to its end");
+    } catch (const EConnectionError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("bytes per second or more on average"), e.what());
+    }
+    QCOMPARE(imap.state(), TImapClient::State::Dropped);
 }
 
 QTEST_GUILESS_MAIN(TestImapClientWire)

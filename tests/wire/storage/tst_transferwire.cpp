@@ -2,6 +2,7 @@
 // progress callbacks, and failures a real server will not produce on demand.
 #include "EngineDialogue.h"
 #include "TestFiles.h"
+#include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
@@ -52,13 +53,14 @@ QString Structure(const QString& name, const QByteArray& boundary) {
 // The poll for one message in Inbox, found at the given UID, and its move: four tags from tag.
 QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray& boundary) {
     return QStringLiteral("C: C%1 SELECT \"Inbox\"\nS: C%1 OK [READ-WRITE] done\n"
-                          "C: C%2 UID SEARCH UNDELETED SUBJECT \"%3\"\nS: * SEARCH %4 %5\nS: C%2 OK done\n"
+                          "C: C%2 UID SEARCH UNDELETED HEADER Content-Type \"%3\"\nS: * SEARCH %4 %5\n"
+                          "S: C%2 OK done\n"
                           "C: C%6 UID FETCH %4,%5 (BODYSTRUCTURE)\n"
                           "S: * 1 FETCH (UID %4 BODYSTRUCTURE %7)\nS: * 2 FETCH (UID %5 BODYSTRUCTURE %8)\n"
                           "S: C%6 OK done\nC: C%9 UID MOVE %5 \"_SB\"\nS: C%9 OK done\n")
         .arg(tag)
         .arg(tag + 1)
-        .arg(name)
+        .arg(QString::fromLatin1(boundary))
         .arg(uid - 1) // an older message of the same name, with another boundary
         .arg(uid)
         .arg(tag + 2)
@@ -150,7 +152,9 @@ private slots:
         TScriptedPeer imap(
             QString(RootSelected).replace(QStringLiteral("MOVE"), QStringLiteral("MOVE IDLE")) +
             "C: C6 SELECT \"Inbox\"\nS: C6 OK [READ-WRITE] done\n"
-            "C: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: * SEARCH\nS: C7 OK done\n"
+            "C: C7 UID SEARCH UNDELETED HEADER Content-Type \"" +
+            QString::fromLatin1(Boundary(1)) +
+            "\"\nS: * SEARCH\nS: C7 OK done\n"
             "C: C8 IDLE\nS: + idling\nS: * 2 EXISTS\nC: DONE\nS: C8 OK done\n" +
             FindAndMove(9, QStringLiteral("a.txt"), 11, Boundary(1)) + Logout(13));
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
@@ -192,17 +196,24 @@ private slots:
             << QStringLiteral("STARTTLS") << QStringList{QStringLiteral("end")};
         QTest::newRow("message never arrives: names the file")
             << RootSelected +
-                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: "
+                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED HEADER Content-Type "
+                   "\"" +
+                   QString::fromLatin1(Boundary(1)) +
+                   "\"\nS: "
                    "* SEARCH\n"
                    "S: C7 OK done\n" +
                    Logout(8)
             << SmtpHello + SmtpMessage() + SmtpQuit << false << 0 << QStringLiteral("a.txt")
             << QStringList{QStringLiteral("begin 4"),
                            QStringLiteral("work 104 Moving files to destination folder..."),
+                           QStringLiteral("work 204 Moving files to destination folder..."),
                            QStringLiteral("end")};
         QTest::newRow("refused move: the file is named as left in Inbox")
             << RootSelected +
-                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED SUBJECT \"a.txt\"\nS: "
+                   "C: C6 SELECT \"Inbox\"\nS: C6 OK done\nC: C7 UID SEARCH UNDELETED HEADER Content-Type "
+                   "\"" +
+                   QString::fromLatin1(Boundary(1)) +
+                   "\"\nS: "
                    "* SEARCH 3\n"
                    "S: C7 OK done\nC: C8 UID FETCH 3 (BODYSTRUCTURE)\nS: * 1 FETCH (UID 3 BODYSTRUCTURE " +
                    Structure(QStringLiteral("a.txt"), Boundary(1)) +
@@ -241,6 +252,91 @@ private slots:
         QVERIFY(!engine.Imap().isConnected());
     }
 
+    // The first file is still filed after the second fails, and the error says where each one is.
+    void failedBatchSaysWhereEachFileIs() {
+        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
+                           Logout(10));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() +
+                           SmtpMessage(QStringLiteral("552 5.2.2 <alice>: Mailbox full")) +
+                           "C: RSET\nS: 250 ok\n" + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        QString raised;
+        try {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345"),
+                                WriteFile(QStringLiteral("b.txt"), "1"),
+                                WriteFile(QStringLiteral("c.txt"), "2")},
+                               QStringLiteral("_SB"));
+        } catch (const EStorageError& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        const QStringList lines = raised.split(u'\n');
+        QCOMPARE(lines.size(), 4);
+        QVERIFY2(lines[0].contains(u"552 5.2.2 <alice>: Mailbox full"), qPrintable(raised));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{QStringLiteral("a.txt: stored in \"_SB\""), QStringLiteral("b.txt: not sent"),
+                              QStringLiteral("c.txt: not sent")}));
+    }
+
+    // Without MOVE the copy is made by UID, and exactly the Inbox message is flagged and expunged;
+    // its UID is not its sequence number.
+    void uploadWithoutMoveFlagsAndExpungesItsInboxCopy() {
+        QString imapScript = RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 21, Boundary(1));
+        imapScript.replace(QStringLiteral("C: C9 UID MOVE 21 \"_SB\"\nS: C9 OK done\n"),
+                           QStringLiteral("C: C9 UID COPY 21 \"_SB\"\nS: C9 OK [COPYUID 7 21 3] done\n"
+                                          "C: C10 UID STORE 21 +FLAGS.SILENT (\\Deleted)\nS: C10 OK done\n"
+                                          "C: C11 UID EXPUNGE 21\nS: * 2 EXPUNGE\nS: C11 OK done\n"));
+        imapScript.replace(QStringLiteral("CAPABILITY IMAP4rev1 UIDPLUS MOVE"),
+                           QStringLiteral("CAPABILITY IMAP4rev1 UIDPLUS"));
+        TScriptedPeer imap(imapScript + Logout(12));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+    }
+
+    void namesTheSubjectCannotCarryAreRefusedFirst_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("character");
+        QTest::newRow("encoded-word start") << "a=?b.txt"
+                                            << "?";
+        QTest::newRow("colon") << "c:d.txt"
+                               << ":";
+        QTest::newRow("bar") << "e|f.txt"
+                             << "|";
+        QTest::newRow("greater-than") << "g>h.txt"
+                                      << ">";
+        QTest::newRow("double quote") << "say \"hi\".txt"
+                                      << "\"";
+    }
+
+    // Nothing reaches either server; the error names the character.
+    void namesTheSubjectCannotCarryAreRefusedFirst() {
+        QFETCH(QString, name);
+        QFETCH(QString, character);
+        TScriptedPeer imap{QString()};
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString ok = WriteFile(QStringLiteral("ok.txt"), "fine");
+        QString raised;
+        try {
+            engine.UploadFiles({ok, WriteFile(name, "abc")}, QStringLiteral("_SB"));
+        } catch (const EStorageError& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(raised.contains("its name contains '" + character + "'"), qPrintable(raised));
+        QVERIFY2(raised.contains(name), qPrintable(raised));
+        QCOMPARE(imap.received(), QByteArray());
+        QCOMPARE(smtp.received(), QByteArray());
+        QCOMPARE(TStorageEngine::UnstorableNameCharacter(QStringLiteral("plain name_1, (2) [x] & y.txt")),
+                 QChar());
+    }
+
     void droppedDownloadKeepsTheDestination() {
         TScriptedPeer imap(LoggedIn +
                            "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
@@ -271,6 +367,63 @@ private slots:
         QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("kept.txt*")}, QDir::Files),
                  QStringList{"kept.txt"});
         QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void downloadStopsAtWhatTheListingAllows_data() {
+        QTest::addColumn<qint64>("listedSize");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("announced literal far above the listed size")
+            << qint64(100003) << "S: * 1 FETCH (UID 5 BODY[2] {99999999999}\nS= QUJD\n"
+            << "announced 99999999999 bytes";
+        QTest::newRow("200 MB literal for a file of 100003 bytes")
+            << qint64(100003) << "S: * 1 FETCH (UID 5 BODY[2] {200000000}\nS= QUJD\n"
+            << "announced 200000000 bytes";
+        QTest::newRow("literal too short for the listed size")
+            << qint64(100) << "S: * 1 FETCH (UID 5 BODY[2] {4}\nS= QUJD\n"
+            << "announced 4 bytes";
+        QTest::newRow("no listed size: literal beyond any stored file")
+            << qint64(-1) << "S: * 1 FETCH (UID 5 BODY[2] {99999999999}\nS= QUJD\n"
+            << "announced 99999999999 bytes";
+        QTest::newRow("decoded data passes the listed size")
+            << qint64(3) << "S: * 1 FETCH (UID 5 BODY[2] {8}\nS= QUJDREVG)\\r\\n\nS: C4 OK done\n"
+            << "more data for";
+    }
+
+    // The temporary never grows past what the listing allows, and the user's file stays.
+    void downloadStopsAtWhatTheListingAllows() {
+        QFETCH(qint64, listedSize);
+        QFETCH(QString, reply);
+        QFETCH(QString, error);
+        TScriptedPeer imap(LoggedIn +
+                           "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+                           "C: C4 UID FETCH 5 (BODY[2])\n" +
+                           reply);
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString target = WriteFile(QStringLiteral("kept.txt"), "the user's file");
+        TFileInfo file;
+        file.Mailbox = QStringLiteral("_SB");
+        file.FileName = QStringLiteral("kept.txt");
+        file.Size = listedSize;
+        file.Uid = 5;
+        file.UidValidity = 7;
+        file.PartIndex = 2;
+        file.Section = "2";
+        QString raised;
+        try {
+            engine.DownloadFile(file, target);
+        } catch (const std::exception& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(raised.contains(error), qPrintable(raised));
+        QCOMPARE(ReadAll(target), QByteArray("the user's file"));
+        QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("kept.txt*")}, QDir::Files),
+                 QStringList{"kept.txt"});
+        QVERIFY(!engine.Imap().isConnected());
+        imap.finish();
     }
 };
 
