@@ -1,10 +1,9 @@
 // Listing a folder of stored files with ListFiles against one python imaplib session that
-// fetches the same headers and structures in a single FETCH, on a private local mail stack.
+// fetches the same headers and structures in a single FETCH, on the mail stack scripts/bench starts.
 //
 //   bench_listing [files] [runs]     defaults: 2000 files, best of 5 runs
 
 #include "BenchMailbox.h"
-#include "TBenchMailStack.h"
 #include "storage/UGMailStorage.h"
 
 #include <QCoreApplication>
@@ -19,33 +18,20 @@ namespace {
 const QString Folder = QStringLiteral("bench");
 const QString Mailbox = QStringLiteral("_SB/bench");
 
-TBenchAccount Account(const TBenchMailStack& stack) {
-    TBenchAccount account;
-    account.Host = stack.Value("MAILSTACK_HOST");
-    account.ImapsPort = stack.Value("MAILSTACK_IMAPS_PORT").toUShort();
-    account.SubmissionPort = stack.Value("MAILSTACK_SUBMISSION_PORT").toUShort();
-    account.CaFile = stack.Value("MAILSTACK_CA_FILE");
-    account.User = stack.Value("MAILSTACK_USER2");
-    account.Password = stack.Value("MAILSTACK_PASS2");
-    return account;
-}
-
-void Fill(const TBenchMailStack& stack, int files) {
-    FillMailbox(Account(stack), Mailbox, files, [](int index) {
+void Fill(const TBenchAccount& account, int files) {
+    FillMailbox(account, Mailbox, files, [](int index) {
         return TBenchFile{QStringLiteral("file %1.dat").arg(index, 4, 10, QLatin1Char('0')),
                           100 + (index * 37) % 5000};
     });
 }
 
-double ListSeconds(const TBenchMailStack& stack, int runs, qsizetype& listed) {
+double ListSeconds(const TBenchAccount& account, int runs, qsizetype& listed) {
     TStorageEngine engine;
     TStorageOptions options;
-    options.CaFile = stack.Value("MAILSTACK_CA_FILE");
+    options.CaFile = account.CaFile;
     engine.SetOptions(options);
-    const QString host = stack.Value("MAILSTACK_HOST");
-    engine.Configure(false, true, host, stack.Value("MAILSTACK_USER2"), stack.Value("MAILSTACK_PASS2"), host,
-                     QString(), QString(), stack.Value("MAILSTACK_IMAPS_PORT").toUShort(),
-                     stack.Value("MAILSTACK_SUBMISSION_PORT").toUShort(), true);
+    engine.Configure(false, true, account.Host, account.User, account.Password, account.Host, QString(),
+                     QString(), account.ImapsPort, account.SubmissionPort, true);
     double best = std::numeric_limits<double>::infinity();
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
@@ -57,16 +43,15 @@ double ListSeconds(const TBenchMailStack& stack, int runs, qsizetype& listed) {
     return best;
 }
 
-double ReferenceSeconds(const TBenchMailStack& stack, int runs, qsizetype& fetched) {
+double ReferenceSeconds(const TBenchAccount& account, int runs, qsizetype& fetched) {
     QProcess python;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("BENCH_IMAP_PASSWORD"), stack.Value("MAILSTACK_PASS2"));
+    environment.insert(QStringLiteral("BENCH_IMAP_PASSWORD"), account.Password);
     python.setProcessEnvironment(environment);
     python.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral(BENCH_SOURCE_DIR "/imaplib_fetch.py"), stack.Value("MAILSTACK_HOST"),
-                  stack.Value("MAILSTACK_IMAPS_PORT"), stack.Value("MAILSTACK_CA_FILE"),
-                  stack.Value("MAILSTACK_USER2"), Mailbox, QString::number(runs)});
+    python.start(QStringLiteral("python3"), {QStringLiteral(BENCH_SOURCE_DIR "/imaplib_fetch.py"),
+                                             account.Host, QString::number(account.ImapsPort), account.CaFile,
+                                             account.User, Mailbox, QString::number(runs)});
     if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit ||
         python.exitCode() != 0)
         throw std::runtime_error("the python imaplib reference failed");
@@ -87,17 +72,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_listing [files] [runs]\n");
         return 2;
     }
+    const auto account = TBenchAccount::FromEnvironment(2);
+    if (!account) {
+        std::fprintf(stderr,
+                     "bench_listing: no mail stack (STOWBOX_MAILSTACK_ENV); run it through scripts/bench\n");
+        return 2;
+    }
     try {
-        const TBenchMailStack stack(QStringLiteral("/tmp/sb-bench-listing"), 38000);
         QElapsedTimer timer;
         timer.start();
-        Fill(stack, files);
+        Fill(*account, files);
         std::printf("filled %s with %d stored-file messages by APPEND in %.2f s\n", qPrintable(Mailbox),
                     files, double(timer.nsecsElapsed()) / 1e9);
 
         qsizetype listed = 0, fetched = 0;
-        const double ours = ListSeconds(stack, runs, listed);
-        const double reference = ReferenceSeconds(stack, runs, fetched);
+        const double ours = ListSeconds(*account, runs, listed);
+        const double reference = ReferenceSeconds(*account, runs, fetched);
         if (listed != files || fetched != files) {
             std::fprintf(stderr, "listed %lld and fetched %lld of %d messages\n", qlonglong(listed),
                          qlonglong(fetched), files);
