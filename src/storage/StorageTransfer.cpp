@@ -32,7 +32,7 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
     if (file.Uid == 0 || file.UidValidity != FImap.uidValidity() || ToMailboxName(file.Mailbox) != mailbox)
         throw EStorageError(QStringLiteral("The folder \"%1\" has changed on the server since it was listed. "
                                            "Refresh the list and try again.")
-                                .arg(mailbox));
+                                .arg(FolderPath(mailbox)));
 }
 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
@@ -109,13 +109,15 @@ void TGmailStorageImpl::DeleteFiles(const QString& folder, const TFileInfos& fil
         return;
     for (const auto& file : files)
         RequireListedHere(*file, mailbox);
-    RemoveMessages(UidSet(files), QStringLiteral("Cannot delete files in \"%1\"").arg(mailbox));
+    RemoveMessages(UidSet(files), QStringLiteral("Cannot delete files in \"%1\"").arg(FolderPath(mailbox)));
 }
 
 // RFC 6851 UID MOVE where offered; else UID COPY, then the originals flagged and expunged.
 void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& source,
                                      const QString& destination, const std::function<void()>& answered) {
-    const QString what = QStringLiteral("Cannot move files from \"%1\" to \"%2\"").arg(source, destination);
+    const QString what =
+        QStringLiteral("Cannot move files from \"%1\" to \"%2\"")
+            .arg(source == u"INBOX" ? QStringLiteral("Inbox") : FolderPath(source), FolderPath(destination));
     const bool move = FImap.hasCapability("MOVE");
     const TImapResult first = move ? FImap.uidMove(uids, destination) : FImap.uidCopy(uids, destination);
     if (answered)
@@ -155,6 +157,7 @@ void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const QString& sour
             uids << QByteArray::number(*uid);
     }
     if (uids.isEmpty())
-        throw EStorageError(QStringLiteral("The files to move are no longer in \"%1\".").arg(from));
+        throw EStorageError(
+            QStringLiteral("The files to move are no longer in \"%1\".").arg(FolderPath(from)));
     MoveMessages(uids.join(','), from, ToMailboxName(destination));
 }

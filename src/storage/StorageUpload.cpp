@@ -182,7 +182,7 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     if (!left.isEmpty())
         throw EStorageError(
             QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
-                .arg(mailbox, left.join(QStringLiteral(", "))));
+                .arg(FolderPath(mailbox), left.join(QStringLiteral(", "))));
 }
 
 // RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
@@ -313,7 +313,7 @@ QStringList TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending,
                                "but not moved to \"%3\": %4")
                     .arg(pending[i].FileName)
                     .arg(FOptions.DeliveryTimeout)
-                    .arg(mailbox, left.join(QStringLiteral(", "))));
+                    .arg(FolderPath(mailbox), left.join(QStringLiteral(", "))));
         }
         try {
             MoveMessages(QByteArray::number(uid), QStringLiteral("INBOX"), mailbox, [&] {

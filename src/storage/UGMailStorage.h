@@ -62,6 +62,8 @@ public:
     // Folders: mailboxes below "_SB", "/" as delimiter.
     static bool IsMailboxName(const QString& text);
     static QString ToMailboxName(const QString& folder);
+    // A mailbox as people see it: "/" for the root, "a/b" below it.
+    static QString FolderPath(const QString& mailbox);
     bool FolderExists(const QString& mailbox);
     void SelectFolder(const QString& folder);
     void EnsureRootFolder();

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -194,12 +195,12 @@ private:
 
     // The window after bob's login, with the test folder selected and listed; null when the login
     // met anything unexpected.
-    std::unique_ptr<TForm6> OpenWindow() {
+    std::unique_ptr<TForm6> OpenWindow(std::function<bool(const QUrl&)> openWithDesktop = {}) {
         const QString settings = FDir.filePath(QStringLiteral("window.conf"));
         WriteStackSettings(settings, *FStack);
-        auto form =
-            std::make_unique<TForm6>(TForm6Setup{settings, [] { throw TQuitCalled(); },
-                                                 QStringLiteral("example.test"), UnreachableVersionService});
+        auto form = std::make_unique<TForm6>(
+            TForm6Setup{settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"),
+                        UnreachableVersionService, std::move(openWithDesktop)});
         {
             TModalDriver login;
             login.Then([&](QWidget* modal) {
@@ -232,6 +233,8 @@ private slots:
     void downloadOneFile();
     void downloadSeveralFiles();
     void openTakesTheFirstSelectedEntry();
+    void enterOpensAndNoProgramOffersDownload();
+    void fileListSortsAndKeepsThePlaceAfterDelete();
     void deleteFile_data();
     void deleteFile();
     void nothingSelectedAsksNothing_data();
@@ -415,6 +418,95 @@ void TestFileCommands::openTakesTheFirstSelectedEntry() {
     QVERIFY2(driver.Seen().first().contains(QLatin1String("zero.txt")), qPrintable(driver.Seen().first()));
     QCOMPARE(FOpened.size(), 2);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("one.pdf")});
+}
+
+// Enter opens like a double click; a type no program handles is offered for download instead of
+// nothing happening on screen.
+void TestFileCommands::enterOpensAndNoProgramOffersDownload() {
+    const TStoredFiles files = {{QStringLiteral("notes.xyz"), TestBytes(321, 12)}};
+    Store(FFolder, files);
+    QList<QUrl> handed;
+    auto form = OpenWindow([&](const QUrl& url) {
+        handed << url;
+        return false;
+    });
+    QVERIFY(form);
+    Select(*form, {0});
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("kept.xyz"));
+    TModalDriver driver;
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&Yes")); });
+    driver.Then([&](QWidget* modal) {
+        if (QFileDialog* dialog = FileDialog(modal))
+            ChooseInFileDialog(dialog, target);
+    });
+    form->lstFiles->setFocus();
+    QTest::keyClick(form->lstFiles, Qt::Key_Return);
+
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(QFileInfo(handed.first().toLocalFile()).fileName(), QStringLiteral("notes.xyz"));
+    QCOMPARE(driver.Seen(),
+             (QStringList{QStringLiteral("Information | No program on this computer opens \"notes.xyz\".\n"
+                                         "Download it to a folder of your choice instead?"),
+                          QStringLiteral("Select location to save downloaded file")}));
+    QCOMPARE(ReadAll(target), files.first().Data);
+
+    // Declined: nothing more is asked.
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&No")); });
+    QTest::keyClick(form->lstFiles, Qt::Key_Enter);
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Seen().size(), 3);
+    QCOMPARE(handed.size(), 2);
+}
+
+// The server's order until a header is clicked, then by name or size (sizes by value); a
+// Modified column from the messages' Date; after a delete the next file is selected.
+void TestFileCommands::fileListSortsAndKeepsThePlaceAfterDelete() {
+    Store(FFolder, {{QStringLiteral("x.txt"), TestBytes(300, 21)},
+                    {QStringLiteral("a.txt"), TestBytes(20, 22)},
+                    {QStringLiteral("m.txt"), TestBytes(100000, 23)},
+                    {QStringLiteral("b.txt"), TestBytes(5, 24)}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTreeWidgetItem* header = form->lstFiles->headerItem();
+    QCOMPARE(header->columnCount(), 3);
+    QCOMPARE(header->text(2), QStringLiteral("Modified"));
+    QCOMPARE(ListedNames(*form), (QStringList{"x.txt", "a.txt", "m.txt", "b.txt"}));
+    for (const auto& file : form->FileList().SelectedFileInfos()) {
+        // Stored moments ago by this test.
+        const QDateTime modified = TFileList::Modified(*file);
+        QVERIFY(modified.isValid());
+        QVERIFY(qAbs(modified.secsTo(QDateTime::currentDateTime())) < 24 * 3600);
+    }
+    for (int row = 0; row < form->lstFiles->topLevelItemCount(); ++row)
+        QVERIFY(!form->lstFiles->topLevelItem(row)->text(2).isEmpty());
+
+    QHeaderView* columns = form->lstFiles->header();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(columns->viewport(), Qt::LeftButton, {},
+                          QPoint(columns->sectionViewportPosition(column) + 5, columns->height() / 2));
+    };
+    clickHeader(1);
+    QCOMPARE(ListedNames(*form), (QStringList{"b.txt", "a.txt", "x.txt", "m.txt"}));
+    clickHeader(1);
+    QCOMPARE(ListedNames(*form), (QStringList{"m.txt", "x.txt", "a.txt", "b.txt"}));
+    clickHeader(0);
+    QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "b.txt", "m.txt", "x.txt"}));
+
+    Select(*form, {1});
+    TModalDriver driver;
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Yes")); });
+    form->Commands().actDeleteFile->trigger();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt", "x.txt"}));
+    QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
+    // The last one deleted: its place goes to the one before.
+    Select(*form, {2});
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Yes")); });
+    QTest::keyClick(form->lstFiles, Qt::Key_Delete);
+    QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt"}));
+    QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
 }
 
 void TestFileCommands::deleteFile_data() {
