@@ -26,6 +26,16 @@ QString TGmailStorageImpl::SafeFileName(const QString& name) {
     return safe;
 }
 
+QString TGmailStorageImpl::NumberedFileName(const QString& name, int number) {
+    if (number == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    if (dot <= 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
 // RFC 4315 section 1: UIDs are valid only with the UIDVALIDITY they were read under, and only
 // in the mailbox now selected.
 void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& mailbox) const {
@@ -90,6 +100,21 @@ void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& di
     const QDir target(directory);
     for (const auto& file : files)
         FetchStoredFile(*file, target.filePath(SafeFileName(file->FileName)));
+}
+
+void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QStringList& destinations) {
+    if (files.size() != destinations.size())
+        throw EStorageError(QStringLiteral("Each file to download needs one destination."),
+                            TErrorKind::ekInternal);
+    if (files.isEmpty())
+        return;
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(files.first()->Mailbox);
+    SelectFolder(mailbox);
+    for (const auto& file : files)
+        RequireListedHere(*file, mailbox);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        FetchStoredFile(*files[i], destinations[i]);
 }
 
 // Flags and, where the server can remove exactly these messages (UIDPLUS), expunges them.

@@ -149,9 +149,13 @@ QStringList TGmailStorageImpl::UploadProblems(const QStringList& paths) {
     return problems;
 }
 
-void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder) {
+void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder,
+                                    const QStringList& storedNames) {
     if (const QStringList problems = UploadProblems(paths); !problems.isEmpty())
         throw EStorageError(problems.join(QLatin1Char('\n')), TErrorKind::ekLocalFile);
+    if (!storedNames.isEmpty() && storedNames.size() != paths.size())
+        throw EStorageError(QStringLiteral("Each file to upload needs one stored name."),
+                            TErrorKind::ekInternal);
 
     TConnectionScope scope(*this);
     // Runs before the scope closes the connection, on every path.
@@ -170,7 +174,7 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
         CreateFolder(mailbox);
 
     QList<TPendingMove> pending;
-    SendFiles(paths, pending);
+    SendFiles(paths, storedNames, pending);
 
     const qint64 total = paths.isEmpty() ? 0 : FUploadTotal;
     FStatusText = QStringLiteral("Moving files to destination folder...");
@@ -186,7 +190,8 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
 }
 
 // RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
-void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>& pending) {
+void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& names,
+                                  QList<TPendingMove>& pending) {
     struct TSmtpSession {
         std::unique_ptr<TSmtpClient>& Client;
         ~TSmtpSession() {
@@ -231,7 +236,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
             throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(path), file.errorString()),
                                 TErrorKind::ekLocalFile);
-        const QString name = QFileInfo(path).fileName();
+        const QString name = names.isEmpty() ? QFileInfo(path).fileName() : names[k];
         const qint64 size = file.size();
         const bool format2 = FOptions.ContainerFormat == 2;
         TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(), NewBoundary());

@@ -79,11 +79,14 @@ public:
     // empty when all can. UploadFiles checks every path this way before it connects.
     static QStringList UploadProblems(const QStringList& paths);
     // Stores local files in a folder: mailed to the account itself, then moved from Inbox.
-    void UploadFiles(const QStringList& paths, const QString& folder);
+    // storedNames, when given, names each file on the server instead of its own name.
+    void UploadFiles(const QStringList& paths, const QString& folder, const QStringList& storedNames = {});
     // Writes one stored file; the destination keeps its old content unless the whole file arrived.
     void DownloadFile(const TFileInfo& file, const QString& destination);
     // Writes listed files of one folder into a directory, each under its safe file name.
     void DownloadFiles(const TFileInfos& files, const QString& directory);
+    // The same with a path of its own for each file, in the same order.
+    void DownloadFiles(const TFileInfos& files, const QStringList& destinations);
     void DeleteFiles(const QString& folder, const TFileInfos& files);
     // By the listed UIDs (safe against other clients' expunges) or by sequence numbers.
     void MoveFiles(const TFileInfos& files, const QString& source, const QString& destination);
@@ -91,6 +94,8 @@ public:
 
     // A server's file name reduced to one file name that stays inside the chosen directory.
     static QString SafeFileName(const QString& name);
+    // name for 1, else "name (2)", "name (3)"... with the number before the extension.
+    static QString NumberedFileName(const QString& name, int number);
 
     TImapClient& Imap() { return FImap; }
 
@@ -126,7 +131,7 @@ private:
     // once the server answered the move or copy, whatever it said.
     void MoveMessages(const QByteArray& uids, const QString& source, const QString& destination,
                       const std::function<void()>& answered = {});
-    void SendFiles(const QStringList& paths, QList<TPendingMove>& pending);
+    void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
     quint32 WaitForDelivery(const TPendingMove& pending);
     QStringList MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total);
 

@@ -7,12 +7,14 @@
 #include "ui/TEngineBusy.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
+#include "ui/TReplaceQuestion.h"
 #include "ui/TWaitCursor.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QSet>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -35,9 +37,54 @@ QTreeWidgetItem* TForm6::SelectedFolderNode() const {
 
 void TForm6::UploadToSelectedFolder(const QStringList& paths) {
     QTreeWidgetItem* node = SelectedFolderNode();
+    const QString folder = FFolderTree->NodeMailboxName(node);
+    TFileInfos stored;
+    if (!paths.isEmpty()) {
+        // The folder as the server has it now, not as it was last listed.
+        TEngineBusy::TScope busy(*FBusy);
+        stored = FStorage->ListFiles(folder);
+    }
+    QSet<QString> taken;
+    for (const auto& file : stored)
+        taken.insert(file->FileName);
+    TReplaceQuestion question(this);
+    QStringList send, names;
+    TFileInfos replaced;
+    QSet<QString> used;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths[i]).fileName();
+        QString storedName = name;
+        bool number = used.contains(name);
+        if (!number && taken.contains(name)) {
+            switch (question.Ask(QStringLiteral("The folder already holds a file named \"%1\".").arg(name),
+                                 i + 1 < paths.size())) {
+            case TReplaceChoice::rcSkip:
+                continue;
+            case TReplaceChoice::rcKeepBoth:
+                number = true;
+                break;
+            case TReplaceChoice::rcReplace:
+                for (const auto& file : stored) {
+                    if (file->FileName == name)
+                        replaced << file;
+                }
+                break;
+            }
+        }
+        for (int n = 2; number && (taken.contains(storedName) || used.contains(storedName)); ++n)
+            storedName = TGmailStorageImpl::NumberedFileName(name, n);
+        used.insert(storedName);
+        send << paths[i];
+        names << storedName;
+    }
+    if (send.isEmpty() && !paths.isEmpty())
+        return;
     {
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->UploadFiles(paths, FFolderTree->NodeMailboxName(node));
+        FStorage->UploadFiles(send, folder, names);
+        // Only once the new file is in the folder does the old one go.
+        if (!replaced.isEmpty())
+            FStorage->DeleteFiles(folder, replaced);
     }
     ShowFolderFiles(node);
 }
@@ -126,8 +173,37 @@ void TForm6::actDownloadFileExecute() {
         if (directory.isEmpty())
             return;
         Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), directory);
+        // Every answer is given before the first byte is written.
+        const QDir target(directory);
+        TReplaceQuestion question(this);
+        TFileInfos files;
+        QStringList destinations;
+        QSet<QString> used;
+        const auto exists = [](const QString& path) {
+            const QFileInfo info(path);
+            return info.exists() || info.isSymLink();
+        };
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            const QString name = TGmailStorageImpl::SafeFileName(selected[i]->FileName);
+            QString path = target.filePath(name);
+            bool number = used.contains(path);
+            if (!number && exists(path)) {
+                const TReplaceChoice choice =
+                    question.Ask(QStringLiteral("\"%1\" exists already in %2.")
+                                     .arg(name, QDir::toNativeSeparators(directory)),
+                                 i + 1 < selected.size());
+                if (choice == TReplaceChoice::rcSkip)
+                    continue;
+                number = choice == TReplaceChoice::rcKeepBoth;
+            }
+            for (int n = 2; number && (exists(path) || used.contains(path)); ++n)
+                path = target.filePath(TGmailStorageImpl::NumberedFileName(name, n));
+            used.insert(path);
+            files << selected[i];
+            destinations << path;
+        }
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->DownloadFiles(selected, directory);
+        FStorage->DownloadFiles(files, destinations);
     }
 }
 

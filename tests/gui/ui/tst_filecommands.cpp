@@ -14,11 +14,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -231,7 +233,11 @@ private slots:
     void cleanupTestCase();
     void downloadOneFile_data();
     void downloadOneFile();
+    void downloadSeveralFiles_data();
     void downloadSeveralFiles();
+    void downloadAnswerForAll();
+    void uploadOfATakenName_data();
+    void uploadOfATakenName();
     void openTakesTheFirstSelectedEntry();
     void enterOpensAndNoProgramOffersDownload();
     void fileListSortsAndKeepsThePlaceAfterDelete();
@@ -329,7 +335,25 @@ void TestFileCommands::downloadOneFile() {
              QStringList{QStringLiteral("saved.pdf")});
 }
 
+void TestFileCommands::downloadSeveralFiles_data() {
+    QTest::addColumn<QString>("answer"); // to the question about gamma.dat, the one file there
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QByteArray>("gamma"); // gamma.dat afterwards
+
+    QTest::newRow("replace") << QStringLiteral("&Replace") << QStringList{"alpha.txt", "delta", "gamma.dat"}
+                             << QByteArray();
+    QTest::newRow("keep both") << QStringLiteral("&Keep Both")
+                               << QStringList{"alpha.txt", "delta", "gamma (2).dat", "gamma.dat"}
+                               << QByteArray("old gamma");
+    QTest::newRow("skip") << QStringLiteral("&Skip") << QStringList{"alpha.txt", "delta", "gamma.dat"}
+                          << QByteArray("old gamma");
+}
+
+// A name that exists in the directory is never replaced without asking.
 void TestFileCommands::downloadSeveralFiles() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, gamma);
     const TStoredFiles files = {{QStringLiteral("alpha.txt"), TestBytes(2000, 4)},
                                 {QStringLiteral("beta.bin"), TestBytes(40, 5)},
                                 {QStringLiteral("gamma.dat"), TestBytes(90000, 6)},
@@ -349,17 +373,86 @@ void TestFileCommands::downloadSeveralFiles() {
             ChooseInFileDialog(dialog, out.path());
         }
     });
+    driver.Then([&](QWidget* box) { TModalDriver::Click(box, answer); });
     form->Commands().actDownloadFile->trigger();
 
-    // One dialog; the existing file is replaced without a question.
     QCOMPARE(driver.Unexpected(), QStringList());
-    QCOMPARE(driver.Seen(), QStringList{QStringLiteral("Select directory for download")});
+    QCOMPARE(driver.Seen(), (QStringList{QStringLiteral("Select directory for download"),
+                                         QStringLiteral("Confirm | \"gamma.dat\" exists already in %1.")
+                                             .arg(QDir::toNativeSeparators(out.path()))}));
     QCOMPARE(mode, QFileDialog::Directory);
-    QCOMPARE(
-        QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-        (QStringList{QStringLiteral("alpha.txt"), QStringLiteral("delta"), QStringLiteral("gamma.dat")}));
-    for (int i : {0, 2, 3})
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+    for (int i : {0, 3})
         QCOMPARE(ReadAll(out.filePath(files.at(i).Name)), files.at(i).Data);
+    QCOMPARE(ReadAll(out.filePath(QStringLiteral("gamma.dat"))), gamma.isEmpty() ? files.at(2).Data : gamma);
+    if (written.contains(QStringLiteral("gamma (2).dat")))
+        QCOMPARE(ReadAll(out.filePath(QStringLiteral("gamma (2).dat"))), files.at(2).Data);
+}
+
+// "Do the same for the other files" answers the rest of the batch.
+void TestFileCommands::downloadAnswerForAll() {
+    const TStoredFiles files = {{QStringLiteral("one.txt"), TestBytes(10, 31)},
+                                {QStringLiteral("two.txt"), TestBytes(20, 32)},
+                                {QStringLiteral("three.txt"), TestBytes(30, 33)}};
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Select(*form, {0, 1, 2});
+    QTemporaryDir out;
+    for (const TStored& file : files)
+        WriteAll(out.filePath(file.Name), QByteArrayLiteral("mine"));
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        if (QFileDialog* dialog = FileDialog(modal))
+            ChooseInFileDialog(dialog, out.path());
+    });
+    driver.Then([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box && box->checkBox());
+        box->checkBox()->setChecked(true);
+        TModalDriver::Click(box, QStringLiteral("&Skip"));
+    });
+    form->Commands().actDownloadFile->trigger();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen().size(), 2);
+    for (const TStored& file : files)
+        QCOMPARE(ReadAll(out.filePath(file.Name)), QByteArrayLiteral("mine"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void TestFileCommands::uploadOfATakenName_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("names");  // on the server afterwards
+    QTest::addColumn<QByteArray>("content"); // of "a.txt" there
+
+    QTest::newRow("replace") << QStringLiteral("&Replace") << QStringList{"b.txt", "a.txt"}
+                             << QByteArray("new a");
+    QTest::newRow("keep both") << QStringLiteral("&Keep Both") << QStringList{"a.txt", "b.txt", "a (2).txt"}
+                               << QByteArray("old a");
+    QTest::newRow("skip") << QStringLiteral("&Skip") << QStringList{"a.txt", "b.txt"} << QByteArray("old a");
+}
+
+// Uploading a name the folder holds asks; Replace removes the old file only after the new one is in.
+void TestFileCommands::uploadOfATakenName() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, content);
+    Store(FFolder, {{QStringLiteral("a.txt"), QByteArrayLiteral("old a")},
+                    {QStringLiteral("b.txt"), QByteArrayLiteral("b")}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    const QString path = LocalFile(QStringLiteral("a.txt"), QByteArrayLiteral("new a"));
+    TModalDriver driver;
+    driver.Then([&](QWidget* box) { TModalDriver::Click(box, answer); });
+    form->UploadToSelectedFolder({path});
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen(),
+             QStringList{QStringLiteral("Confirm | The folder already holds a file named \"a.txt\".")});
+    QCOMPARE(ServerNames(FFolder), names);
+    QCOMPARE(ListedNames(*form), names);
+    QCOMPARE(ServerContent(FFolder, QStringLiteral("a.txt")), content);
+    if (names.contains(QStringLiteral("a (2).txt")))
+        QCOMPARE(ServerContent(FFolder, QStringLiteral("a (2).txt")), QByteArrayLiteral("new a"));
 }
 
 void TestFileCommands::openTakesTheFirstSelectedEntry() {
