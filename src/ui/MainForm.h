@@ -33,9 +33,6 @@ struct TForm6Setup {
     std::function<void()> Quit;    // ends the program and does not return; empty: exit with code 0
     QString MailDomain;            // completes a user name without "@"; empty: the build's default
     QString VersionServiceAddress; // the version service's endpoint; empty: the build's
-    // Hands a downloaded copy to the desktop's program for its type; false when there is none.
-    // Empty: QDesktopServices.
-    std::function<bool(const QUrl& file)> OpenWithDesktop;
 };
 
 // The main window: folder tree on the left, the selected folder's files on the right. It owns
@@ -99,6 +96,12 @@ public:
     // Enables the commands for the current selection; none that start an engine operation
     // while one runs.
     void ActionManager1Update();
+
+    // Hands a downloaded copy to the desktop's program for its type and says whether there was
+    // one; QDesktopServices unless a test puts its own here.
+    void SetOpenWithDesktop(std::function<bool(const QUrl& file)> open) {
+        FOpenWithDesktop = std::move(open);
+    }
 
     TConfig* Config() const { return FConfig.get(); }
     TGmailStorageImpl* Storage() const { return FStorage.get(); }
@@ -173,4 +176,5 @@ private:
     bool FCloseWhenIdle = false;
     QPointer<QWidget> FFocusBeforeBusy;
     TPrivateTempDir FOpenCopies;
+    std::function<bool(const QUrl& file)> FOpenWithDesktop;
 };

@@ -137,7 +137,7 @@ void TForm6::actOpenFileExecute() {
         FStorage->DownloadFile(file, target);
     }
     const QUrl url = QUrl::fromLocalFile(target);
-    const bool opened = FSetup.OpenWithDesktop ? FSetup.OpenWithDesktop(url) : QDesktopServices::openUrl(url);
+    const bool opened = FOpenWithDesktop ? FOpenWithDesktop(url) : QDesktopServices::openUrl(url);
     if (opened)
         return;
     if (AskYesNo(this, QStringLiteral("Information"),

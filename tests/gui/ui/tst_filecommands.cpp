@@ -200,9 +200,10 @@ private:
     std::unique_ptr<TForm6> OpenWindow(std::function<bool(const QUrl&)> openWithDesktop = {}) {
         const QString settings = FDir.filePath(QStringLiteral("window.conf"));
         WriteStackSettings(settings, *FStack);
-        auto form = std::make_unique<TForm6>(
-            TForm6Setup{settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"),
-                        UnreachableVersionService, std::move(openWithDesktop)});
+        auto form =
+            std::make_unique<TForm6>(TForm6Setup{settings, [] { throw TQuitCalled(); },
+                                                 QStringLiteral("example.test"), UnreachableVersionService});
+        form->SetOpenWithDesktop(std::move(openWithDesktop));
         {
             TModalDriver login;
             login.Then([&](QWidget* modal) {
