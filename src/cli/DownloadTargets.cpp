@@ -16,17 +16,6 @@ QString Native(const QString& path) {
     return VisibleText(QDir::toNativeSeparators(path));
 }
 
-// name, then "name (2)", "name (3)"... with the number before the extension.
-QString Numbered(const QString& name, int number) {
-    if (number == 1)
-        return name;
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = QStringLiteral(" (%1)").arg(number);
-    if (dot <= 0)
-        return name + suffix;
-    return name.left(dot) + suffix + name.mid(dot);
-}
-
 } // namespace
 
 QStringList PlanDownloadTargets(const TFileInfos& files, const QString& output, bool force) {
@@ -57,7 +46,7 @@ QStringList PlanDownloadTargets(const TFileInfos& files, const QString& output, 
             }
             QString path;
             for (int number = 1; path.isEmpty() || used.contains(path); ++number)
-                path = QDir::cleanPath(directory.filePath(Numbered(safe, number)));
+                path = QDir::cleanPath(directory.filePath(TStorageEngine::NumberedFileName(safe, number)));
             used.insert(path);
             paths << path;
         }

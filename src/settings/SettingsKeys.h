@@ -27,6 +27,12 @@ inline constexpr char CaFile[] = "CaFile";
 inline constexpr char ConnectTimeout[] = "ConnectTimeout";
 inline constexpr char ReadTimeout[] = "ReadTimeout";
 inline constexpr char DeliveryTimeout[] = "DeliveryTimeout";
+// The window's place and state (base64 of Qt's saved state) and the places last used.
+inline constexpr char WindowGeometry[] = "WindowGeometry";
+inline constexpr char SplitterState[] = "SplitterState";
+inline constexpr char LastFolder[] = "LastFolder";
+inline constexpr char LastUploadDirectory[] = "LastUploadDirectory";
+inline constexpr char LastDownloadDirectory[] = "LastDownloadDirectory";
 
 // The user-name file: [General] Username=...
 inline constexpr char UserNameFileName[] = "stowbox.ini";

@@ -68,6 +68,18 @@ public:
     int DeliveryTimeout() const;
     void SetDeliveryTimeout(int seconds);
 
+    // The window as the user left it; empty when never saved (ConfigWindowState.cpp).
+    QByteArray WindowGeometry() const;
+    void SetWindowGeometry(const QByteArray& value);
+    QByteArray SplitterState() const;
+    void SetSplitterState(const QByteArray& value);
+    QString LastFolder() const; // a mailbox name
+    void SetLastFolder(const QString& value);
+    QString LastUploadDirectory() const;
+    void SetLastUploadDirectory(const QString& value);
+    QString LastDownloadDirectory() const;
+    void SetLastDownloadDirectory(const QString& value);
+
     // Writes the eight server defaults, whether present or not.
     void WriteDefaults();
 

@@ -27,6 +27,14 @@ QString TGmailStorageImpl::ToMailboxName(const QString& folder) {
     return Root + QLatin1Char('/') + folder;
 }
 
+QString TGmailStorageImpl::FolderPath(const QString& mailbox) {
+    if (mailbox == Root || mailbox == u"/")
+        return QStringLiteral("/");
+    if (mailbox.startsWith(Root + QLatin1Char('/')))
+        return mailbox.mid(Root.size() + 1);
+    return mailbox;
+}
+
 // RFC 3501 section 6.3.1. Selecting the tested name deselects whatever was selected, so the
 // earlier selection is restored afterwards, whatever the test did.
 bool TGmailStorageImpl::FolderExists(const QString& mailbox) {
@@ -71,19 +79,22 @@ QStringList TGmailStorageImpl::ListFolders() {
 void TGmailStorageImpl::CreateFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
-    RequireOk(FImap.create(mailbox), QStringLiteral("Cannot create the folder \"%1\"").arg(mailbox));
+    RequireOk(FImap.create(mailbox),
+              QStringLiteral("Cannot create the folder \"%1\"").arg(FolderPath(mailbox)));
 }
 
 void TGmailStorageImpl::DeleteFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
-    RequireOk(FImap.deleteMailbox(mailbox), QStringLiteral("Cannot delete the folder \"%1\"").arg(mailbox));
+    RequireOk(FImap.deleteMailbox(mailbox),
+              QStringLiteral("Cannot delete the folder \"%1\"").arg(FolderPath(mailbox)));
 }
 
 void TGmailStorageImpl::RenameFolder(const QString& oldFolder, const QString& newFolder) {
     TConnectionScope scope(*this);
     const QString from = ToMailboxName(oldFolder);
     const QString to = ToMailboxName(newFolder);
-    RequireOk(FImap.rename(from, to),
-              QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(from, to));
+    RequireOk(
+        FImap.rename(from, to),
+        QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(FolderPath(from), FolderPath(to)));
 }

@@ -26,6 +26,16 @@ QString TGmailStorageImpl::SafeFileName(const QString& name) {
     return safe;
 }
 
+QString TGmailStorageImpl::NumberedFileName(const QString& name, int number) {
+    if (number == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QStringLiteral(" (%1)").arg(number);
+    if (dot <= 0)
+        return name + suffix;
+    return name.left(dot) + suffix + name.mid(dot);
+}
+
 // RFC 4315 section 1: UIDs are valid only with the UIDVALIDITY they were read under, and only
 // in the mailbox now selected.
 void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& mailbox) const {
@@ -33,7 +43,7 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
     if (file.Uid == 0 || file.UidValidity != FImap.uidValidity() || !here)
         throw EStorageError(QStringLiteral("The folder \"%1\" has changed on the server since it was listed. "
                                            "Refresh the list and try again.")
-                                .arg(mailbox));
+                                .arg(FolderPath(mailbox)));
 }
 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
@@ -94,6 +104,21 @@ void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& di
         FetchStoredFile(*file, target.filePath(SafeFileName(file->FileName)));
 }
 
+void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QStringList& destinations) {
+    if (files.size() != destinations.size())
+        throw EStorageError(QStringLiteral("Each file to download needs one destination."),
+                            TErrorKind::ekInternal);
+    if (files.isEmpty())
+        return;
+    TConnectionScope scope(*this);
+    const QString mailbox = ToMailboxName(files.first()->Mailbox);
+    SelectFolder(mailbox);
+    for (const auto& file : files)
+        RequireListedHere(*file, mailbox);
+    for (qsizetype i = 0; i < files.size(); ++i)
+        FetchStoredFile(*files[i], destinations[i]);
+}
+
 // Flags and, where the server can remove exactly these messages (UIDPLUS), expunges them.
 void TGmailStorageImpl::RemoveMessages(const QByteArray& uids, const QString& what) {
     const TImapResult store = FImap.uidStore(uids, "+FLAGS.SILENT", "(\\Deleted)");
@@ -111,13 +136,15 @@ void TGmailStorageImpl::DeleteFiles(const QString& folder, const TFileInfos& fil
         return;
     for (const auto& file : files)
         RequireListedHere(*file, mailbox);
-    RemoveMessages(UidSet(files), QStringLiteral("Cannot delete files in \"%1\"").arg(mailbox));
+    RemoveMessages(UidSet(files), QStringLiteral("Cannot delete files in \"%1\"").arg(FolderPath(mailbox)));
 }
 
 // RFC 6851 UID MOVE where offered; else UID COPY, then the originals flagged and expunged.
 void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& source,
                                      const QString& destination, const std::function<void()>& answered) {
-    const QString what = QStringLiteral("Cannot move files from \"%1\" to \"%2\"").arg(source, destination);
+    const QString what =
+        QStringLiteral("Cannot move files from \"%1\" to \"%2\"")
+            .arg(source == u"INBOX" ? QStringLiteral("Inbox") : FolderPath(source), FolderPath(destination));
     const bool move = FImap.hasCapability("MOVE");
     const TImapResult first = move ? FImap.uidMove(uids, destination) : FImap.uidCopy(uids, destination);
     if (answered)
@@ -171,6 +198,7 @@ void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const QString& sour
             uids << QByteArray::number(*uid);
     }
     if (uids.isEmpty())
-        throw EStorageError(QStringLiteral("The files to move are no longer in \"%1\".").arg(from));
+        throw EStorageError(
+            QStringLiteral("The files to move are no longer in \"%1\".").arg(FolderPath(from)));
     MoveMessages(uids.join(','), from, ToMailboxName(destination));
 }

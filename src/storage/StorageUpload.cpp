@@ -160,9 +160,13 @@ QStringList TGmailStorageImpl::UploadProblems(const QStringList& paths) {
     return problems;
 }
 
-void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder) {
+void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& folder,
+                                    const QStringList& storedNames) {
     if (const QStringList problems = UploadProblems(paths); !problems.isEmpty())
         throw EStorageError(problems.join(QLatin1Char('\n')), TErrorKind::ekLocalFile);
+    if (!storedNames.isEmpty() && storedNames.size() != paths.size())
+        throw EStorageError(QStringLiteral("Each file to upload needs one stored name."),
+                            TErrorKind::ekInternal);
 
     TConnectionScope scope(*this);
     // Runs before the scope closes the connection, on every path.
@@ -184,7 +188,7 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     QList<TPendingMove> pending;
     std::exception_ptr sendError;
     try {
-        SendFiles(paths, pending);
+        SendFiles(paths, storedNames, pending);
     } catch (...) {
         if (paths.size() < 2 || pending.isEmpty())
             throw;
@@ -228,7 +232,7 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
                                                             : TUploadOutcome::NotSent;
         switch (outcome) {
         case TUploadOutcome::Stored:
-            report += QStringLiteral("\n%1: stored in \"%2\"").arg(name, mailbox);
+            report += QStringLiteral("\n%1: stored in \"%2\"").arg(name, FolderPath(mailbox));
             break;
         case TUploadOutcome::InInbox:
             report += QStringLiteral("\n%1: delivered, but waiting in Inbox").arg(name);
@@ -242,7 +246,8 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
 }
 
 // RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
-void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>& pending) {
+void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& names,
+                                  QList<TPendingMove>& pending) {
     struct TSmtpSession {
         std::unique_ptr<TSmtpClient>& Client;
         ~TSmtpSession() {
@@ -287,7 +292,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
             throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(path), file.errorString()),
                                 TErrorKind::ekLocalFile);
-        const QString name = QFileInfo(path).fileName();
+        const QString name = names.isEmpty() ? QFileInfo(path).fileName() : names[k];
         const qint64 size = file.size();
         const bool format2 = FOptions.ContainerFormat == 2;
         TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(), NewBoundary());
@@ -372,7 +377,7 @@ QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, con
                                   "but not moved to \"%3\": %4")
                 .arg(pending[i].FileName)
                 .arg(FOptions.DeliveryTimeout)
-                .arg(mailbox, left.join(QStringLiteral(", ")));
+                .arg(FolderPath(mailbox), left.join(QStringLiteral(", ")));
         }
         try {
             MoveMessages(QByteArray::number(uid), QStringLiteral("INBOX"), mailbox, [&] {
@@ -388,5 +393,5 @@ QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, con
     if (left.isEmpty())
         return {};
     return QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
-        .arg(mailbox, left.join(QStringLiteral(", ")));
+        .arg(FolderPath(mailbox), left.join(QStringLiteral(", ")));
 }

@@ -64,6 +64,8 @@ public:
     // Folders: mailboxes below "_SB", "/" as delimiter.
     static bool IsMailboxName(const QString& text);
     static QString ToMailboxName(const QString& folder);
+    // A mailbox as people see it: "/" for the root, "a/b" below it.
+    static QString FolderPath(const QString& mailbox);
     bool FolderExists(const QString& mailbox);
     void SelectFolder(const QString& folder);
     void EnsureRootFolder();
@@ -81,7 +83,8 @@ public:
     // Stores local files in a folder: mailed to the account itself, then moved from Inbox. When it
     // fails for a list of several files, the error says for each one whether it was stored in the
     // folder, was delivered but waits in Inbox, or was not sent.
-    void UploadFiles(const QStringList& paths, const QString& folder);
+    // storedNames, when given, names each file on the server instead of its own name.
+    void UploadFiles(const QStringList& paths, const QString& folder, const QStringList& storedNames = {});
     // Stored files waiting in Inbox: uploads delivered but never filed (the upload was killed,
     // interrupted or failed later on). Entries name InboxMailbox as their mailbox.
     TFileInfos ListInbox();
@@ -92,6 +95,8 @@ public:
     void DownloadFile(const TFileInfo& file, const QString& destination);
     // Writes listed files of one folder into a directory, each under its safe file name.
     void DownloadFiles(const TFileInfos& files, const QString& directory);
+    // The same with a path of its own for each file, in the same order.
+    void DownloadFiles(const TFileInfos& files, const QStringList& destinations);
     void DeleteFiles(const QString& folder, const TFileInfos& files);
     // By the listed UIDs (safe against other clients' expunges) or by sequence numbers.
     void MoveFiles(const TFileInfos& files, const QString& source, const QString& destination);
@@ -102,6 +107,8 @@ public:
     // The first character of name that a stored file's Subject cannot give back (: ? | > "), or a
     // null QChar. Uploads refuse such names before anything is sent; listing still reads them.
     static QChar UnstorableNameCharacter(const QString& name);
+    // name for 1, else "name (2)", "name (3)"... with the number before the extension.
+    static QString NumberedFileName(const QString& name, int number);
 
     TImapClient& Imap() { return FImap; }
 
@@ -138,7 +145,7 @@ private:
     // once the server answered the move or copy, whatever it said.
     void MoveMessages(const QByteArray& uids, const QString& source, const QString& destination,
                       const std::function<void()>& answered = {});
-    void SendFiles(const QStringList& paths, QList<TPendingMove>& pending);
+    void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
     quint32 WaitForDelivery(const TPendingMove& pending);
     TFileInfos ListMailbox(const QString& mailbox);
     QString MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total,

@@ -8,6 +8,7 @@
 #include "settings/TKeychainSecrets.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
+#include "ui/ErrorText.h"
 #include "ui/FileVersion.h"
 #include "ui/FormStyle.h"
 #include "ui/MessageBoxes.h"
@@ -35,7 +36,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -52,24 +52,16 @@ namespace {
 constexpr int MainHelpContext = 40;
 constexpr int StatusBarHeight = 19;
 constexpr int LeftPanelWidth = 185;
-const QPoint RefreshButtonPlace(613, 367);
-const QSize RefreshButtonSize(75, 25);
+const QSize MinimumWindowSize(420, 280);
 
 const char LoginErrorText[] = "Username and password do not match.\n"
                               "If using GMail, please be sure to enable IMAP in your GMail settings.";
 
 // A refused login keeps its familiar text; anything else says what really failed.
 QString LoginFailureText(const std::exception& error) {
-    const QString message = QString::fromUtf8(error.what());
-    switch (ErrorKindOf(error)) {
-    case TErrorKind::ekLoginRefused:
+    if (ErrorKindOf(error) == TErrorKind::ekLoginRefused)
         return QString::fromUtf8(LoginErrorText);
-    case TErrorKind::ekUnreachable:
-    case TErrorKind::ekConnection:
-        return message + QStringLiteral("\nCheck the server, port and SSL settings in Options.");
-    default:
-        return message;
-    }
+    return ErrorText(error);
 }
 
 QWidget* Panel(const char* name, QWidget* content) {
@@ -101,6 +93,7 @@ TForm6::TForm6(TForm6Setup setup)
     BindCommands();
     connect(FBusy, &TEngineBusy::BusyChanged, this, &TForm6::BusyChanged);
     resize(661, 410);
+    setMinimumSize(MinimumWindowSize);
     ActionManager1Update();
 }
 
@@ -145,10 +138,6 @@ void TForm6::BuildLayout() {
     FStatusLabel->setObjectName(QStringLiteral("StatusText"));
     StatusBar1->addWidget(FStatusLabel, 1);
 
-    Button1 = new QPushButton(QStringLiteral("Refresh"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->resize(RefreshButtonSize);
-
     trvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
     lstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     lstFilesIcons->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -177,7 +166,7 @@ void TForm6::Bind(QAction* command, void (TForm6::*handler)()) {
         ActionManager1Update();
         if (!command->isEnabled())
             return;
-        RunCommand(this, [this, handler] { (this->*handler)(); });
+        Run([this, handler] { (this->*handler)(); });
     });
 }
 
@@ -193,15 +182,11 @@ void TForm6::BindCommands() {
     Bind(c.actDeleteFolder, &TForm6::actDeleteFolderExecute);
     Bind(c.actViewDetails, &TForm6::actViewDetailsExecute);
     Bind(c.actViewIcons, &TForm6::actViewIconsExecute);
+    Bind(c.actRefresh, &TForm6::Button1Click);
     Bind(c.actOptions, &TForm6::actOptionsExecute);
     Bind(c.actHelp, &TForm6::actHelpExecute);
     Bind(c.actCheckForUpdates, &TForm6::actCheckForUpdatesExecute);
     Bind(c.actAbout, &TForm6::actAboutExecute);
-    connect(Button1, &QPushButton::clicked, this, [this] {
-        if (!FBusy->IsBusy())
-            RunCommand(this, [this] { RefreshFolderTree(); });
-    });
-
     connect(trvFolders, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* node) { trvFoldersChange(node); });
     connect(lstFiles, &QTreeWidget::itemSelectionChanged, this, &TForm6::ActionManager1Update);
@@ -212,7 +197,7 @@ void TForm6::BindCommands() {
     trvFolders->setItemDelegate(
         new TFolderCaptionDelegate(trvFolders, [this](const QModelIndex& index, const QString& caption) {
             if (QTreeWidgetItem* node = trvFolders->itemFromIndex(index); node && !FBusy->IsBusy())
-                RunCommand(this, [this, node, caption] { trvFoldersEdited(node, caption); });
+                Run([this, node, caption] { trvFoldersEdited(node, caption); });
         }));
     // F2 in the tree, Delete in the list, drops on the tree.
     for (QObject* watched : {static_cast<QObject*>(trvFolders), static_cast<QObject*>(trvFolders->viewport()),
@@ -244,15 +229,52 @@ void TForm6::FormCreate() {
     setWindowTitle(windowTitle() + QStringLiteral(" - v") +
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
     FStorage = std::make_unique<TGmailStorageImpl>();
+    RestoreWindowState();
     RunLogin();
     FProgress->Bind(*FStorage);
     setAcceptDrops(true);
     RefreshFolderTree();
-    // Like every selection change, selecting the root lists its files.
-    if (trvFolders->currentItem() == FFolderTree->RootNode())
-        ShowFolderFiles(FFolderTree->RootNode());
+    SelectLastFolder();
+}
+
+void TForm6::SelectLastFolder() {
+    QString last;
+    try {
+        last = FConfig->LastFolder();
+    } catch (const std::exception&) {
+    }
+    QTreeWidgetItem* node = last.isEmpty() ? nullptr : FFolderTree->FindFolder(last);
+    if (!node)
+        node = FFolderTree->RootNode();
+    // Like every selection change, selecting the folder lists its files.
+    if (trvFolders->currentItem() == node)
+        ShowFolderFiles(node);
     else
-        trvFolders->setCurrentItem(FFolderTree->RootNode());
+        trvFolders->setCurrentItem(node);
+}
+
+void TForm6::RestoreWindowState() {
+    try {
+        if (const QByteArray geometry = FConfig->WindowGeometry(); !geometry.isEmpty())
+            restoreGeometry(geometry);
+        if (const QByteArray split = FConfig->SplitterState(); !split.isEmpty())
+            Splitter1->restoreState(split);
+    } catch (const std::exception&) {
+        // Opens as on the first run.
+    }
+}
+
+void TForm6::SaveWindowState() {
+    if (!FConfig)
+        return;
+    try {
+        FConfig->SetWindowGeometry(saveGeometry());
+        FConfig->SetSplitterState(Splitter1->saveState());
+        if (const QTreeWidgetItem* node = FFolderTree->Selected())
+            FConfig->SetLastFolder(FFolderTree->NodeMailboxName(node));
+    } catch (const std::exception&) {
+        // The next run opens as on the first.
+    }
 }
 
 void TForm6::InstallHelpHook() {
@@ -324,8 +346,9 @@ void TForm6::FinishLogin(TfrmLogin& frmLogin) {
         problems << QString::fromUtf8(e.what());
     }
     try {
-        FStatusLabel->setText(QStringLiteral("Connected to ") + FConfig->ImapServer() +
-                              QStringLiteral(" as ") + frmLogin.edtUsername->text());
+        FConnectedText = QStringLiteral("Connected to ") + FConfig->ImapServer() + QStringLiteral(" as ") +
+                         frmLogin.edtUsername->text();
+        FStatusLabel->setText(FConnectedText);
     } catch (const std::exception& e) {
         problems << QString::fromUtf8(e.what());
     }
@@ -381,6 +404,18 @@ void TForm6::CloseWaitWindow() {
     frmProgressWait = nullptr;
 }
 
+void TForm6::Run(const std::function<void()>& command) {
+    bool failed = false;
+    RunCommand(this, command, [this, &failed](const std::exception& error) {
+        failed = true;
+        if (IsConnectionFailure(error))
+            FStatusLabel->setText(QString::fromUtf8(NotConnectedText));
+    });
+    // Any command that went through reached the server again.
+    if (!failed && FStatusLabel->text() == QLatin1String(NotConnectedText) && !FConnectedText.isEmpty())
+        FStatusLabel->setText(FConnectedText);
+}
+
 QString TForm6::StatusText() const {
     return FStatusLabel->text();
 }
@@ -406,20 +441,8 @@ void TForm6::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveWindowState();
     QMainWindow::closeEvent(event);
-}
-
-void TForm6::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    PlaceRefreshButton();
-}
-
-void TForm6::PlaceRefreshButton() {
-    // The design place, moved in as far as it takes to keep the whole button inside the window.
-    const int right = width() - RefreshButtonSize.width() - 8;
-    const int bottom = height() - StatusBarHeight - RefreshButtonSize.height() - 4;
-    Button1->move(qMin(RefreshButtonPlace.x(), right), qMin(RefreshButtonPlace.y(), bottom));
-    Button1->raise();
 }
 
 void TForm6::BusyChanged(bool busy) {
@@ -452,7 +475,7 @@ void TForm6::ActionManager1Update() {
         command->setEnabled(idle && folderSelected);
     // Clicks, keys, double clicks and drops on the tree and the list start engine operations too.
     for (QWidget* control : {static_cast<QWidget*>(trvFolders), static_cast<QWidget*>(lstFiles),
-                             static_cast<QWidget*>(lstFilesIcons), static_cast<QWidget*>(Button1)})
+                             static_cast<QWidget*>(lstFilesIcons)})
         control->setEnabled(idle);
 }
 

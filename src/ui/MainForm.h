@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/TFileInfo.h"
 #include "ui/TPrivateTempDir.h"
 
 #include <QMainWindow>
@@ -9,9 +10,9 @@
 #include <memory>
 
 class QLabel;
+class QUrl;
 class QListView;
 class QStackedWidget;
-class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTreeWidget;
@@ -81,6 +82,8 @@ public:
     void actCheckForUpdatesExecute();
     void actOpenFileExecute();
     void actDownloadFileExecute();
+    // Asks where to save one stored file and downloads it there.
+    void DownloadOneFile(const TFileInfo& file);
     void actUploadExecute();
     void actDeleteFileExecute();
     void actNewFolderExecute();
@@ -88,11 +91,17 @@ public:
     void actDeleteFolderExecute();
     void actViewDetailsExecute();
     void actViewIconsExecute();
-    // The Refresh button's handler by its form-design name.
+    // The Refresh command (tool bar, View menu, F5) by its form-design name.
     void Button1Click() { RefreshFolderTree(); }
     // Enables the commands for the current selection; none that start an engine operation
     // while one runs.
     void ActionManager1Update();
+
+    // Hands a downloaded copy to the desktop's program for its type and says whether there was
+    // one; QDesktopServices unless a test puts its own here.
+    void SetOpenWithDesktop(std::function<bool(const QUrl& file)> open) {
+        FOpenWithDesktop = std::move(open);
+    }
 
     TConfig* Config() const { return FConfig.get(); }
     TGmailStorageImpl* Storage() const { return FStorage.get(); }
@@ -105,6 +114,7 @@ public:
     bool LoggingIn() const { return FLoggingIn; }
     QString LoginUser() const { return FLoginUser; }
     QString StatusText() const;
+    static constexpr char NotConnectedText[] = "Not connected";
 
     QWidget* pnlLeft;
     QSplitter* Splitter1;
@@ -114,14 +124,12 @@ public:
     QTreeWidget* lstFiles;    // details
     QListView* lstFilesIcons; // large icons, same entries and selection
     QStatusBar* StatusBar1;
-    QPushButton* Button1;
     TfwkAboutBox* fwkAboutBox1;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -129,6 +137,8 @@ protected:
 
 private:
     void BuildLayout();
+    // Runs a command through RunCommand; a connection failure shows in the status bar.
+    void Run(const std::function<void()>& command);
     void SetUpAboutBox();
     void BindCommands();
     void Bind(QAction* command, void (TForm6::*handler)());
@@ -136,7 +146,10 @@ private:
     void FinishLogin(class TfrmLogin& frmLogin);
     void TellSharedPassphraseOnce();
     void BusyChanged(bool busy);
-    void PlaceRefreshButton();
+    // The window's place, split and folder as the user left them; a failure loses only them.
+    void RestoreWindowState();
+    void SaveWindowState();
+    void SelectLastFolder();
     void trvFoldersChange(QTreeWidgetItem* node);
     QTreeWidgetItem* SelectedFolderNode() const;
     // Selects node and lists its files, also when a change under a signal blocker made it current.
@@ -155,6 +168,7 @@ private:
     std::unique_ptr<TFileList> FFileList;
     std::unique_ptr<TProgressDisplay> FProgress;
     QLabel* FStatusLabel;
+    QString FConnectedText;
     QString FLoginUser;
     QString FLoginPassword;
     bool FLoggingIn = false;
@@ -162,4 +176,5 @@ private:
     bool FCloseWhenIdle = false;
     QPointer<QWidget> FFocusBeforeBusy;
     TPrivateTempDir FOpenCopies;
+    std::function<bool(const QUrl& file)> FOpenWithDesktop;
 };

@@ -123,7 +123,7 @@ void TForm6::dropEvent(QDropEvent* event) {
     if (!TakeDesktopDrag(event))
         return;
     const QStringList paths = DroppedPaths(event->mimeData());
-    RunCommand(this, [this, paths] { WMDropFiles(paths); });
+    Run([this, paths] { WMDropFiles(paths); });
 }
 
 bool TForm6::eventFilter(QObject* watched, QEvent* event) {
@@ -150,7 +150,7 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
             drop->accept();
             if (IsOwnDragSource(source)) {
                 if (!FBusy->IsBusy())
-                    RunCommand(this, [this, source, at] { trvFoldersDragDrop(source, at); });
+                    Run([this, source, at] { trvFoldersDragDrop(source, at); });
             } else {
                 dropEvent(drop);
             }
@@ -167,6 +167,11 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
         }
         if ((watched == lstFiles || watched == lstFilesIcons) && key == Qt::Key_Delete) {
             FCommands->actDeleteFile->trigger();
+            return true;
+        }
+        if ((watched == lstFiles || watched == lstFilesIcons) &&
+            (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            FCommands->actOpenFile->trigger();
             return true;
         }
     }

@@ -1,16 +1,20 @@
 // The file list and the file commands: listing, open, download, upload, delete and the views.
 #include "ui/MainForm.h"
 
+#include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TEngineBusy.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
+#include "ui/TReplaceQuestion.h"
 #include "ui/TWaitCursor.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSet>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -33,20 +37,91 @@ QTreeWidgetItem* TForm6::SelectedFolderNode() const {
 
 void TForm6::UploadToSelectedFolder(const QStringList& paths) {
     QTreeWidgetItem* node = SelectedFolderNode();
+    const QString folder = FFolderTree->NodeMailboxName(node);
+    TFileInfos stored;
+    if (!paths.isEmpty()) {
+        // The folder as the server has it now, not as it was last listed.
+        TEngineBusy::TScope busy(*FBusy);
+        stored = FStorage->ListFiles(folder);
+    }
+    QSet<QString> taken;
+    for (const auto& file : stored)
+        taken.insert(file->FileName);
+    TReplaceQuestion question(this);
+    QStringList send, names;
+    TFileInfos replaced;
+    QSet<QString> used;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString name = QFileInfo(paths[i]).fileName();
+        QString storedName = name;
+        bool number = used.contains(name);
+        if (!number && taken.contains(name)) {
+            switch (question.Ask(QStringLiteral("The folder already holds a file named \"%1\".").arg(name),
+                                 i + 1 < paths.size())) {
+            case TReplaceChoice::rcSkip:
+                continue;
+            case TReplaceChoice::rcKeepBoth:
+                number = true;
+                break;
+            case TReplaceChoice::rcReplace:
+                for (const auto& file : stored) {
+                    if (file->FileName == name)
+                        replaced << file;
+                }
+                break;
+            }
+        }
+        for (int n = 2; number && (taken.contains(storedName) || used.contains(storedName)); ++n)
+            storedName = TGmailStorageImpl::NumberedFileName(name, n);
+        used.insert(storedName);
+        send << paths[i];
+        names << storedName;
+    }
+    if (send.isEmpty() && !paths.isEmpty())
+        return;
     {
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->UploadFiles(paths, FFolderTree->NodeMailboxName(node));
+        FStorage->UploadFiles(send, folder, names);
+        // Only once the new file is in the folder does the old one go.
+        if (!replaced.isEmpty())
+            FStorage->DeleteFiles(folder, replaced);
     }
     ShowFolderFiles(node);
 }
 
+namespace {
+
+// A remembered directory that is still there; none when the store cannot say.
+QString Remembered(QString (TConfig::*read)() const, const TConfig* config) {
+    QString directory;
+    try {
+        if (config)
+            directory = (config->*read)();
+    } catch (const std::exception&) {
+    }
+    return !directory.isEmpty() && QFileInfo(directory).isDir() ? directory : QString();
+}
+
+void Remember(void (TConfig::*write)(const QString&), TConfig* config, const QString& directory) {
+    try {
+        if (config)
+            (config->*write)(directory);
+    } catch (const std::exception&) {
+        // Only the next dialog's starting place is lost.
+    }
+}
+
+} // namespace
+
 void TForm6::actUploadExecute() {
     // "*" rather than "*.*": on this platform a file name need not have a dot.
-    const QStringList paths =
-        QFileDialog::getOpenFileNames(this, QStringLiteral("Select file(s) to upload to Stowbox"), QString(),
-                                      QStringLiteral("Any file (*)"));
-    if (!paths.isEmpty())
-        UploadToSelectedFolder(paths);
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Select file(s) to upload to Stowbox"),
+        Remembered(&TConfig::LastUploadDirectory, FConfig.get()), QStringLiteral("Any file (*)"));
+    if (paths.isEmpty())
+        return;
+    Remember(&TConfig::SetLastUploadDirectory, FConfig.get(), QFileInfo(paths.first()).absolutePath());
+    UploadToSelectedFolder(paths);
 }
 
 void TForm6::actOpenFileExecute() {
@@ -61,28 +136,74 @@ void TForm6::actOpenFileExecute() {
         TEngineBusy::TScope busy(*FBusy);
         FStorage->DownloadFile(file, target);
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    const QUrl url = QUrl::fromLocalFile(target);
+    const bool opened = FOpenWithDesktop ? FOpenWithDesktop(url) : QDesktopServices::openUrl(url);
+    if (opened)
+        return;
+    if (AskYesNo(this, QStringLiteral("Information"),
+                 QStringLiteral("No program on this computer opens \"%1\".\nDownload it to a folder of your "
+                                "choice instead?")
+                     .arg(file.FileName)))
+        DownloadOneFile(file);
+}
+
+void TForm6::DownloadOneFile(const TFileInfo& file) {
+    // The save dialog asks before replacing an existing file.
+    const QString directory = Remembered(&TConfig::LastDownloadDirectory, FConfig.get());
+    const QString name = TGmailStorageImpl::SafeFileName(file.FileName);
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("Select location to save downloaded file"),
+        directory.isEmpty() ? name : QDir(directory).filePath(name), QStringLiteral("All Files (*)"));
+    if (path.isEmpty())
+        return;
+    Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), QFileInfo(path).absolutePath());
+    TWaitCursor hourglass;
+    TEngineBusy::TScope busy(*FBusy);
+    FStorage->DownloadFile(file, path);
 }
 
 void TForm6::actDownloadFileExecute() {
     const TFileInfos selected = FFileList->SelectedFileInfos();
     if (selected.size() == 1) {
-        // The save dialog asks before replacing an existing file.
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Select location to save downloaded file"),
-            TGmailStorageImpl::SafeFileName(selected.first()->FileName), QStringLiteral("All Files (*)"));
-        if (path.isEmpty())
-            return;
-        TWaitCursor hourglass;
-        TEngineBusy::TScope busy(*FBusy);
-        FStorage->DownloadFile(*selected.first(), path);
+        DownloadOneFile(*selected.first());
     } else if (selected.size() > 1) {
         const QString directory = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Select directory for download"), QString(), QFileDialog::ShowDirsOnly);
+            this, QStringLiteral("Select directory for download"),
+            Remembered(&TConfig::LastDownloadDirectory, FConfig.get()), QFileDialog::ShowDirsOnly);
         if (directory.isEmpty())
             return;
+        Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), directory);
+        // Every answer is given before the first byte is written.
+        const QDir target(directory);
+        TReplaceQuestion question(this);
+        TFileInfos files;
+        QStringList destinations;
+        QSet<QString> used;
+        const auto exists = [](const QString& path) {
+            const QFileInfo info(path);
+            return info.exists() || info.isSymLink();
+        };
+        for (qsizetype i = 0; i < selected.size(); ++i) {
+            const QString name = TGmailStorageImpl::SafeFileName(selected[i]->FileName);
+            QString path = target.filePath(name);
+            bool number = used.contains(path);
+            if (!number && exists(path)) {
+                const TReplaceChoice choice =
+                    question.Ask(QStringLiteral("\"%1\" exists already in %2.")
+                                     .arg(name, QDir::toNativeSeparators(directory)),
+                                 i + 1 < selected.size());
+                if (choice == TReplaceChoice::rcSkip)
+                    continue;
+                number = choice == TReplaceChoice::rcKeepBoth;
+            }
+            for (int n = 2; number && (exists(path) || used.contains(path)); ++n)
+                path = target.filePath(TGmailStorageImpl::NumberedFileName(name, n));
+            used.insert(path);
+            files << selected[i];
+            destinations << path;
+        }
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->DownloadFiles(selected, directory);
+        FStorage->DownloadFiles(files, destinations);
     }
 }
 
@@ -91,11 +212,14 @@ void TForm6::actDeleteFileExecute() {
                   QStringLiteral("Are you sure you want to delete the selected file(s)?")))
         return;
     QTreeWidgetItem* node = SelectedFolderNode();
+    const std::shared_ptr<TFileInfo> next = FFileList->NextAfterSelection();
     {
         TEngineBusy::TScope busy(*FBusy);
         FStorage->DeleteFiles(FFolderTree->NodeMailboxName(node), FFileList->SelectedFileInfos());
     }
     ShowFolderFiles(node);
+    // The user goes on from where the deleted files were, not from the top.
+    FFileList->SelectLike(next);
 }
 
 void TForm6::actViewDetailsExecute() {

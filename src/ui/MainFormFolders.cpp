@@ -9,11 +9,31 @@
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 
+#include "base/EStowboxError.h"
+
 #include <QInputDialog>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
+namespace {
+
+// "/" separates folders on the server: a name with one would make folders the tree does not show.
+void RequireOneLevel(const QString& name) {
+    if (name.contains(QLatin1Char('/')))
+        throw EStowboxError(TErrorKind::ekUsage,
+                            QStringLiteral("A folder name cannot contain \"/\". To put a folder inside "
+                                           "another, select that folder first, then choose New Folder."));
+}
+
+} // namespace
+
 void TForm6::RefreshFolderTree() {
+    // Asked first: a server out of reach leaves the tree as it was instead of an empty one.
+    QStringList folders;
+    {
+        TEngineBusy::TScope busy(*FBusy);
+        folders = FStorage->ListFolders();
+    }
     const QTreeWidgetItem* before = trvFolders->currentItem();
     const bool hadSelection = before != nullptr;
     const bool rootWasSelected = before == FFolderTree->RootNode();
@@ -23,26 +43,16 @@ void TForm6::RefreshFolderTree() {
         const QSignalBlocker quiet(trvFolders);
         FFolderTree->ClearFolders();
     }
+    FFolderTree->AddFolders(folders);
     // The list follows the selection: to the folder of the same name where there is one, else
     // the root, whose list stands when it was selected before.
-    const auto follow = [this, hadSelection, rootWasSelected](QTreeWidgetItem* node) {
-        if (!hadSelection)
-            return;
-        if (node == FFolderTree->RootNode() && rootWasSelected && trvFolders->currentItem() == node)
-            return;
-        SelectAndList(node);
-    };
-    QStringList folders;
-    try {
-        TEngineBusy::TScope busy(*FBusy);
-        folders = FStorage->ListFolders();
-    } catch (...) {
-        follow(FFolderTree->RootNode());
-        throw;
-    }
-    FFolderTree->AddFolders(folders);
+    if (!hadSelection)
+        return;
     QTreeWidgetItem* again = FFolderTree->FindFolder(selected);
-    follow(again ? again : FFolderTree->RootNode());
+    QTreeWidgetItem* node = again ? again : FFolderTree->RootNode();
+    if (node == FFolderTree->RootNode() && rootWasSelected && trvFolders->currentItem() == node)
+        return;
+    SelectAndList(node);
 }
 
 void TForm6::SelectAndList(QTreeWidgetItem* node) {
@@ -55,7 +65,7 @@ void TForm6::SelectAndList(QTreeWidgetItem* node) {
 void TForm6::trvFoldersChange(QTreeWidgetItem* node) {
     ActionManager1Update();
     if (node && FStorage && !FBusy->IsBusy())
-        RunCommand(this, [this, node] { ShowFolderFiles(node); });
+        Run([this, node] { ShowFolderFiles(node); });
 }
 
 void TForm6::actNewFolderExecute() {
@@ -68,6 +78,7 @@ void TForm6::actNewFolderExecute() {
                                                QLineEdit::Normal, QString(), &entered);
     if (!entered)
         return;
+    RequireOneLevel(name);
     {
         TEngineBusy::TScope busy(*FBusy);
         FStorage->CreateFolder(FFolderTree->NodeMailboxName(parent) + QLatin1Char('/') + name);
@@ -91,6 +102,7 @@ void TForm6::trvFoldersEdited(QTreeWidgetItem* node, const QString& caption) {
     // Confirming the caption as it was is no rename (the server would refuse the existing name).
     if (caption == oldCaption || node == FFolderTree->RootNode())
         return;
+    RequireOneLevel(caption);
     const QString oldName = FFolderTree->NodeMailboxName(node);
     const QString newName = oldName.left(oldName.size() - oldCaption.size()) + caption;
     {

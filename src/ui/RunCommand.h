@@ -1,9 +1,11 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 
 class QWidget;
 
 // Runs one command of the window. An error it raises ends the command and is shown in an error
-// box with its text; the window goes on.
-void RunCommand(QWidget* parent, const std::function<void()>& command);
+// box with its text and what to do about it; failed hears of it first; the window goes on.
+void RunCommand(QWidget* parent, const std::function<void()>& command,
+                const std::function<void(const std::exception&)>& failed = {});

@@ -1,6 +1,7 @@
 #include "ui/TFileList.h"
 #include "storage/mime/VisibleText.h"
 
+#include <QDateTime>
 #include <QHeaderView>
 #include <QListView>
 #include <QLocale>
@@ -10,13 +11,42 @@
 namespace {
 constexpr int EntryRole = Qt::UserRole;
 constexpr int ImageRole = Qt::UserRole + 1;
+constexpr int SortRole = Qt::UserRole + 2; // the size in bytes, the date as a QDateTime
+constexpr int NameColumn = 0;
+constexpr int SizeColumn = 1;
+constexpr int ModifiedColumn = 2;
+
+// Sizes and dates sort by value, names as the user's language orders them.
+class TFileEntry : public QTreeWidgetItem {
+public:
+    using QTreeWidgetItem::QTreeWidgetItem;
+
+    bool operator<(const QTreeWidgetItem& other) const override {
+        const int column = treeWidget() ? treeWidget()->sortColumn() : NameColumn;
+        if (column == SizeColumn)
+            return data(SizeColumn, SortRole).toLongLong() < other.data(SizeColumn, SortRole).toLongLong();
+        if (column == ModifiedColumn)
+            return data(ModifiedColumn, SortRole).toDateTime() <
+                   other.data(ModifiedColumn, SortRole).toDateTime();
+        return QString::localeAwareCompare(text(NameColumn), other.text(NameColumn)) < 0;
+    }
+};
+
 } // namespace
+
+QDateTime TFileList::Modified(const TFileInfo& file) {
+    if (!file.Message)
+        return QDateTime();
+    // RFC 5322 section 3.6.1: the Date the message was written with, the file's upload time.
+    return QDateTime::fromString(QString::fromLatin1(file.Message->rawField("Date")).simplified(),
+                                 Qt::RFC2822Date);
+}
 
 TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* lstFilesIcons)
     : FViews(views), FList(lstFiles), FIcons(lstFilesIcons) {
-    FList->setColumnCount(2);
-    FList->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Size")});
-    FList->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    FList->setColumnCount(3);
+    FList->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Size"), QStringLiteral("Modified")});
+    FList->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     FList->setRootIsDecorated(false);
     FList->setUniformRowHeights(true);
     FList->setIconSize(QSize(16, 16));
@@ -24,6 +54,16 @@ TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* ls
     FList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     FList->header()->resizeSection(1, 100);
+    FList->header()->setSectionResizeMode(ModifiedColumn, QHeaderView::Fixed);
+    FList->header()->resizeSection(ModifiedColumn, 130);
+    // The server's order until the user clicks a column's header; from then on sorted by it.
+    FList->header()->setSectionsClickable(true);
+    FList->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    FList->header()->setSortIndicatorShown(true);
+    QObject::connect(FList->header(), &QHeaderView::sectionClicked, FList, [list = FList] {
+        if (!list->isSortingEnabled())
+            list->setSortingEnabled(true);
+    });
 
     FIcons->setViewMode(QListView::IconMode);
     FIcons->setModel(FList->model());
@@ -85,8 +125,14 @@ void TFileList::AddFiles(const TFileInfos& files) {
     entries.reserve(files.size());
     for (const auto& file : files) {
         const TFileIcons::TIcons& icons = FFileIcons.ForFileName(file->FileName);
-        auto* entry = new QTreeWidgetItem({VisibleText(file->FileName), SizeText(file->Size)});
-        entry->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+        const QDateTime modified = Modified(*file);
+        auto* entry = new TFileEntry(
+            QStringList{VisibleText(file->FileName), SizeText(file->Size),
+                        modified.isValid() ? QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat)
+                                           : QString()});
+        entry->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        entry->setData(SizeColumn, SortRole, file->Size);
+        entry->setData(ModifiedColumn, SortRole, modified);
         entry->setIcon(0, icons.Both);
         entry->setData(0, EntryRole, int(FEntries.size()));
         entry->setData(0, ImageRole, int(imlFilesSmall.size()));
@@ -98,7 +144,37 @@ void TFileList::AddFiles(const TFileInfos& files) {
     // One insertion: the views lay out once, not once per entry.
     FList->addTopLevelItems(entries);
     if (!entries.isEmpty())
-        FList->setCurrentItem(entries.first());
+        FList->setCurrentItem(FList->topLevelItem(0));
+}
+
+std::shared_ptr<TFileInfo> TFileList::NextAfterSelection() const {
+    int first = -1;
+    for (int i = 0; i < FList->topLevelItemCount() && first < 0; ++i) {
+        if (FList->topLevelItem(i)->isSelected())
+            first = i;
+    }
+    for (int i = first + 1; first >= 0 && i < FList->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* entry = FList->topLevelItem(i);
+        if (!entry->isSelected())
+            return FEntries.at(entry->data(0, EntryRole).toInt());
+    }
+    return nullptr;
+}
+
+void TFileList::SelectLike(const std::shared_ptr<TFileInfo>& file) {
+    QTreeWidgetItem* chosen = Count() > 0 ? FList->topLevelItem(Count() - 1) : nullptr;
+    for (int i = 0; file && i < FList->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* entry = FList->topLevelItem(i);
+        const TFileInfo& here = *FEntries.at(entry->data(0, EntryRole).toInt());
+        if (here.Uid == file->Uid && here.PartIndex == file->PartIndex && here.FileName == file->FileName) {
+            chosen = entry;
+            break;
+        }
+    }
+    if (chosen) {
+        FList->setCurrentItem(chosen);
+        FList->scrollToItem(chosen);
+    }
 }
 
 int TFileList::Count() const {

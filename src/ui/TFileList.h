@@ -3,6 +3,7 @@
 #include "storage/TFileInfo.h"
 #include "ui/TFileIcons.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QPixmap>
 #include <QString>
@@ -13,7 +14,8 @@ class QTreeWidget;
 
 // The file list's entries: one per stored file of a listing, in the listing's order; the
 // entries own their TFileInfo. Two views show them, the details (name and size columns) and the
-// large icons, over one model and one selection, so switching keeps entries and selection.
+// large icons, over one model and one selection, so switching keeps entries and selection. The
+// details sort by the column whose header was clicked, else keep the listing's order.
 class TFileList {
 public:
     TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* lstFilesIcons);
@@ -28,8 +30,15 @@ public:
     bool IconsShown() const;
 
     void ClearFileList();
-    // Adds an entry per file, with icons of its own, and selects the first.
+    // Adds an entry per file, with icons of its own, and selects the first shown.
     void AddFiles(const TFileInfos& files);
+    // The first unselected entry below the first selected one, to select once the selected ones
+    // are gone; null when there is none.
+    std::shared_ptr<TFileInfo> NextAfterSelection() const;
+    // Selects the entry of the same stored file, else the last one.
+    void SelectLike(const std::shared_ptr<TFileInfo>& file);
+    // When the file was stored: its message's Date; invalid when it has none.
+    static QDateTime Modified(const TFileInfo& file);
     int Count() const;
     int SelectedCount() const;
     // The TFileInfo of every selected entry, in list order.

@@ -4,6 +4,7 @@
 #include "ui/TImageLists.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -35,6 +36,16 @@ TMainCommands::TMainCommands(QMainWindow* window) : QObject(window) {
                               TImageLists::FolderCross);
     actViewDetails = Command("actViewDetails", QStringLiteral("Details"), QStringLiteral("View"), NoImage);
     actViewIcons = Command("actViewIcons", QStringLiteral("Icons"), QStringLiteral("View"), NoImage);
+    // One of the two views is always shown, and the View menu marks which.
+    auto* views = new QActionGroup(this);
+    views->setExclusive(true);
+    for (QAction* view : {actViewDetails, actViewIcons}) {
+        view->setCheckable(true);
+        views->addAction(view);
+    }
+    actViewDetails->setChecked(true);
+    actRefresh = Command("actRefresh", QStringLiteral("Refresh"), QStringLiteral("View"), NoImage);
+    actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     actOptions = Command("actOptions", QStringLiteral("Options"), QStringLiteral("View"), NoImage);
     actHelp = Command("actHelp", QStringLiteral("Stowbox Help"), QStringLiteral("Help"), NoImage);
     actCheckForUpdates =
@@ -49,15 +60,15 @@ TMainCommands::TMainCommands(QMainWindow* window) : QObject(window) {
 }
 
 QList<QAction*> TMainCommands::Commands() const {
-    return {actOpenFile,  actDownloadFile, actUpload,          actDeleteFile,  Action1,
-            actNewFolder, actRenameFolder, actDeleteFolder,    actViewDetails, actViewIcons,
-            actOptions,   actHelp,         actCheckForUpdates, actAbout};
+    return {actOpenFile,  actDownloadFile, actUpload,       actDeleteFile,      Action1,
+            actNewFolder, actRenameFolder, actDeleteFolder, actViewDetails,     actViewIcons,
+            actRefresh,   actOptions,      actHelp,         actCheckForUpdates, actAbout};
 }
 
 QList<QAction*> TMainCommands::EngineCommands() const {
     // Exit too: closing the window would destroy the engine in the middle of its operation.
-    return {actOpenFile,     actDownloadFile, actUpload,  actDeleteFile,      actNewFolder,
-            actRenameFolder, actDeleteFolder, actOptions, actCheckForUpdates, Action1};
+    return {actOpenFile,     actDownloadFile, actUpload,  actDeleteFile,      actNewFolder, actRenameFolder,
+            actDeleteFolder, actRefresh,      actOptions, actCheckForUpdates, Action1};
 }
 
 QAction* TMainCommands::Command(const char* name, const QString& caption, const QString& category,
@@ -71,20 +82,29 @@ QAction* TMainCommands::Command(const char* name, const QString& caption, const 
     return action;
 }
 
-QAction* TMainCommands::Entry(QAction* command, const QString& caption, bool withShortcut) {
+QAction* TMainCommands::Entry(QAction* command, const QString& caption, bool withShortcut,
+                              const QKeySequence& shownKey) {
     auto* entry = new QAction(command->icon(), caption, this);
     entry->setObjectName(command->objectName() + QStringLiteral("Entry"));
     entry->setEnabled(command->isEnabled());
+    entry->setCheckable(command->isCheckable());
+    entry->setChecked(command->isChecked());
     if (withShortcut) {
-        // Shown beside the menu entry; the command's own short-cut does the work in the window.
-        entry->setShortcut(command->shortcut());
+        // Shown beside the menu entry; the command's own short-cut (or the widget that takes the
+        // key) does the work in the window.
+        entry->setShortcut(shownKey.isEmpty() ? command->shortcut() : shownKey);
         entry->setShortcutContext(Qt::WidgetShortcut);
     }
     connect(command, &QAction::changed, entry, [command, entry] {
         entry->setEnabled(command->isEnabled());
         entry->setIcon(command->icon());
+        entry->setChecked(command->isChecked());
     });
-    connect(entry, &QAction::triggered, command, [command] { command->trigger(); });
+    connect(entry, &QAction::triggered, command, [command, entry] {
+        command->trigger();
+        // A checked view stays checked when chosen again.
+        entry->setChecked(command->isChecked());
+    });
     return entry;
 }
 
@@ -98,18 +118,21 @@ void TMainCommands::BuildMenuBar(QMainWindow* window) {
     file->addAction(Entry(actOpenFile, QStringLiteral("&Open"), true));
     file->addAction(Entry(actDownloadFile, QStringLiteral("Do&wnload"), true));
     file->addAction(Entry(actUpload, QStringLiteral("&Upload"), true));
-    file->addAction(Entry(actDeleteFile, QStringLiteral("&Delete File"), true));
+    file->addAction(Entry(actDeleteFile, QStringLiteral("&Delete File"), true, QKeySequence(Qt::Key_Delete)));
     file->addSeparator();
     file->addAction(Entry(Action1, QStringLiteral("&Exit"), true));
 
     QMenu* folder = ActionMainMenuBar1->addMenu(QStringLiteral("F&older"));
     folder->addAction(Entry(actNewFolder, QStringLiteral("&New Folder"), true));
-    folder->addAction(Entry(actRenameFolder, QStringLiteral("&Rename Folder"), true));
+    folder->addAction(
+        Entry(actRenameFolder, QStringLiteral("&Rename Folder"), true, QKeySequence(Qt::Key_F2)));
     folder->addAction(Entry(actDeleteFolder, QStringLiteral("&Delete Folder"), true));
 
     QMenu* view = ActionMainMenuBar1->addMenu(QStringLiteral("&View"));
     view->addAction(Entry(actViewDetails, QStringLiteral("&Details"), true));
     view->addAction(Entry(actViewIcons, QStringLiteral("&Icons"), true));
+    view->addSeparator();
+    view->addAction(Entry(actRefresh, QStringLiteral("&Refresh"), true));
     view->addSeparator();
     view->addAction(Entry(actOptions, QStringLiteral("&Options"), true));
 
@@ -143,6 +166,8 @@ void TMainCommands::BuildToolBar(QMainWindow* window) {
     ActionToolBar1->addSeparator();
     ActionToolBar1->addAction(Entry(actNewFolder, QStringLiteral("&New Folder"), false));
     ActionToolBar1->addAction(Entry(actDeleteFolder, QStringLiteral("De&lete Folder"), false));
+    ActionToolBar1->addSeparator();
+    ActionToolBar1->addAction(Entry(actRefresh, QStringLiteral("&Refresh"), false));
 }
 
 void TMainCommands::BuildPopups(QMainWindow* window) {

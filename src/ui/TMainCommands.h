@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QList>
 #include <QObject>
 
@@ -28,6 +29,7 @@ public:
     QAction* actDeleteFolder;
     QAction* actViewDetails;
     QAction* actViewIcons;
+    QAction* actRefresh; // F5: reads the folders again
     QAction* actOptions;
     QAction* actHelp;
     QAction* actCheckForUpdates;
@@ -44,7 +46,9 @@ public:
 
 private:
     QAction* Command(const char* name, const QString& caption, const QString& category, int image);
-    QAction* Entry(QAction* command, const QString& caption, bool withShortcut);
+    // shownKey: a key the entry shows that a widget of the window handles (Del, F2), not the command.
+    QAction* Entry(QAction* command, const QString& caption, bool withShortcut,
+                   const QKeySequence& shownKey = {});
     void BuildMenuBar(QMainWindow* window);
     void BuildToolBar(QMainWindow* window);
     void BuildPopups(QMainWindow* window);

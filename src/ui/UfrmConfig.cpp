@@ -147,8 +147,13 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// Only the two standard ports follow the box; a port of the user's own is never replaced.
 void TfrmConfig::chkImapSSLClick() {
-    edtImapPort->setText(chkImapSSL->isChecked() ? QStringLiteral("993") : QStringLiteral("143"));
+    const QString port = edtImapPort->text().trimmed();
+    if (chkImapSSL->isChecked() && port == u"143")
+        edtImapPort->setText(QStringLiteral("993"));
+    else if (!chkImapSSL->isChecked() && port == u"993")
+        edtImapPort->setText(QStringLiteral("143"));
 }
 
 void TfrmConfig::chkSMTPLoginClick() {
@@ -172,10 +177,11 @@ void TfrmConfig::chkSMTPReuseCredentialsClick() {
 
 void TfrmConfig::LoadFrom(const TConfig& config) {
     edtImapServer->setText(config.ImapServer());
+    // The box first, so the stored port is what the field shows.
+    chkImapSSL->setChecked(config.ImapSSL());
     edtImapPort->setText(QString::number(config.ImapPort()));
     edtSMTPServer->setText(config.SMTPServer());
     edtSMTPPort->setText(QString::number(config.SMTPPort()));
-    chkImapSSL->setChecked(config.ImapSSL());
     chkSMTPTLS->setChecked(config.SMTPTLS());
     chkSMTPLogin->setChecked(!config.SMTPUser().isEmpty());
     edtSMTPUser->setText(config.SMTPUser());

@@ -14,10 +14,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -194,12 +197,13 @@ private:
 
     // The window after bob's login, with the test folder selected and listed; null when the login
     // met anything unexpected.
-    std::unique_ptr<TForm6> OpenWindow() {
+    std::unique_ptr<TForm6> OpenWindow(std::function<bool(const QUrl&)> openWithDesktop = {}) {
         const QString settings = FDir.filePath(QStringLiteral("window.conf"));
         WriteStackSettings(settings, *FStack);
         auto form =
             std::make_unique<TForm6>(TForm6Setup{settings, [] { throw TQuitCalled(); },
                                                  QStringLiteral("example.test"), UnreachableVersionService});
+        form->SetOpenWithDesktop(std::move(openWithDesktop));
         {
             TModalDriver login;
             login.Then([&](QWidget* modal) {
@@ -230,8 +234,14 @@ private slots:
     void cleanupTestCase();
     void downloadOneFile_data();
     void downloadOneFile();
+    void downloadSeveralFiles_data();
     void downloadSeveralFiles();
+    void downloadAnswerForAll();
+    void uploadOfATakenName_data();
+    void uploadOfATakenName();
     void openTakesTheFirstSelectedEntry();
+    void enterOpensAndNoProgramOffersDownload();
+    void fileListSortsAndKeepsThePlaceAfterDelete();
     void deleteFile_data();
     void deleteFile();
     void nothingSelectedAsksNothing_data();
@@ -326,7 +336,25 @@ void TestFileCommands::downloadOneFile() {
              QStringList{QStringLiteral("saved.pdf")});
 }
 
+void TestFileCommands::downloadSeveralFiles_data() {
+    QTest::addColumn<QString>("answer"); // to the question about gamma.dat, the one file there
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QByteArray>("gamma"); // gamma.dat afterwards
+
+    QTest::newRow("replace") << QStringLiteral("&Replace") << QStringList{"alpha.txt", "delta", "gamma.dat"}
+                             << QByteArray();
+    QTest::newRow("keep both") << QStringLiteral("&Keep Both")
+                               << QStringList{"alpha.txt", "delta", "gamma (2).dat", "gamma.dat"}
+                               << QByteArray("old gamma");
+    QTest::newRow("skip") << QStringLiteral("&Skip") << QStringList{"alpha.txt", "delta", "gamma.dat"}
+                          << QByteArray("old gamma");
+}
+
+// A name that exists in the directory is never replaced without asking.
 void TestFileCommands::downloadSeveralFiles() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, written);
+    QFETCH(QByteArray, gamma);
     const TStoredFiles files = {{QStringLiteral("alpha.txt"), TestBytes(2000, 4)},
                                 {QStringLiteral("beta.bin"), TestBytes(40, 5)},
                                 {QStringLiteral("gamma.dat"), TestBytes(90000, 6)},
@@ -346,17 +374,86 @@ void TestFileCommands::downloadSeveralFiles() {
             ChooseInFileDialog(dialog, out.path());
         }
     });
+    driver.Then([&](QWidget* box) { TModalDriver::Click(box, answer); });
     form->Commands().actDownloadFile->trigger();
 
-    // One dialog; the existing file is replaced without a question.
     QCOMPARE(driver.Unexpected(), QStringList());
-    QCOMPARE(driver.Seen(), QStringList{QStringLiteral("Select directory for download")});
+    QCOMPARE(driver.Seen(), (QStringList{QStringLiteral("Select directory for download"),
+                                         QStringLiteral("Confirm | \"gamma.dat\" exists already in %1.")
+                                             .arg(QDir::toNativeSeparators(out.path()))}));
     QCOMPARE(mode, QFileDialog::Directory);
-    QCOMPARE(
-        QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-        (QStringList{QStringLiteral("alpha.txt"), QStringLiteral("delta"), QStringLiteral("gamma.dat")}));
-    for (int i : {0, 2, 3})
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), written);
+    for (int i : {0, 3})
         QCOMPARE(ReadAll(out.filePath(files.at(i).Name)), files.at(i).Data);
+    QCOMPARE(ReadAll(out.filePath(QStringLiteral("gamma.dat"))), gamma.isEmpty() ? files.at(2).Data : gamma);
+    if (written.contains(QStringLiteral("gamma (2).dat")))
+        QCOMPARE(ReadAll(out.filePath(QStringLiteral("gamma (2).dat"))), files.at(2).Data);
+}
+
+// "Do the same for the other files" answers the rest of the batch.
+void TestFileCommands::downloadAnswerForAll() {
+    const TStoredFiles files = {{QStringLiteral("one.txt"), TestBytes(10, 31)},
+                                {QStringLiteral("two.txt"), TestBytes(20, 32)},
+                                {QStringLiteral("three.txt"), TestBytes(30, 33)}};
+    Store(FFolder, files);
+    auto form = OpenWindow();
+    QVERIFY(form);
+    Select(*form, {0, 1, 2});
+    QTemporaryDir out;
+    for (const TStored& file : files)
+        WriteAll(out.filePath(file.Name), QByteArrayLiteral("mine"));
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) {
+        if (QFileDialog* dialog = FileDialog(modal))
+            ChooseInFileDialog(dialog, out.path());
+    });
+    driver.Then([](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        QVERIFY(box && box->checkBox());
+        box->checkBox()->setChecked(true);
+        TModalDriver::Click(box, QStringLiteral("&Skip"));
+    });
+    form->Commands().actDownloadFile->trigger();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen().size(), 2);
+    for (const TStored& file : files)
+        QCOMPARE(ReadAll(out.filePath(file.Name)), QByteArrayLiteral("mine"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
+
+void TestFileCommands::uploadOfATakenName_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("names");  // on the server afterwards
+    QTest::addColumn<QByteArray>("content"); // of "a.txt" there
+
+    QTest::newRow("replace") << QStringLiteral("&Replace") << QStringList{"b.txt", "a.txt"}
+                             << QByteArray("new a");
+    QTest::newRow("keep both") << QStringLiteral("&Keep Both") << QStringList{"a.txt", "b.txt", "a (2).txt"}
+                               << QByteArray("old a");
+    QTest::newRow("skip") << QStringLiteral("&Skip") << QStringList{"a.txt", "b.txt"} << QByteArray("old a");
+}
+
+// Uploading a name the folder holds asks; Replace removes the old file only after the new one is in.
+void TestFileCommands::uploadOfATakenName() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, names);
+    QFETCH(QByteArray, content);
+    Store(FFolder, {{QStringLiteral("a.txt"), QByteArrayLiteral("old a")},
+                    {QStringLiteral("b.txt"), QByteArrayLiteral("b")}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    const QString path = LocalFile(QStringLiteral("a.txt"), QByteArrayLiteral("new a"));
+    TModalDriver driver;
+    driver.Then([&](QWidget* box) { TModalDriver::Click(box, answer); });
+    form->UploadToSelectedFolder({path});
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(driver.Seen(),
+             QStringList{QStringLiteral("Confirm | The folder already holds a file named \"a.txt\".")});
+    QCOMPARE(ServerNames(FFolder), names);
+    QCOMPARE(ListedNames(*form), names);
+    QCOMPARE(ServerContent(FFolder, QStringLiteral("a.txt")), content);
+    if (names.contains(QStringLiteral("a (2).txt")))
+        QCOMPARE(ServerContent(FFolder, QStringLiteral("a (2).txt")), QByteArrayLiteral("new a"));
 }
 
 void TestFileCommands::openTakesTheFirstSelectedEntry() {
@@ -415,6 +512,95 @@ void TestFileCommands::openTakesTheFirstSelectedEntry() {
     QVERIFY2(driver.Seen().first().contains(QLatin1String("zero.txt")), qPrintable(driver.Seen().first()));
     QCOMPARE(FOpened.size(), 2);
     QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("one.pdf")});
+}
+
+// Enter opens like a double click; a type no program handles is offered for download instead of
+// nothing happening on screen.
+void TestFileCommands::enterOpensAndNoProgramOffersDownload() {
+    const TStoredFiles files = {{QStringLiteral("notes.xyz"), TestBytes(321, 12)}};
+    Store(FFolder, files);
+    QList<QUrl> handed;
+    auto form = OpenWindow([&](const QUrl& url) {
+        handed << url;
+        return false;
+    });
+    QVERIFY(form);
+    Select(*form, {0});
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("kept.xyz"));
+    TModalDriver driver;
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&Yes")); });
+    driver.Then([&](QWidget* modal) {
+        if (QFileDialog* dialog = FileDialog(modal))
+            ChooseInFileDialog(dialog, target);
+    });
+    form->lstFiles->setFocus();
+    QTest::keyClick(form->lstFiles, Qt::Key_Return);
+
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(QFileInfo(handed.first().toLocalFile()).fileName(), QStringLiteral("notes.xyz"));
+    QCOMPARE(driver.Seen(),
+             (QStringList{QStringLiteral("Information | No program on this computer opens \"notes.xyz\".\n"
+                                         "Download it to a folder of your choice instead?"),
+                          QStringLiteral("Select location to save downloaded file")}));
+    QCOMPARE(ReadAll(target), files.first().Data);
+
+    // Declined: nothing more is asked.
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&No")); });
+    QTest::keyClick(form->lstFiles, Qt::Key_Enter);
+    QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(driver.Seen().size(), 3);
+    QCOMPARE(handed.size(), 2);
+}
+
+// The server's order until a header is clicked, then by name or size (sizes by value); a
+// Modified column from the messages' Date; after a delete the next file is selected.
+void TestFileCommands::fileListSortsAndKeepsThePlaceAfterDelete() {
+    Store(FFolder, {{QStringLiteral("x.txt"), TestBytes(300, 21)},
+                    {QStringLiteral("a.txt"), TestBytes(20, 22)},
+                    {QStringLiteral("m.txt"), TestBytes(100000, 23)},
+                    {QStringLiteral("b.txt"), TestBytes(5, 24)}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTreeWidgetItem* header = form->lstFiles->headerItem();
+    QCOMPARE(header->columnCount(), 3);
+    QCOMPARE(header->text(2), QStringLiteral("Modified"));
+    QCOMPARE(ListedNames(*form), (QStringList{"x.txt", "a.txt", "m.txt", "b.txt"}));
+    for (const auto& file : form->FileList().SelectedFileInfos()) {
+        // Stored moments ago by this test.
+        const QDateTime modified = TFileList::Modified(*file);
+        QVERIFY(modified.isValid());
+        QVERIFY(qAbs(modified.secsTo(QDateTime::currentDateTime())) < 24 * 3600);
+    }
+    for (int row = 0; row < form->lstFiles->topLevelItemCount(); ++row)
+        QVERIFY(!form->lstFiles->topLevelItem(row)->text(2).isEmpty());
+
+    QHeaderView* columns = form->lstFiles->header();
+    const auto clickHeader = [&](int column) {
+        QTest::mouseClick(columns->viewport(), Qt::LeftButton, {},
+                          QPoint(columns->sectionViewportPosition(column) + 5, columns->height() / 2));
+    };
+    clickHeader(1);
+    QCOMPARE(ListedNames(*form), (QStringList{"b.txt", "a.txt", "x.txt", "m.txt"}));
+    clickHeader(1);
+    QCOMPARE(ListedNames(*form), (QStringList{"m.txt", "x.txt", "a.txt", "b.txt"}));
+    clickHeader(0);
+    QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "b.txt", "m.txt", "x.txt"}));
+
+    Select(*form, {1});
+    TModalDriver driver;
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Yes")); });
+    form->Commands().actDeleteFile->trigger();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt", "x.txt"}));
+    QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
+    // The last one deleted: its place goes to the one before.
+    Select(*form, {2});
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Yes")); });
+    QTest::keyClick(form->lstFiles, Qt::Key_Delete);
+    QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt"}));
+    QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
 }
 
 void TestFileCommands::deleteFile_data() {

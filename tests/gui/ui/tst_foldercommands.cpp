@@ -4,6 +4,7 @@
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TreeShape.h"
+#include "base/EStowboxError.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MainForm.h"
 #include "ui/TFileList.h"
@@ -171,6 +172,26 @@ void TestFolderCommands::newFolder() {
     FForm->Commands().actNewFolder->trigger();
     QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
     QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(n)"));
+
+    // A "/" would make two levels on the server and one node here: refused, nothing created.
+    FDriver->Then([](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        QVERIFY(input);
+        input->setTextValue(QStringLiteral("x/y"));
+        input->accept();
+    });
+    FDriver->Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("OK")); });
+    FForm->Commands().actNewFolder->trigger();
+    QCOMPARE(FDriver->Seen().last(),
+             QStringLiteral("Error | A folder name cannot contain \"/\". To put a folder inside another, "
+                            "select that folder first, then choose New Folder."));
+    QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
+    QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(n)"));
+    // So is a rename to such a name.
+    QVERIFY_THROWS_EXCEPTION(EStowboxError,
+                             FForm->trvFoldersEdited(Node(QStringLiteral("a/n")), QStringLiteral("p/q")));
+    QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
+    QCOMPARE(Node(QStringLiteral("a/n"))->text(0), QStringLiteral("n"));
 }
 
 void TestFolderCommands::renameInPlace() {
@@ -216,7 +237,10 @@ void TestFolderCommands::refusedRenameKeepsTheCaption() {
     });
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!error.isEmpty());
-    QVERIFY2(error.startsWith(QStringLiteral("Error | Cannot rename the folder \"_SB/gui-tree/a\"")),
+    QVERIFY2(error.startsWith(QStringLiteral(
+                 "Error | Cannot rename the folder \"gui-tree/a\" to \"gui-tree/b\": [ALREADYEXISTS]")),
+             qPrintable(error));
+    QVERIFY2(error.endsWith(QStringLiteral("\nA folder of that name exists already: choose another name.")),
              qPrintable(error));
     QCOMPARE(Node(QStringLiteral("a"))->text(0), QStringLiteral("a"));
     QCOMPARE(ServerFolders(), (QStringList{"a", "b"}));
@@ -323,7 +347,7 @@ void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
     TStorageEngine other;
     Configure(other);
     other.CreateFolder(Base + QStringLiteral("/a/fresh"));
-    FForm->Button1->click();
+    FForm->Commands().actRefresh->trigger();
     QCOMPARE(TreeShape(Node(QString())).contains(QStringLiteral("a(fresh)")), true);
     QCOMPARE(Selected(), Base + QStringLiteral("/a"));
     // The list belongs to the selected folder, read again for its new node.
@@ -333,7 +357,7 @@ void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
     // A folder another client removed: the root is selected and its files listed.
     Select(QStringLiteral("b"));
     other.DeleteFolder(Base + QStringLiteral("/b"));
-    FForm->Button1->click();
+    FForm->Commands().actRefresh->trigger();
     QVERIFY(!Node(QStringLiteral("b")));
     QCOMPARE(FForm->trvFolders->currentItem(), FForm->FolderTree().RootNode());
     QCOMPARE(FForm->FileList().Count(), other.ListFiles(QStringLiteral("/")).size());

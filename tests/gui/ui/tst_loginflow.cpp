@@ -9,6 +9,7 @@
 #include "storage/UGMailStorage.h"
 #include "ui/MainForm.h"
 #include "ui/TFolderTree.h"
+#include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
 #include "ui/UfrmConfig.h"
 #include "ui/UfrmLogin.h"
@@ -16,6 +17,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <QtTest>
@@ -90,6 +92,8 @@ private slots:
     void cancelEndsTheProgramBeforeTheCallbacksAreBound();
     void userNameFileThatCannotBeWrittenIsOneWarning();
     void newImapServerInOptionsLogsInAgain();
+    void optionsKeepThePortAndAFailedConnectionSaysNotConnected();
+    void windowStateIsRemembered();
     void optionsFromTheLoginDialogServeTheNextAttempt();
     void smtpLoginFollowsTheSettingsOfTheMoment_data();
     void smtpLoginFollowsTheSettingsOfTheMoment();
@@ -272,6 +276,80 @@ void TestLoginFlow::userNameFileThatCannotBeWrittenIsOneWarning() {
     QVERIFY(form.Progress().Bound());
 }
 
+// OK in Options keeps a custom TLS port; a port where nothing listens names itself, points to
+// Options and leaves the tree and a "Not connected" status; the next good command reconnects.
+void TestLoginFlow::optionsKeepThePortAndAFailedConnectionSaysNotConnected() {
+    const QString settings = NewSettings();
+    TForm6 form(Setup(settings));
+    TModalDriver driver;
+    driver.Then([&](QWidget* modal) { Enter(modal, FStack->User1, FStack->Password1); });
+    form.FormCreate();
+    form.show();
+    const QString connected = QStringLiteral("Connected to %1 as %2").arg(FStack->Host, FStack->User1);
+    const auto setPort = [&](const QString& port) {
+        driver.Then([port](QWidget* modal) {
+            auto* options = qobject_cast<TfrmConfig*>(modal);
+            QVERIFY(options);
+            if (!port.isEmpty())
+                options->edtImapPort->setText(port);
+            options->Button1->click();
+        });
+        form.actOptionsExecute();
+    };
+    const auto refresh = [&] { form.Commands().actRefresh->trigger(); };
+
+    setPort(QString());
+    QCOMPARE(TConfig(settings).ImapPort(), FStack->ImapsPort);
+    refresh();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(form.StatusText(), connected);
+    const int folders = form.FolderTree().RootNode()->childCount();
+
+    setPort(QStringLiteral("1"));
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("OK")); });
+    refresh();
+    QCOMPARE(driver.Seen().last(), UnreachableError(FStack->Host + QStringLiteral(":1")));
+    QCOMPARE(form.StatusText(), QStringLiteral("Not connected"));
+    QCOMPARE(form.FolderTree().RootNode()->childCount(), folders);
+
+    setPort(QString::number(FStack->ImapsPort));
+    refresh();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(form.StatusText(), connected);
+    QCOMPARE(driver.Pending(), 0);
+}
+
+// Size, split and folder come back on the next run with the same settings.
+void TestLoginFlow::windowStateIsRemembered() {
+    const QString settings = NewSettings();
+    const QString folder = QStringLiteral("_SB/gui-state");
+    TModalDriver driver;
+    {
+        TForm6 form(Setup(settings));
+        driver.Then([&](QWidget* modal) { Enter(modal, FStack->User1, FStack->Password1); });
+        form.FormCreate();
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        if (!form.Storage()->ListFolders().contains(folder))
+            form.Storage()->CreateFolder(folder);
+        form.Commands().actRefresh->trigger();
+        form.resize(700, 450);
+        form.Splitter1->setSizes({250, 450});
+        form.trvFolders->setCurrentItem(form.FolderTree().FindFolder(folder));
+        QVERIFY(form.close());
+    }
+    TForm6 again(Setup(settings));
+    driver.Then([&](QWidget* modal) { Enter(modal, FStack->User1, FStack->Password1); });
+    again.FormCreate();
+    again.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&again));
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(again.size(), QSize(700, 450));
+    QCOMPARE(again.Splitter1->sizes().value(0), 250);
+    QCOMPARE(again.FolderTree().NodeMailboxName(again.trvFolders->currentItem()), folder);
+    again.Storage()->DeleteFolder(folder);
+}
+
 void TestLoginFlow::newImapServerInOptionsLogsInAgain() {
     const QString settings = NewSettings();
     TForm6 form(Setup(settings));
@@ -290,8 +368,8 @@ void TestLoginFlow::newImapServerInOptionsLogsInAgain() {
         QVERIFY(options);
         options->edtImapServer->selectAll();
         QTest::keyClicks(options->edtImapServer, newServer);
-        // Loading shows the implicit-TLS port 993; the stack has its own.
-        QCOMPARE(options->edtImapPort->text(), QStringLiteral("993"));
+        // Loading shows the stored port, the stack's own.
+        QCOMPARE(options->edtImapPort->text(), QString::number(FStack->ImapsPort));
         options->edtImapPort->setText(QString::number(FStack->ImapsPort));
         options->Button1->click();
     });

@@ -163,9 +163,13 @@ void TestOptionsDialog::loadAndConfirm_data() {
 
     TStored ssl995 = defaults;
     ssl995.ImapPort = 995;
-    TStored saved993 = defaults;
-    QTest::newRow("SSL with port 995 shows and stores 993")
-        << ssl995 << TShown{"993", true, true, true, true, false, "", ""} << saved993;
+    QTest::newRow("SSL with port 995 shows and keeps 995")
+        << ssl995 << TShown{"995", true, true, true, true, false, "", ""} << ssl995;
+
+    TStored ssl143 = defaults;
+    ssl143.ImapPort = 143;
+    QTest::newRow("SSL with port 143 keeps 143")
+        << ssl143 << TShown{"143", true, true, true, true, false, "", ""} << ssl143;
 
     TStored plain{"imap.example", 1143, false, "smtp.example", 25, false, true, false, "smtpuser", "s3cret"};
     QTest::newRow("no SSL keeps the stored port, own SMTP login")
@@ -225,6 +229,12 @@ void TestOptionsDialog::handlersKeepControlsConsistent() {
     TfrmConfig dialog;
     dialog.LoadFrom(config);
     QCOMPARE(dialog.edtImapPort->text(), QStringLiteral("1143"));
+    // A port of the user's own stays whatever the box says; only the standard two follow it.
+    dialog.chkImapSSL->click();
+    QCOMPARE(dialog.edtImapPort->text(), QStringLiteral("1143"));
+    dialog.chkImapSSL->click();
+    QCOMPARE(dialog.edtImapPort->text(), QStringLiteral("1143"));
+    dialog.edtImapPort->setText(QStringLiteral("143"));
     dialog.chkImapSSL->click();
     QCOMPARE(dialog.edtImapPort->text(), QStringLiteral("993"));
     dialog.chkImapSSL->click();

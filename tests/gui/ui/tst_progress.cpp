@@ -249,8 +249,7 @@ void TestProgress::commandsAreOffWhileATransferRuns() {
         ++samples;
         for (QAction* command : c.EngineCommands())
             enabledDuring += command->isEnabled() ? 1 : 0;
-        enabledDuring +=
-            form.trvFolders->isEnabled() + form.lstFiles->isEnabled() + form.Button1->isEnabled();
+        enabledDuring += form.trvFolders->isEnabled() + form.lstFiles->isEnabled();
         // Closing the window now waits for the transfer.
         form.close();
     });

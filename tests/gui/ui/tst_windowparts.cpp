@@ -6,6 +6,7 @@
 #include "settings/UConfig.h"
 #include "ui/FileVersion.h"
 #include "ui/MainForm.h"
+#include "ui/TFileList.h"
 #include "ui/THelpHook.h"
 #include "ui/TImageLists.h"
 #include "ui/TMainCommands.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QToolBar>
@@ -65,6 +67,9 @@ private slots:
     void helpCommandAndViewerLifetime();
     void helpViewerUsableFromModalDialog();
     void commandsInMenusAndToolBar();
+    void viewMenuMarksTheCurrentView();
+    void layoutNeverCoversTheList_data();
+    void layoutNeverCoversTheList();
     void everyImageWithoutATheme();
     void progressBarRange_data();
     void progressBarRange();
@@ -306,13 +311,13 @@ void TestWindowParts::commandsInMenusAndToolBar() {
     TMainCommands& c = form.Commands();
     QCOMPARE(
         Entries(c.ActionMainMenuBar1->actions()),
-        (QStringList{QStringLiteral(">&File(&Open,Do&wnload Ctrl+D,&Upload Ctrl+U,&Delete File,-,&Exit)"),
-                     QStringLiteral(">F&older(&New Folder,&Rename Folder,&Delete Folder)"),
-                     QStringLiteral(">&View(&Details,&Icons,-,&Options)"),
+        (QStringList{QStringLiteral(">&File(&Open,Do&wnload Ctrl+D,&Upload Ctrl+U,&Delete File Del,-,&Exit)"),
+                     QStringLiteral(">F&older(&New Folder,&Rename Folder F2,&Delete Folder)"),
+                     QStringLiteral(">&View(&Details,&Icons,-,&Refresh F5,-,&Options)"),
                      QStringLiteral(">&Help(&Stowbox Help,-,&Check for Updates,-,About Stowbox)")}));
     QCOMPARE(Entries(c.ActionToolBar1->actions()),
              (QStringList{"&Open", "&Download", "Upload Ctrl+U", "D&elete File", "-", "&New Folder",
-                          "De&lete Folder"}));
+                          "De&lete Folder", "-", "&Refresh"}));
     QCOMPARE(Entries(c.ppmFiles->actions()),
              (QStringList{">View(Details,Icons)", "Open", "Download Ctrl+D", "Delete File"}));
     QCOMPARE(Entries(c.ppmFolders->actions()), (QStringList{"New Folder", "Rename Folder", "Delete Folder"}));
@@ -339,6 +344,54 @@ void TestWindowParts::commandsInMenusAndToolBar() {
     connect(c.actOptions, &QAction::triggered, this, [&] { ++runs; });
     menuOptions->trigger();
     QCOMPARE(runs, 1);
+}
+
+void TestWindowParts::viewMenuMarksTheCurrentView() {
+    TForm6 form;
+    TMainCommands& c = form.Commands();
+    const QList<QAction*> view = c.ActionMainMenuBar1->actions().at(2)->menu()->actions();
+    QAction* details = view.at(0);
+    QAction* icons = view.at(1);
+    QVERIFY(details->isCheckable() && icons->isCheckable());
+    QVERIFY(details->isChecked() && !icons->isChecked());
+    icons->trigger();
+    QVERIFY(!details->isChecked() && icons->isChecked());
+    QVERIFY(form.FileList().IconsShown());
+    // Chosen again, the shown view stays marked.
+    icons->trigger();
+    QVERIFY(!details->isChecked() && icons->isChecked());
+    c.actViewDetails->trigger();
+    QVERIFY(details->isChecked() && !icons->isChecked());
+    QVERIFY(!form.FileList().IconsShown());
+}
+
+void TestWindowParts::layoutNeverCoversTheList_data() {
+    QTest::addColumn<QSize>("asked");
+    QTest::newRow("design size") << QSize(661, 410);
+    QTest::newRow("enlarged") << QSize(1200, 900);
+    QTest::newRow("tiny") << QSize(300, 200);
+}
+
+// Nothing floats over the file list at any size, and the window does not shrink below a usable size.
+void TestWindowParts::layoutNeverCoversTheList() {
+    QFETCH(QSize, asked);
+    TForm6 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.resize(asked);
+    QTRY_VERIFY(form.size().width() >= form.minimumWidth());
+    QVERIFY(form.minimumWidth() >= 400 && form.minimumHeight() >= 260);
+    QVERIFY(form.width() >= form.minimumWidth() && form.height() >= form.minimumHeight());
+    const QRect list(form.lstFilesViews->mapTo(&form, QPoint(0, 0)), form.lstFilesViews->size());
+    QVERIFY(list.width() > 100 && list.height() > 80);
+    for (QWidget* child : form.findChildren<QWidget*>()) {
+        if (!child->isVisible() || child->parentWidget() != &form)
+            continue;
+        if (child == form.centralWidget())
+            continue;
+        QVERIFY2(!child->geometry().intersects(list),
+                 qPrintable(child->objectName() + QStringLiteral(" covers the file list")));
+    }
 }
 
 void TestWindowParts::everyImageWithoutATheme() {

@@ -253,7 +253,7 @@ private slots:
         // A refused CREATE: the folder and the server's reply are named.
         run = Bob({QStringLiteral("mkdir"), moved});
         QCOMPARE(run.Status, 1);
-        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + moved) && run.Err.count(u'\n') == 1,
+        QVERIFY2(run.Err.contains(QLatin1Char('"') + moved + QLatin1Char('"')) && run.Err.count(u'\n') == 1,
                  qPrintable(run.Err));
 
         run =

@@ -172,7 +172,8 @@ private slots:
             engine.CreateFolder(QStringLiteral("_SB//x"));
             QFAIL("adjacent separators are refused");
         } catch (const EStorageError& e) {
-            QVERIFY2(QString::fromUtf8(e.what()).contains(u"_SB//x"), e.what());
+            // Named by its path below the top folder, as the tree and the CLI name it.
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(u"Cannot create the folder \"/x\": "), e.what());
         }
         QVERIFY(!engine.Imap().isConnected());
     }

@@ -90,7 +90,7 @@ private slots:
             << "delete"
             << LoggedIn + "C: C3 DELETE \"_SB/old\"\nS: C3 NO [NONEXISTENT] Mailbox doesn't exist\n" +
                    Logout(4)
-            << QStringLiteral("Cannot delete the folder \"_SB/old\": [NONEXISTENT] Mailbox doesn't exist");
+            << QStringLiteral("Cannot delete the folder \"old\": [NONEXISTENT] Mailbox doesn't exist");
         QTest::newRow("rename maps both names")
             << "rename" << LoggedIn + "C: C3 RENAME \"_SB/a\" \"_SB/b\"\nS: C3 OK done\n" + Logout(4)
             << QString();

@@ -276,7 +276,7 @@ private slots:
         QCOMPARE(lines.size(), 4);
         QVERIFY2(lines[0].contains(u"552 5.2.2 <alice>: Mailbox full"), qPrintable(raised));
         QCOMPARE(lines.mid(1),
-                 (QStringList{QStringLiteral("a.txt: stored in \"_SB\""), QStringLiteral("b.txt: not sent"),
+                 (QStringList{QStringLiteral("a.txt: stored in \"/\""), QStringLiteral("b.txt: not sent"),
                               QStringLiteral("c.txt: not sent")}));
     }
 

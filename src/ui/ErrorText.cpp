@@ -1,0 +1,41 @@
+#include "ui/ErrorText.h"
+
+#include "base/EStowboxError.h"
+
+namespace {
+
+// RFC 5530 response codes that have a plain next step.
+QString ServerCodeHint(const QString& serverText) {
+    if (serverText.contains(u"[ALREADYEXISTS]"))
+        return QStringLiteral("A folder of that name exists already: choose another name.");
+    if (serverText.contains(u"[NONEXISTENT]"))
+        return QStringLiteral(
+            "It is no longer on the server: choose Refresh (F5) to see the folders as they are.");
+    return QString();
+}
+
+} // namespace
+
+bool IsConnectionFailure(const std::exception& error) {
+    switch (ErrorKindOf(error)) {
+    case TErrorKind::ekUnreachable:
+    case TErrorKind::ekConnection:
+    case TErrorKind::ekCertificate:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString ErrorText(const std::exception& error) {
+    QString text = QString::fromUtf8(error.what());
+    QString hint;
+    const TErrorKind kind = ErrorKindOf(error);
+    if (kind == TErrorKind::ekUnreachable || kind == TErrorKind::ekConnection)
+        hint = QStringLiteral("Check the server, port and SSL settings in Options.");
+    else if (const auto* own = dynamic_cast<const EStowboxError*>(&error))
+        hint = ServerCodeHint(own->ServerText());
+    if (!hint.isEmpty())
+        text += QLatin1Char('\n') + hint;
+    return text;
+}
