@@ -51,20 +51,12 @@ int RunGet(TCliContext& context, const QStringList& args) {
         const QStringList paths = PlanDownloadTargets(files, target, parser.isSet(force));
 
         const TFileInfo* current = nullptr;
-        qint64 wireSize = 0;
-        engine.SetOnDownloadWorkBegin([&](void*, TWorkMode, qint64 size) { wireSize = size; });
-        engine.SetOnDownloadWork([&](void*, const QString&, qint64 received) {
-            // The count is of base64 text with line breaks; the line shows the file's own bytes.
-            if (current->Size >= 0 && wireSize > 0)
-                progress.Advance(
-                    static_cast<qint64>(std::min(static_cast<double>(current->Size) * received / wireSize,
-                                                 static_cast<double>(current->Size))));
-            else if (current->Size < 0)
-                progress.Advance(received / 4 * 3);
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            if (report.Step == TTransferStep::Advance)
+                progress.Advance(report.BytesDone);
         });
         for (qsizetype i = 0; i < files.size(); ++i) {
             current = files[i].get();
-            wireSize = 0;
             progress.Begin(current->FileName, current->Size);
             engine.DownloadFile(*current, paths[i]);
             progress.End();

@@ -3,6 +3,7 @@
 #include "cli/StoredFileSelection.h"
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
+#include "cli/TInterruptGuard.h"
 #include "cli/TProgressLine.h"
 #include "cli/Terminal.h"
 #include "storage/UGMailStorage.h"
@@ -10,6 +11,23 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+
+namespace {
+
+// What the second Ctrl-C leaves behind: delivered files wait in Inbox; the one on its way may
+// have arrived there too once all of it was sent.
+QString InboxNote(const QStringList& inInbox, const QString& onItsWay) {
+    QString note = inInbox.isEmpty() ? QStringLiteral("Nothing delivered waits in Inbox.")
+                                     : QStringLiteral("Delivered but not filed, waiting in Inbox: %1.")
+                                           .arg(inInbox.join(QStringLiteral(", ")));
+    if (!onItsWay.isEmpty())
+        note += QStringLiteral(" \"%1\" was on its way; if it arrived, it waits there too.").arg(onItsWay);
+    if (!inInbox.isEmpty() || !onItsWay.isEmpty())
+        note += QStringLiteral(" stowbox-cli inbox lists them, stowbox-cli recover files them.");
+    return note;
+}
+
+} // namespace
 
 int RunPut(TCliContext& context, const QStringList& args) {
     QCommandLineParser parser;
@@ -45,26 +63,37 @@ int RunPut(TCliContext& context, const QStringList& args) {
 
     TProgressLine progress(context.Err(), context.ProgressMode(), TerminalWidth());
     TCliSession(context).Run(false, [&](TStorageEngine& engine) {
-        qsizetype current = -1;
-        qint64 messageTotal = 0;
-        engine.SetOnUploadBegin([&](void*, qint64 total) {
-            progress.End();
-            ++current;
-            messageTotal = total;
-            if (current < names.size())
-                progress.Begin(names[current], sizes[current]);
-        });
-        engine.SetOnUploadWork([&](void* sender, const QString& status, qint64 count) {
-            if (sender == static_cast<void*>(&engine)) { // every file is sent; now they move
-                progress.End();
-                progress.Status(status);
+        QStringList inInbox;
+        QString onItsWay;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            if (report.Phase == TTransferPhase::Filing) {
+                if (report.Step == TTransferStep::Begin) {
+                    progress.End();
+                    progress.Status(QStringLiteral("Moving files to destination folder..."));
+                } else if (report.Step == TTransferStep::Advance) {
+                    inInbox.removeOne(report.Name);
+                    TInterruptGuard::SetNote(InboxNote(inInbox, QString()));
+                }
                 return;
             }
-            // The count runs over the whole message, headers and line breaks included; the
-            // line shows the file's own bytes.
-            if (current >= 0 && current < sizes.size() && messageTotal > 0)
-                progress.Advance(static_cast<qint64>(static_cast<double>(sizes[current]) *
-                                                     std::min(count, messageTotal) / messageTotal));
+            switch (report.Step) {
+            case TTransferStep::Begin:
+                progress.End();
+                progress.Begin(report.Name, report.BytesTotal);
+                onItsWay = report.Name;
+                TInterruptGuard::SetNote(InboxNote(inInbox, onItsWay));
+                break;
+            case TTransferStep::Advance:
+                progress.Advance(report.BytesDone);
+                break;
+            case TTransferStep::End:
+                inInbox << report.Name;
+                onItsWay.clear();
+                TInterruptGuard::SetNote(InboxNote(inInbox, onItsWay));
+                break;
+            case TTransferStep::Finished:
+                break;
+            }
         });
         engine.UploadFiles(paths, folder);
     });

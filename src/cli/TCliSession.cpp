@@ -3,6 +3,7 @@
 #include "cli/CliCredentials.h"
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
+#include "cli/TInterruptGuard.h"
 #include "settings/EngineSettings.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
@@ -25,6 +26,7 @@ TCliSession::~TCliSession() = default;
 void TCliSession::Run(bool ensureRoot, const std::function<void(TStorageEngine&)>& step) {
     try {
         ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot);
+        const TInterruptGuard interrupts(*FEngine);
         step(*FEngine);
         FEngine->Disconnect();
     } catch (const EStowboxError& e) {

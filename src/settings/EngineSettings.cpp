@@ -3,6 +3,7 @@
 #include "settings/EConfigError.h"
 #include "settings/SettingsKeys.h"
 #include "settings/UConfig.h"
+#include "storage/TAccountSettings.h"
 #include "storage/UGMailStorage.h"
 
 #include <QDir>
@@ -45,13 +46,17 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account) {
 void ApplyEngineSettings(TGmailStorageImpl& engine, TConfig& config, const QString& userName,
                          const QString& password, bool ensureRoot) {
     engine.SetOptions(StorageOptions(config, userName));
-    const bool imapTls = config.ImapSSL();
-    const QString imapHost = config.ImapServer();
-    const QString smtpHost = config.SMTPServer();
     const TSmtpCredentials smtp = SmtpCredentials(config, userName, password);
-    const quint16 imapPort = Port(config.ImapPort(), SettingsKeys::ImapPort, config);
-    const quint16 smtpPort = Port(config.SMTPPort(), SettingsKeys::SMTPPort, config);
-    const bool smtpTls = config.SMTPTLS();
-    engine.Configure(ensureRoot, imapTls, imapHost, userName, password, smtpHost, smtp.User, smtp.Password,
-                     imapPort, smtpPort, smtpTls);
+    TAccountSettings account;
+    account.ImapHost = config.ImapServer();
+    account.ImapPort = Port(config.ImapPort(), SettingsKeys::ImapPort, config);
+    account.ImapTls = config.ImapSSL();
+    account.ImapUser = userName;
+    account.ImapPassword = password;
+    account.SmtpHost = config.SMTPServer();
+    account.SmtpPort = Port(config.SMTPPort(), SettingsKeys::SMTPPort, config);
+    account.SmtpTls = config.SMTPTLS();
+    account.SmtpUser = smtp.User;
+    account.SmtpPassword = smtp.Password;
+    engine.Configure(account, ensureRoot);
 }

@@ -47,21 +47,43 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
 }
 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
-void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination) {
+void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination, int index,
+                                        int count) {
+    QString cancelled = QStringLiteral("The download of \"%1\" was cancelled; \"%2\" was left as it was.")
+                            .arg(file.FileName, QDir::toNativeSeparators(destination));
+    if (count > 1)
+        cancelled += QStringLiteral(" %1 of %2 files were downloaded before it; the rest were not.")
+                         .arg(index)
+                         .arg(count);
+    ThrowIfCancelled(cancelled);
     TDownloadSink sink(destination, FOptions.ContainerPassphrase);
     sink.SetListedSize(file.Size);
+    TTransferProgress progress;
+    progress.Phase = TTransferPhase::Receiving;
+    progress.FileIndex = index;
+    progress.FileCount = count;
+    progress.Name = file.FileName;
+    progress.BytesTotal = file.Size;
+    // A cancel thrown from here drops the connection; the sink's temporary is discarded unwritten.
     sink.SetNotices(
-        [this](qint64 size) {
-            if (FOnDownloadWorkBegin)
-                FOnDownloadWorkBegin(&FImap, TWorkMode::wmRead, size);
+        [this, &progress](qint64 size) {
+            progress.WireTotal = size;
+            Report(progress);
         },
-        [this](qint64 received) {
-            if (FOnDownloadWork)
-                FOnDownloadWork(&FImap, FStatusText, received);
+        [this, &progress, &cancelled](qint64 received) {
+            progress.Step = TTransferStep::Advance;
+            progress.WireDone = received;
+            // Decrypted bytes trail the received ones by the chunks still in flight.
+            progress.BytesDone = progress.WireTotal > 0 && progress.BytesTotal > 0
+                                     ? std::min(progress.BytesTotal, qint64(double(progress.BytesTotal) *
+                                                                            received / progress.WireTotal))
+                                     : received / 4 * 3;
+            Report(progress);
+            ThrowIfCancelled(cancelled);
         },
-        [this] {
-            if (FOnDownloadWorkEnd)
-                FOnDownloadWorkEnd(&FImap, TWorkMode::wmRead);
+        [this, &progress] {
+            progress.Step = TTransferStep::End;
+            Report(progress);
         });
     const QByteArray section = file.Section.isEmpty() ? QByteArray::number(file.PartIndex) : file.Section;
     const TImapResult result = FImap.fetchBody(QByteArray::number(file.Uid), section, sink, true);
@@ -88,7 +110,7 @@ void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& desti
     const QString mailbox = ToMailboxName(file.Mailbox);
     SelectFolder(mailbox);
     RequireListedHere(file, mailbox);
-    FetchStoredFile(file, destination);
+    FetchStoredFile(file, destination, 0, 1);
 }
 
 void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& directory) {
@@ -100,8 +122,9 @@ void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& di
     for (const auto& file : files)
         RequireListedHere(*file, mailbox);
     const QDir target(directory);
-    for (const auto& file : files)
-        FetchStoredFile(*file, target.filePath(SafeFileName(file->FileName)));
+    for (qsizetype i = 0; i < files.size(); ++i)
+        FetchStoredFile(*files[i], target.filePath(SafeFileName(files[i]->FileName)), int(i),
+                        int(files.size()));
 }
 
 void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QStringList& destinations) {
@@ -116,7 +139,7 @@ void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QStringList
     for (const auto& file : files)
         RequireListedHere(*file, mailbox);
     for (qsizetype i = 0; i < files.size(); ++i)
-        FetchStoredFile(*files[i], destinations[i]);
+        FetchStoredFile(*files[i], destinations[i], int(i), int(files.size()));
 }
 
 // Flags and, where the server can remove exactly these messages (UIDPLUS), expunges them.

@@ -172,11 +172,15 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     // Runs before the scope closes the connection, on every path.
     struct TUploadEnd {
         TGmailStorageImpl& Engine;
+        int Count;
         ~TUploadEnd() {
-            if (Engine.FOnUploadEnd)
-                Engine.FOnUploadEnd(&Engine);
+            TTransferProgress end;
+            end.Phase = TTransferPhase::Filing;
+            end.Step = TTransferStep::Finished;
+            end.FileCount = Count;
+            Engine.Report(end);
         }
-    } uploadEnd{*this};
+    } uploadEnd{*this, int(paths.size())};
 
     const QString mailbox = ToMailboxName(folder);
     if (FolderExists(mailbox))
@@ -189,6 +193,15 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     std::exception_ptr sendError;
     try {
         SendFiles(paths, storedNames, pending);
+    } catch (const EStowboxError& e) {
+        if (pending.isEmpty() && e.Kind() == TErrorKind::ekCancelled)
+            throw EStorageError(paths.size() < 2
+                                    ? e.Message()
+                                    : QStringLiteral("The upload was cancelled; no file was delivered."),
+                                TErrorKind::ekCancelled);
+        if (paths.size() < 2 || pending.isEmpty())
+            throw;
+        sendError = std::current_exception();
     } catch (...) {
         if (paths.size() < 2 || pending.isEmpty())
             throw;
@@ -196,9 +209,11 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     }
 
     const qint64 total = paths.isEmpty() ? 0 : FUploadTotal;
-    FStatusText = QStringLiteral("Moving files to destination folder...");
-    if (FOnUploadWork)
-        FOnUploadWork(this, FStatusText, total + 100);
+    TTransferProgress filing;
+    filing.Phase = TTransferPhase::Filing;
+    filing.FileCount = int(pending.size());
+    filing.WireDone = total + 100;
+    Report(filing);
     QList<TUploadOutcome> outcomes;
     QString problem;
     TErrorKind kind = TErrorKind::ekRefused;
@@ -210,8 +225,10 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
         problem = QString::fromUtf8(e.what());
         kind = ErrorKindOf(e);
     }
-    if (FOnUploadWork)
-        FOnUploadWork(this, FStatusText, total + 200);
+    filing.Step = TTransferStep::End;
+    filing.FileIndex = int(outcomes.size());
+    filing.WireDone = total + 200;
+    Report(filing);
     if (sendError) {
         try {
             std::rethrow_exception(sendError);
@@ -264,22 +281,33 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
                    QString::fromUtf8(line));
         });
     }
-    FSmtp->setProgressHook([this](qint64 sent) {
-        if (FOnUploadWork)
-            FOnUploadWork(FSmtp.get(), FStatusText, sent);
+    TTransferProgress progress;
+    progress.Phase = TTransferPhase::Sending;
+    progress.FileCount = int(paths.size());
+    // Runs after each chunk went out; a cancel thrown here drops the connection before the final ".".
+    FSmtp->setProgressHook([this, &progress](qint64 sent) {
+        progress.Step = TTransferStep::Advance;
+        progress.WireDone = sent;
+        // The message's headers and line breaks count too; the file's own bytes follow them.
+        if (progress.WireTotal > 0 && progress.BytesTotal > 0)
+            progress.BytesDone = std::min(progress.BytesTotal,
+                                          qint64(double(progress.BytesTotal) * sent / progress.WireTotal));
+        Report(progress);
+        ThrowIfCancelled(
+            QStringLiteral("The upload of \"%1\" was cancelled before it was delivered.").arg(progress.Name));
     });
 
     TSmtpSettings settings;
-    settings.endpoint.host = FSmtpHost;
-    settings.endpoint.port = FSmtpPort;
+    settings.endpoint.host = FAccount.SmtpHost;
+    settings.endpoint.port = FAccount.SmtpPort;
     settings.endpoint.implicitTls = false;
     settings.endpoint.caFile = FOptions.CaFile;
     settings.endpoint.connectTimeoutSeconds = FOptions.ConnectTimeout;
     settings.endpoint.readTimeoutSeconds = FOptions.ReadTimeout;
-    settings.startTls = FSmtpTls;
-    if (FSmtpAuth) {
-        settings.userName = FSmtpUser;
-        settings.password = FSmtpPassword;
+    settings.startTls = FAccount.SmtpTls;
+    if (!FAccount.SmtpUser.isEmpty()) {
+        settings.userName = FAccount.SmtpUser;
+        settings.password = FAccount.SmtpPassword;
     }
     FSmtp->open(settings);
     FSmtp->startSession();
@@ -293,16 +321,22 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
                                     .arg(QDir::toNativeSeparators(path), file.errorString()),
                                 TErrorKind::ekLocalFile);
         const QString name = names.isEmpty() ? QFileInfo(path).fileName() : names[k];
+        ThrowIfCancelled(QStringLiteral("The upload of \"%1\" was cancelled before it was sent.").arg(name));
         const qint64 size = file.size();
         const bool format2 = FOptions.ContainerFormat == 2;
-        TStoredMessageComposer composer(FImapUser, name, size, QDateTime::currentDateTime(), NewBoundary());
+        TStoredMessageComposer composer(FAccount.ImapUser, name, size, QDateTime::currentDateTime(),
+                                        NewBoundary());
         if (format2)
             composer.setContainerSize(ContainerFormat2::ContainerSize(size));
 
-        FUploadTotal = 4 * ((composer.containerSize() + 2) / 3);
-        FStatusText = QStringLiteral("Uploading %1 (%2 of %3)").arg(name).arg(k + 1).arg(count);
-        if (FOnUploadBegin)
-            FOnUploadBegin(this, FUploadTotal);
+        progress.Step = TTransferStep::Begin;
+        progress.FileIndex = int(k);
+        progress.Name = name;
+        progress.BytesDone = 0;
+        progress.BytesTotal = size;
+        progress.WireDone = 0;
+        progress.WireTotal = 4 * ((composer.containerSize() + 2) / 3);
+        Report(progress);
 
         std::function<void(TChunkPipe&)> produce;
         TBlowfish cipher;
@@ -316,10 +350,13 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
             cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
             produce = [&](TChunkPipe& pipe) { ProduceFormat1(file, size, cipher, pipe); };
         }
-        FSmtp->sendMessage(FImapUser,
+        FSmtp->sendMessage(FAccount.ImapUser,
                            [&](TSmtpDataWriter& writer) { SendMessageText(composer, produce, writer); });
         // Only a message the server took is looked for in Inbox.
         pending.append({name, composer.boundary()});
+        progress.Step = TTransferStep::End;
+        progress.BytesDone = size;
+        Report(progress);
     }
 }
 
@@ -381,8 +418,14 @@ QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, con
         }
         try {
             MoveMessages(QByteArray::number(uid), QStringLiteral("INBOX"), mailbox, [&] {
-                if (FOnUploadWork)
-                    FOnUploadWork(this, FStatusText, total + 150);
+                TTransferProgress moved;
+                moved.Phase = TTransferPhase::Filing;
+                moved.Step = TTransferStep::Advance;
+                moved.FileIndex = int(i);
+                moved.FileCount = int(pending.size());
+                moved.Name = pending[i].FileName;
+                moved.WireDone = total + 150;
+                Report(moved);
             });
             outcomes << TUploadOutcome::Stored;
         } catch (const EStorageError&) {

@@ -1,5 +1,6 @@
 #include "storage/UGMailStorage.h"
 
+#include "storage/EStorageError.h"
 #include "storage/net/TConnectionFactory.h"
 #include "storage/smtp/TSmtpClient.h"
 
@@ -14,25 +15,21 @@ TGmailStorageImpl::~TGmailStorageImpl() {
 }
 
 // Each call decides both clients' TLS anew; the given ports always win.
+void TGmailStorageImpl::Configure(const TAccountSettings& account, bool ensureRoot) {
+    FAccount = account;
+    ApplyImapEndpoint();
+    if (ensureRoot)
+        EnsureRootFolder();
+}
+
 void TGmailStorageImpl::Configure(bool ensureRoot, bool imapTls, const QString& imapHost,
                                   const QString& imapUser, const QString& imapPassword,
                                   const QString& smtpHost, const QString& smtpUser,
                                   const QString& smtpPassword, quint16 imapPort, quint16 smtpPort,
                                   bool smtpTls) {
-    FImapTls = imapTls;
-    FImapPort = imapPort;
-    FImapHost = imapHost;
-    FImapUser = imapUser;
-    FImapPassword = imapPassword;
-    FSmtpPort = smtpPort;
-    FSmtpHost = smtpHost;
-    FSmtpUser = smtpUser;
-    FSmtpPassword = smtpPassword;
-    FSmtpTls = smtpTls;
-    FSmtpAuth = !smtpUser.isEmpty();
-    ApplyImapEndpoint();
-    if (ensureRoot)
-        EnsureRootFolder();
+    Configure(TAccountSettings{imapHost, imapPort, imapTls, imapUser, imapPassword, smtpHost, smtpPort,
+                               smtpTls, smtpUser, smtpPassword},
+              ensureRoot);
 }
 
 void TGmailStorageImpl::SetOptions(const TStorageOptions& options) {
@@ -42,9 +39,9 @@ void TGmailStorageImpl::SetOptions(const TStorageOptions& options) {
 
 void TGmailStorageImpl::ApplyImapEndpoint() {
     TEndpoint endpoint;
-    endpoint.host = FImapHost;
-    endpoint.port = FImapPort;
-    endpoint.implicitTls = FImapTls;
+    endpoint.host = FAccount.ImapHost;
+    endpoint.port = FAccount.ImapPort;
+    endpoint.implicitTls = FAccount.ImapTls;
     endpoint.caFile = FOptions.CaFile;
     endpoint.connectTimeoutSeconds = FOptions.ConnectTimeout;
     endpoint.readTimeoutSeconds = FOptions.ReadTimeout;
@@ -73,7 +70,7 @@ void TGmailStorageImpl::Disconnect() {
 bool TGmailStorageImpl::ConnectIfNeeded() {
     if (FImap.state() != TImapClient::State::NotAuthenticated)
         return false;
-    FImap.connectAndLogin(FImapUser, FImapPassword);
+    FImap.connectAndLogin(FAccount.ImapUser, FAccount.ImapPassword);
     return true;
 }
 
@@ -82,4 +79,48 @@ QString TGmailStorageImpl::LoginRefusal() const {
     if (login.tagged.status == TImapResponse::Status::No || login.tagged.status == TImapResponse::Status::Bad)
         return QString::fromUtf8(login.text());
     return QString();
+}
+
+void TGmailStorageImpl::ThrowIfCancelled(const QString& what) const {
+    if (FCancel.load())
+        throw EStorageError(what, TErrorKind::ekCancelled);
+}
+
+// The older callbacks are fed from here and nowhere else.
+void TGmailStorageImpl::Report(const TTransferProgress& progress) {
+    if (FProgressHook)
+        FProgressHook(progress);
+    switch (progress.Phase) {
+    case TTransferPhase::Receiving:
+        if (progress.Step == TTransferStep::Begin && FOnDownloadWorkBegin)
+            FOnDownloadWorkBegin(&FImap, TWorkMode::wmRead, progress.WireTotal);
+        else if (progress.Step == TTransferStep::Advance && FOnDownloadWork)
+            FOnDownloadWork(&FImap, FStatusText, progress.WireDone);
+        else if (progress.Step == TTransferStep::End && FOnDownloadWorkEnd)
+            FOnDownloadWorkEnd(&FImap, TWorkMode::wmRead);
+        break;
+    case TTransferPhase::Sending:
+    case TTransferPhase::Filing:
+        if (progress.Step == TTransferStep::Finished) {
+            if (FOnUploadEnd)
+                FOnUploadEnd(this);
+            break;
+        }
+        if (progress.Phase == TTransferPhase::Sending) {
+            FUploadTotal = progress.WireTotal;
+            FStatusText = QStringLiteral("Uploading %1 (%2 of %3)")
+                              .arg(progress.Name)
+                              .arg(progress.FileIndex + 1)
+                              .arg(progress.FileCount);
+            if (progress.Step == TTransferStep::Begin && FOnUploadBegin)
+                FOnUploadBegin(this, progress.WireTotal);
+            else if (progress.Step == TTransferStep::Advance && FOnUploadWork)
+                FOnUploadWork(FSmtp.get(), FStatusText, progress.WireDone);
+            break;
+        }
+        FStatusText = QStringLiteral("Moving files to destination folder...");
+        if (FOnUploadWork)
+            FOnUploadWork(this, FStatusText, progress.WireDone);
+        break;
+    }
 }

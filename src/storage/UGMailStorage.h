@@ -1,20 +1,23 @@
 #pragma once
 
+#include "storage/TAccountSettings.h"
 #include "storage/TFileInfo.h"
 #include "storage/TStorageEngine.h"
 #include "storage/TStorageOptions.h"
+#include "storage/TTransferProgress.h"
 #include "storage/imap/TImapClient.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 class TConnectionFactory;
 class TSmtpClient;
 
-// Direction of a transfer as the progress callbacks report it.
+// Direction of a transfer as the older progress callbacks report it.
 enum class TWorkMode { wmRead, wmWrite };
 
 // The one object through which the application reaches the mail account. Every operation opens
@@ -38,9 +41,13 @@ public:
     TGmailStorageImpl(const TGmailStorageImpl&) = delete;
     TGmailStorageImpl& operator=(const TGmailStorageImpl&) = delete;
 
+    // Takes the account; with ensureRoot it connects and creates the root folder when missing.
+    void Configure(const TAccountSettings& account, bool ensureRoot = false);
+    // The same, argument by argument.
     void Configure(bool ensureRoot, bool imapTls, const QString& imapHost, const QString& imapUser,
                    const QString& imapPassword, const QString& smtpHost, const QString& smtpUser,
                    const QString& smtpPassword, quint16 imapPort, quint16 smtpPort, bool smtpTls);
+    const TAccountSettings& Account() const { return FAccount; }
     void SetOptions(const TStorageOptions& options);
     const TStorageOptions& Options() const { return FOptions; }
     void Disconnect();
@@ -51,6 +58,19 @@ public:
     // Every protocol line, LOGIN and AUTH arguments redacted; message data never.
     void SetTraceHook(TTraceHook hook);
 
+    // Every progress report of uploads and downloads. Runs on the thread that runs the operation.
+    void SetProgressHook(TTransferProgressHook hook) { FProgressHook = std::move(hook); }
+
+    // Asks the running or next transfer to stop at its next safe point: between chunks, before
+    // the final "." of a message (so nothing half-sent is delivered), or between files. Messages
+    // already delivered are still filed. The transfer then throws an error of kind ekCancelled
+    // that says what was done. Safe from any thread and from a signal handler; stays set until
+    // ClearCancel().
+    void RequestCancel() noexcept { FCancel.store(true); }
+    void ClearCancel() noexcept { FCancel.store(false); }
+    bool CancelRequested() const noexcept { return FCancel.load(); }
+
+    // The older per-event callbacks, fed from the progress reports; counts are of wire bytes.
     void SetOnDownloadWorkBegin(TWorkBeginEvent handler) { FOnDownloadWorkBegin = std::move(handler); }
     void SetOnDownloadWork(TWorkEvent handler) { FOnDownloadWork = std::move(handler); }
     void SetOnDownloadWorkEnd(TWorkEndEvent handler) { FOnDownloadWorkEnd = std::move(handler); }
@@ -139,7 +159,7 @@ private:
 
     void ApplyImapEndpoint();
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
-    void FetchStoredFile(const TFileInfo& file, const QString& destination);
+    void FetchStoredFile(const TFileInfo& file, const QString& destination, int index, int count);
     void RemoveMessages(const QByteArray& uids, const QString& what);
     // RFC 6851 UID MOVE where offered, else UID COPY and the originals removed; answered runs
     // once the server answered the move or copy, whatever it said.
@@ -148,6 +168,8 @@ private:
     void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
     quint32 WaitForDelivery(const TPendingMove& pending);
     TFileInfos ListMailbox(const QString& mailbox);
+    void Report(const TTransferProgress& progress);
+    void ThrowIfCancelled(const QString& what) const;
     QString MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox, qint64 total,
                           QList<TUploadOutcome>& outcomes);
 
@@ -155,18 +177,11 @@ private:
     std::unique_ptr<TSmtpClient> FSmtp; // only while an upload sends
     std::shared_ptr<TConnectionFactory> FFactory;
     TStorageOptions FOptions;
-    bool FImapTls = true;
-    QString FImapHost;
-    quint16 FImapPort = 993;
-    QString FImapUser;
-    QString FImapPassword;
-    bool FSmtpTls = true;
-    QString FSmtpHost;
-    quint16 FSmtpPort = 587;
-    QString FSmtpUser;
-    QString FSmtpPassword;
-    bool FSmtpAuth = false;
+    TAccountSettings FAccount;
     TTraceHook FTrace;
+    TTransferProgressHook FProgressHook;
+    std::atomic<bool> FCancel{false};
+    static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the cancel request");
 
     qint64 FUploadTotal = 0;
     QString FStatusText;

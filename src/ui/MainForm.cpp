@@ -447,6 +447,9 @@ void TForm6::closeEvent(QCloseEvent* event) {
 
 void TForm6::BusyChanged(bool busy) {
     if (busy) {
+        // A Cancel applies to the operation it was pressed during, never to the next one.
+        if (FStorage)
+            FStorage->ClearCancel();
         QWidget* focus = QApplication::focusWidget();
         FFocusBeforeBusy = focus && focus->window() == this ? focus : nullptr;
     }

@@ -1,6 +1,7 @@
 #include "ui/TProgressDisplay.h"
 
 #include "storage/UGMailStorage.h"
+#include "ui/TransferDetail.h"
 #include "ui/UfrmProgress.h"
 
 #include <QCoreApplication>
@@ -13,14 +14,54 @@ TProgressDisplay::~TProgressDisplay() {
 }
 
 void TProgressDisplay::Bind(TGmailStorageImpl& engine) {
-    engine.SetOnDownloadWorkBegin([this](void*, TWorkMode, qint64 count) { ProgressDownloadBegin(count); });
-    engine.SetOnDownloadWork([this](void*, const QString&, qint64 count) { ProgressDownload(count); });
-    engine.SetOnDownloadWorkEnd([this](void*, TWorkMode) { ProgressDownloadEnd(); });
-    engine.SetOnUploadBegin([this](void*, qint64 total) { ProgressUploadBegin(total); });
-    engine.SetOnUploadWork(
-        [this](void*, const QString& status, qint64 count) { ProgressUpload(status, count); });
-    engine.SetOnUploadEnd([this](void*) { ProgressUploadEnd(); });
+    FEngine = &engine;
+    engine.SetProgressHook([this](const TTransferProgress& report) { Show(report); });
     FBound = true;
+}
+
+void TProgressDisplay::Show(const TTransferProgress& report) {
+    const QString place = report.FileCount > 1
+                              ? QStringLiteral(" (%1 of %2)").arg(report.FileIndex + 1).arg(report.FileCount)
+                              : QString();
+    switch (report.Phase) {
+    case TTransferPhase::Receiving:
+        if (report.Step == TTransferStep::Begin) {
+            ProgressDownloadBegin(report.BytesTotal);
+            FProgressDialog->SetStatus(QStringLiteral("Downloading %1%2").arg(report.Name, place));
+            FFileClock.start();
+        } else if (report.Step == TTransferStep::Advance) {
+            ProgressDownload(report.BytesDone);
+        } else {
+            ProgressDownloadEnd();
+            return;
+        }
+        break;
+    case TTransferPhase::Sending:
+        if (report.Step == TTransferStep::Finished) {
+            ProgressUploadEnd();
+            return;
+        }
+        if (report.Step == TTransferStep::Begin) {
+            ProgressUploadBegin(report.BytesTotal);
+            FFileClock.start();
+        }
+        ProgressUpload(QStringLiteral("Uploading %1%2").arg(report.Name, place), report.BytesDone);
+        break;
+    case TTransferPhase::Filing:
+        if (report.Step == TTransferStep::Finished) {
+            ProgressUploadEnd();
+            return;
+        }
+        if (FProgressDialog)
+            FProgressDialog->SetDetail(QString());
+        ProgressUpload(QStringLiteral("Moving files to destination folder..."),
+                       FProgressDialog ? FProgressDialog->Maximum() : 0);
+        return;
+    }
+    if (FProgressDialog)
+        FProgressDialog->SetDetail(TransferDetail(report.BytesDone, report.BytesTotal,
+                                                  FFileClock.isValid() ? FFileClock.elapsed() : 0,
+                                                  report.FileIndex, report.FileCount));
 }
 
 TfrmProgress* TProgressDisplay::NewDialog(const QString& status) {
@@ -28,6 +69,10 @@ TfrmProgress* TProgressDisplay::NewDialog(const QString& status) {
     Release();
     FProgressDialog = new TfrmProgress(FOwner);
     FProgressDialog->SetStatus(status);
+    QObject::connect(FProgressDialog, &TfrmProgress::CancelRequested, FProgressDialog, [this] {
+        if (FEngine)
+            FEngine->RequestCancel();
+    });
     return FProgressDialog;
 }
 

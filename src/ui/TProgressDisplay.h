@@ -1,14 +1,18 @@
 #pragma once
 
+#include "storage/TTransferProgress.h"
+#include "ui/UfrmProgress.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QString>
 
 class QWidget;
-#include "ui/UfrmProgress.h"
 class TGmailStorageImpl;
 
-// Shows the engine's transfer progress in the progress dialog. The handlers run inside the
-// engine's blocking transfer and let pending events through, so the window stays painted.
+// Shows the engine's transfer progress in the progress dialog and passes its Cancel on to the
+// engine. The handlers run inside the engine's blocking transfer and let pending events through,
+// so the window stays painted and Cancel can be pressed.
 class TProgressDisplay {
 public:
     explicit TProgressDisplay(QWidget* owner);
@@ -16,8 +20,9 @@ public:
     TProgressDisplay(const TProgressDisplay&) = delete;
     TProgressDisplay& operator=(const TProgressDisplay&) = delete;
 
-    // Binds the engine's six callbacks to the handlers.
+    // Feeds the engine's progress reports to the handlers; Cancel asks the engine to cancel.
     void Bind(TGmailStorageImpl& engine);
+    void Show(const TTransferProgress& report);
     bool Bound() const { return FBound; }
 
     void ProgressDownloadBegin(qint64 expected);
@@ -36,6 +41,8 @@ private:
     void Release();
 
     QWidget* FOwner;
+    TGmailStorageImpl* FEngine = nullptr;
+    QElapsedTimer FFileClock; // since the current file began
     QPointer<TfrmProgress> FProgressDialog;
     bool FBound = false;
 };

@@ -1,9 +1,12 @@
 #include "ui/UfrmProgress.h"
 
 #include "ui/FormStyle.h"
+#include "ui/MessageBoxes.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <algorithm>
 #include <limits>
@@ -12,7 +15,7 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmProgress"));
     setWindowTitle(QStringLiteral("Progress"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    SetFixedForm(this, 308, 70);
+    SetFixedForm(this, 308, 104);
     lblProgress = new QLabel(this);
     lblProgress->setObjectName(QStringLiteral("lblProgress"));
     QFont bold = font();
@@ -23,10 +26,48 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setGeometry(8, 27, 289, 16);
     ProgressBar1->setTextVisible(false);
+    lblDetail = new QLabel(this);
+    lblDetail->setObjectName(QStringLiteral("lblDetail"));
+    lblDetail->setGeometry(8, 48, 289, 16);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(222, 72, 75, 25);
+    btnCancel->setAutoDefault(false);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmProgress::Cancel);
     UpdateBar();
 }
 
+void TfrmProgress::SetDetail(const QString& text) {
+    lblDetail->setText(text);
+}
+
+void TfrmProgress::reject() {
+    AskToCancel();
+}
+
+void TfrmProgress::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    AskToCancel();
+}
+
+void TfrmProgress::AskToCancel() {
+    if (!FCancelAsked && AskYesNo(this, QStringLiteral("Confirm"), QStringLiteral("Cancel the transfer?")))
+        Cancel();
+}
+
+void TfrmProgress::Cancel() {
+    if (FCancelAsked)
+        return;
+    FCancelAsked = true;
+    btnCancel->setEnabled(false);
+    SetStatus(QStringLiteral("Cancelling..."));
+    emit CancelRequested();
+}
+
 void TfrmProgress::SetStatus(const QString& text) {
+    // What the transfer says next does not hide that it is stopping.
+    if (FCancelAsked && lblProgress->text() == QStringLiteral("Cancelling..."))
+        return;
     lblProgress->setText(text);
     lblProgress->adjustSize();
 }

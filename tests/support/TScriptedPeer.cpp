@@ -81,6 +81,7 @@ struct TScriptedPeer::Step {
         ClientMatch,
         ClientBytes,
         ClientData,
+        ClientDataDropped,
         Close,
         Reset,
         ExpectClose,
@@ -264,6 +265,8 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             steps.append({Op::ClientBytes, unescape(rest), line});
         else if (line == QLatin1String("data"))
             steps.append({Op::ClientData, {}, line});
+        else if (line == QLatin1String("data-dropped"))
+            steps.append({Op::ClientDataDropped, {}, line});
         else if (line == QLatin1String("close"))
             steps.append({Op::Close, {}, line});
         else if (line == QLatin1String("reset"))
@@ -369,6 +372,18 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             }
             std::lock_guard lock(m_mutex);
             m_messages << message;
+            break;
+        }
+        case Op::ClientDataDropped: {
+            const std::optional<QByteArray> rest = session->untilClosed();
+            if (!rest)
+                fail(where + QStringLiteral("the client kept the connection open"));
+            else if (rest->isEmpty())
+                fail(where + QStringLiteral("the client sent no message data before closing"));
+            else if (rest->startsWith(".\r\n") || rest->contains("\r\n.\r\n"))
+                fail(where + QStringLiteral("the client ended the message with \".\""));
+            ok = rest.has_value();
+            session.reset();
             break;
         }
         case Op::Close:

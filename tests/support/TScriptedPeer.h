@@ -26,6 +26,8 @@
 //   C= bytes       the client must send exactly these bytes (escapes as for S=)
 //   data           the client's lines up to one holding a single "." (an SMTP message), kept
 //                  for messages()
+//   data-dropped   the client sends message data, then closes the connection without a line
+//                  holding "." (an aborted SMTP message)
 //   close          the peer closes the connection
 //   reset          the peer aborts the connection with a TCP reset
 //   expect-close   the client must close the connection without sending anything more

@@ -4,6 +4,7 @@
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
+#include "base/EStowboxError.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MainForm.h"
 #include "ui/TEngineBusy.h"
@@ -47,6 +48,7 @@ private:
     std::optional<TMailStack> FStack;
     QTemporaryDir FDir;
     const QString FFolder = QStringLiteral("_SB/gui-progress");
+    const QString FCancelFolder = QStringLiteral("_SB/gui-progress-cancel");
 
     QString WriteFile(const QString& name, qsizetype size) { return WriteTestFile(FDir.path(), name, size); }
 
@@ -97,6 +99,7 @@ private slots:
     void batchUploadThenDownload();
     void failedUploadClosesTheDialog();
     void commandsAreOffWhileATransferRuns();
+    void cancelInTheWindowStopsTheUpload();
 };
 
 void TestProgress::initTestCase() {
@@ -106,8 +109,10 @@ void TestProgress::initTestCase() {
     TStorageEngine engine;
     Configure(engine);
     engine.EnsureRootFolder();
-    if (engine.ListFolders().contains(FFolder))
-        engine.DeleteFolder(FFolder);
+    const QStringList folders = engine.ListFolders();
+    for (const QString& folder : {FFolder, FCancelFolder})
+        if (folders.contains(folder))
+            engine.DeleteFolder(folder);
 }
 
 void TestProgress::cleanupTestCase() {
@@ -115,8 +120,10 @@ void TestProgress::cleanupTestCase() {
         return;
     TStorageEngine engine;
     Configure(engine);
-    if (engine.ListFolders().contains(FFolder))
-        engine.DeleteFolder(FFolder);
+    const QStringList folders = engine.ListFolders();
+    for (const QString& folder : {FFolder, FCancelFolder})
+        if (folders.contains(folder))
+            engine.DeleteFolder(folder);
 }
 
 void TestProgress::batchUploadThenDownload() {
@@ -274,6 +281,61 @@ void TestProgress::commandsAreOffWhileATransferRuns() {
     QVERIFY(!form.Busy().IsBusy());
     QVERIFY(c.actUpload->isEnabled() && c.actOptions->isEnabled() && form.trvFolders->isEnabled());
     QVERIFY(form.isVisible());
+}
+
+// Cancel pressed in the progress window during a real upload: nothing arrives in the folder or in
+// Inbox, the error says so, and the next upload is not cancelled by it.
+void TestProgress::cancelInTheWindowStopsTheUpload() {
+    const QString settings = FDir.filePath(QStringLiteral("cancel.conf"));
+    WriteStackSettings(settings, *FStack);
+    TForm6 form(
+        {settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"), UnreachableVersionService});
+    TModalDriver login;
+    login.Then([&](QWidget* modal) {
+        modal->findChild<QLineEdit*>(QStringLiteral("edtUsername"))->setText(FStack->User2);
+        modal->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(FStack->Password2);
+        TModalDriver::Click(modal, QStringLiteral("OK"));
+    });
+    form.FormCreate();
+    form.show();
+    const QString folder = FCancelFolder;
+    if (!form.Storage()->ListFolders().contains(folder))
+        form.Storage()->CreateFolder(folder);
+    form.trvFolders->setCurrentItem(form.FolderTree().AddFolderPath(form.FolderTree().RootNode(), folder));
+    QCOMPARE(login.Unexpected(), QStringList());
+
+    QString detail;
+    QTimer presser;
+    presser.setInterval(0);
+    connect(&presser, &QTimer::timeout, this, [&] {
+        TfrmProgress* dialog = form.Progress().ProgressDialog();
+        if (!dialog || dialog->Position() == 0 || !dialog->btnCancel->isEnabled())
+            return;
+        detail = dialog->lblDetail->text();
+        dialog->btnCancel->click();
+    });
+    presser.start();
+    try {
+        form.UploadToSelectedFolder({WriteFile(QStringLiteral("cancelled.bin"), 4 << 20)});
+        QFAIL("the cancelled upload reported success");
+    } catch (const EStowboxError& e) {
+        QCOMPARE(e.Kind(), TErrorKind::ekCancelled);
+        QCOMPARE(e.Message(),
+                 QStringLiteral("The upload of \"cancelled.bin\" was cancelled before it was delivered."));
+    }
+    presser.stop();
+    QVERIFY2(detail.contains(QStringLiteral(" of 4.0 MiB")), qPrintable(detail));
+    QVERIFY(!form.Progress().ProgressDialog());
+    QVERIFY(!form.Busy().IsBusy());
+
+    // The next upload runs to its end; the cancelled file is neither in the folder nor in Inbox.
+    form.UploadToSelectedFolder({WriteFile(QStringLiteral("after.txt"), 10)});
+    QStringList names;
+    for (const auto& file : form.Storage()->ListFiles(folder))
+        names << file->FileName;
+    QCOMPARE(names, QStringList{QStringLiteral("after.txt")});
+    for (const auto& file : form.Storage()->ListInbox())
+        QVERIFY(file->FileName != QStringLiteral("cancelled.bin"));
 }
 
 QTEST_MAIN(TestProgress)

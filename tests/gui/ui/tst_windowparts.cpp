@@ -4,6 +4,7 @@
 #include "TStackConfig.h"
 #include "TestFiles.h"
 #include "settings/UConfig.h"
+#include "storage/UGMailStorage.h"
 #include "ui/FileVersion.h"
 #include "ui/MainForm.h"
 #include "ui/TFileList.h"
@@ -11,6 +12,7 @@
 #include "ui/TImageLists.h"
 #include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
+#include "ui/TransferDetail.h"
 #include "ui/UfrmConfig.h"
 #include "ui/UfrmFWKAboutBox.h"
 #include "ui/UfrmLogin.h"
@@ -74,6 +76,10 @@ private slots:
     void progressBarRange_data();
     void progressBarRange();
     void progressDialogLifecycle();
+    void progressDialogCancels_data();
+    void progressDialogCancels();
+    void transferDetail_data();
+    void transferDetail();
 };
 
 void TestWindowParts::readOwnFileVersion_data() {
@@ -452,7 +458,7 @@ void TestWindowParts::progressDialogLifecycle() {
     QCOMPARE(download->parentWidget(), &owner);
     QVERIFY(!download->isModal());
     QCOMPARE(download->windowTitle(), QStringLiteral("Progress"));
-    QCOMPARE(download->size(), QSize(308, 70));
+    QCOMPARE(download->size(), QSize(308, 104));
     QCOMPARE(download->lblProgress->text(), QStringLiteral("Downloading..."));
     QCOMPARE(download->ProgressBar1->value(), 0);
     display.ProgressDownload(0);
@@ -462,8 +468,13 @@ void TestWindowParts::progressDialogLifecycle() {
 
     display.ProgressUploadBegin(1000);
     QCOMPARE(display.ProgressDialog()->lblProgress->text(), QStringLiteral("Uploading..."));
-    // Closing it with its frame only hides it; the transfer goes on and may show it again.
+    // Closing it with its frame asks; No lets the transfer go on in the same dialog.
+    TModalDriver driver;
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&No")); });
     display.ProgressDialog()->close();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QVERIFY(display.ProgressDialog()->isVisible());
+    QVERIFY(!display.ProgressDialog()->CancelAsked());
     display.ProgressUpload(QStringLiteral("Uploading a.txt (1 of 1)"), 500);
     QVERIFY(display.ProgressDialog());
     display.ProgressUploadEnd();
@@ -473,6 +484,96 @@ void TestWindowParts::progressDialogLifecycle() {
     display.ProgressDownload(10);
     display.ProgressUpload(QStringLiteral("x"), 10);
     QVERIFY(!display.ProgressDialog());
+}
+
+// Cancel at once, Esc and the close button after "Cancel the transfer?"; each reaches the engine.
+void TestWindowParts::progressDialogCancels_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("answer"); // empty: no question expected
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("Cancel button") << "button" << QString() << true;
+    QTest::newRow("Esc, Yes") << "esc"
+                              << "&Yes" << true;
+    QTest::newRow("Esc, No") << "esc"
+                             << "&No" << false;
+    QTest::newRow("close, Yes") << "close"
+                                << "&Yes" << true;
+    QTest::newRow("close, No") << "close"
+                               << "&No" << false;
+}
+
+void TestWindowParts::progressDialogCancels() {
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(bool, cancelled);
+
+    QWidget owner;
+    TProgressDisplay display(&owner);
+    TStorageEngine engine;
+    display.Bind(engine);
+    TTransferProgress report;
+    report.Name = QStringLiteral("big.iso");
+    report.FileCount = 2;
+    report.BytesTotal = qint64(5) << 30;
+    display.Show(report);
+    TfrmProgress* dialog = display.ProgressDialog();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->lblProgress->text(), QStringLiteral("Uploading big.iso (1 of 2)"));
+    QCOMPARE(dialog->lblDetail->text(), QStringLiteral("0 bytes of 5.0 GiB, file 1 of 2"));
+
+    TModalDriver driver;
+    QStringList questions;
+    if (!answer.isEmpty())
+        driver.Then([&](QWidget* box) {
+            questions << TModalDriver::Describe(box);
+            TModalDriver::Click(box, answer);
+        });
+    if (how == QLatin1String("button"))
+        dialog->btnCancel->click();
+    else if (how == QLatin1String("esc"))
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    else
+        dialog->close();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    if (!answer.isEmpty())
+        QCOMPARE(questions, QStringList{QStringLiteral("Confirm | Cancel the transfer?")});
+    QCOMPARE(engine.CancelRequested(), cancelled);
+    QCOMPARE(dialog->btnCancel->isEnabled(), !cancelled);
+    // The dialog stays until the transfer ends, saying that it stops.
+    QVERIFY(dialog->isVisible());
+    if (cancelled)
+        QCOMPARE(dialog->lblProgress->text(), QStringLiteral("Cancelling..."));
+    report.Step = TTransferStep::Finished;
+    display.Show(report);
+    QVERIFY(!display.ProgressDialog());
+}
+
+void TestWindowParts::transferDetail_data() {
+    QTest::addColumn<qint64>("done");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+    const qint64 MiB = 1 << 20;
+    QTest::newRow("start, alone") << 0ll << 500 * MiB << 0ll << 0 << 1 << "0 bytes of 500.0 MiB";
+    QTest::newRow("too early for a rate")
+        << 5 * MiB << 500 * MiB << 100ll << 0 << 1 << "5.0 MiB of 500.0 MiB";
+    QTest::newRow("rate and time left") << 100 * MiB << 500 * MiB << 10000ll << 1 << 3
+                                        << "100.0 MiB of 500.0 MiB, 10.0 MiB/s, 0:40 left, file 2 of 3";
+    QTest::newRow("past 2 GiB, hours") << (qint64(3) << 30) << (qint64(6) << 30) << 3600000ll << 0 << 1
+                                       << "3.0 GiB of 6.0 GiB, 873.8 KiB/s, 1:00:00 left";
+    QTest::newRow("size not known") << 2 * MiB << -1ll << 1000ll << 0 << 1 << "2.0 MiB, 2.0 MiB/s";
+}
+
+void TestWindowParts::transferDetail() {
+    QFETCH(qint64, done);
+    QFETCH(qint64, total);
+    QFETCH(qint64, elapsedMs);
+    QFETCH(int, index);
+    QFETCH(int, count);
+    QFETCH(QString, text);
+    QCOMPARE(TransferDetail(done, total, elapsedMs, index, count), text);
 }
 
 QTEST_MAIN(TestWindowParts)

@@ -1,18 +1,21 @@
 // stowbox-cli against the local mail stack, as a user runs it: bob's account, a private settings
 // file, exit codes and messages. Everything made here carries a name of this run and goes at the end.
 #include "TMailStack.h"
+#include "TScriptedPeer.h"
 #include "TestFiles.h"
 #include "settings/UConfig.h"
 #include "storage/imap/TImapClient.h"
 #include "storage/mime/TStoredMessageComposer.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 class TestCliMailStack : public QObject {
@@ -134,6 +137,41 @@ private:
     }
 
     static QStringList Lines(const QString& text) { return text.split(u'\n', Qt::SkipEmptyParts); }
+
+    // Runs the CLI until its stderr has shown marker count times, then sends Ctrl-C (SIGINT), with
+    // repeat once every tenth of a second until it ends; bounded.
+    TRun Interrupted(const QString& config, const QStringList& args, const QByteArray& marker, int count,
+                     bool repeat) const {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("STOWBOX_PASSWORD"), Password());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(FDir.path());
+        process.start(QStringLiteral(STOWBOX_CLI),
+                      QStringList{QStringLiteral("--config"), config, QStringLiteral("--user"), User(),
+                                  QStringLiteral("--verbose")} +
+                          args);
+        process.closeWriteChannel();
+        QByteArray err;
+        QDeadlineTimer deadline(60000);
+        while (err.count(marker) < count && !deadline.hasExpired() &&
+               process.state() != QProcess::NotRunning) {
+            process.waitForReadyRead(100);
+            err += process.readAllStandardError();
+        }
+        ::kill(pid_t(process.processId()), SIGINT);
+        while (repeat && !process.waitForFinished(100) && !deadline.hasExpired())
+            ::kill(pid_t(process.processId()), SIGINT);
+        if (process.state() != QProcess::NotRunning &&
+            !process.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
+            process.kill();
+            process.waitForFinished();
+            return {-1, QString(), QStringLiteral("timed out")};
+        }
+        err += process.readAllStandardError();
+        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                QString::fromUtf8(err)};
+    }
 
 private slots:
     void initTestCase() {
@@ -509,6 +547,52 @@ private slots:
                    QStringLiteral("-o"), copy});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
         QCOMPARE(ReadAll(copy), TestBytes(1000, 3));
+    }
+
+    // Ctrl-C while the second file's message is on its way: the first is filed, the second never
+    // delivered, and the command says so and exits 130.
+    void ctrlCDuringDataFilesWhatWasDelivered() {
+        const QString folder = FPrefix + QStringLiteral(" ctrl-c");
+        Write(Local(QStringLiteral("before.txt")), "filed anyway");
+        WriteTestFile(FDir.filePath(QStringLiteral("files")), QStringLiteral("huge.bin"), 64 << 20);
+        const TRun run = Interrupted(Settings(QStringLiteral("bob")),
+                                     {QStringLiteral("put"), Local(QStringLiteral("before.txt")),
+                                      Local(QStringLiteral("huge.bin")), QStringLiteral("--to"), folder},
+                                     "SMTP C: DATA", 2, false);
+        QCOMPARE(run.Status, 130);
+        QVERIFY2(run.Err.contains(QStringLiteral("before.txt: stored in \"%1\"").arg(folder)),
+                 qPrintable(run.Err));
+        QVERIFY2(run.Err.contains(QStringLiteral("huge.bin: not sent")), qPrintable(run.Err));
+        QCOMPARE(run.Err.count(QStringLiteral("SMTP C: .\n")), qsizetype(1)); // the first message's only
+        const TRun listed = Bob({QStringLiteral("ls"), folder});
+        QCOMPARE(Lines(listed.Out), QStringList{QStringLiteral("12\tbefore.txt")});
+    }
+
+    // A second Ctrl-C while the server is silent ends at once, saying what may wait in Inbox.
+    void secondCtrlCExitsAtOnce() {
+        TScriptedPeer smtp(QStringLiteral("S: 220 peer ESMTP\nC~ EHLO \\S+\nS: 250 peer\nC: RSET\nS: 250 ok\n"
+                                          "C~ MAIL FROM:<.*>\nS: 250 ok\nC~ RCPT TO:<.*>\nS: 250 ok\n"
+                                          "C: DATA\nS: 354 go ahead\ndata\nsilent\n"));
+        const QString config = Settings(QStringLiteral("silent smtp"));
+        {
+            TConfig settings(config);
+            settings.SetSMTPServer(QStringLiteral("127.0.0.1"));
+            settings.SetSMTPPort(smtp.port());
+            settings.SetSMTPTLS(false);
+            settings.SetSMTPRequiresLogin(false);
+        }
+        Write(Local(QStringLiteral("waits.txt")), "on its way");
+        const TRun run = Interrupted(config,
+                                     {QStringLiteral("put"), Local(QStringLiteral("waits.txt")),
+                                      QStringLiteral("--to"), FPrefix + QStringLiteral(" silent")},
+                                     "SMTP C: .", 1, true);
+        QCOMPARE(run.Status, 130);
+        QVERIFY2(
+            run.Err.endsWith(QStringLiteral(
+                "stowbox-cli: interrupted. Nothing delivered waits in Inbox. \"waits.txt\" was on its way; "
+                "if it arrived, it waits there too. stowbox-cli inbox lists them, stowbox-cli recover files "
+                "them.\n")),
+            qPrintable(run.Err));
     }
 
     void quietPut() {

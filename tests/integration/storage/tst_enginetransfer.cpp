@@ -357,6 +357,87 @@ private slots:
         QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("escape.txt"))));
     }
 
+    // Cancelled while the second file's message is on its way: the first is filed, the second is
+    // never delivered (a later upload arrives, it does not), and the error says which was which.
+    void cancelDuringDataFilesWhatWasDelivered() {
+        TStorageEngine engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/cancel");
+        const QString first = WriteFile(QStringLiteral("first.txt"), "delivered before");
+        const QString second = WriteFile(QStringLiteral("second.bin"), TestBytes(512 * 1024, 7));
+        QList<TTransferProgress> reports;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            reports << report;
+            if (report.Phase == TTransferPhase::Sending && report.Step == TTransferStep::Advance &&
+                report.FileIndex == 1)
+                engine.RequestCancel();
+        });
+        try {
+            engine.UploadFiles({first, second}, folder);
+            QFAIL("the cancelled upload reported success");
+        } catch (const EStorageError& e) {
+            QCOMPARE(e.Kind(), TErrorKind::ekCancelled);
+            const QString text = e.Message();
+            QVERIFY2(text.contains(QStringLiteral("first.txt: stored in \"transfer/cancel\"")),
+                     qPrintable(text));
+            QVERIFY2(text.contains(QStringLiteral("second.bin: not sent")), qPrintable(text));
+        }
+        QVERIFY(!engine.Imap().isConnected());
+        // The reports name each file with its place in the batch and count its own bytes.
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.first().Name, QStringLiteral("first.txt"));
+        QCOMPARE(reports.first().BytesTotal, qint64(16));
+        QCOMPARE(reports.first().FileCount, 2);
+        for (const TTransferProgress& report : reports)
+            QVERIFY(report.BytesDone <= report.BytesTotal || report.Phase == TTransferPhase::Filing);
+        QCOMPARE(reports.last().Step, TTransferStep::Finished);
+
+        // A cancel stays requested until cleared; the next upload goes through and shows that
+        // the cancelled message never arrived.
+        QVERIFY_THROWS_EXCEPTION(EStorageError, engine.UploadFiles({first}, folder));
+        engine.ClearCancel();
+        engine.SetProgressHook(nullptr);
+        engine.UploadFiles({WriteFile(QStringLiteral("after.txt"), "after")}, folder);
+        QStringList names;
+        for (const auto& file : engine.ListFiles(folder))
+            names << file->FileName;
+        QCOMPARE(names, (QStringList{"first.txt", "after.txt"}));
+        QVERIFY(!Find(engine.ListInbox(), QStringLiteral("second.bin")));
+    }
+
+    // Cancelled mid-download: the old file keeps its content and no temporary is left.
+    void cancelledDownloadKeepsTheOldFile() {
+        TStorageEngine engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/cancel down");
+        const QByteArray data = TestBytes(600 * 1024, 11);
+        engine.UploadFiles({WriteFile(QStringLiteral("big.bin"), data)}, folder);
+        const auto file = engine.ListFiles(folder).first();
+        const QString into = FDir.filePath(QStringLiteral("cancel down"));
+        QDir().mkpath(into);
+        const QString target = into + QStringLiteral("/big.bin");
+        WriteAll(target, "old content");
+        int advances = 0;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            if (report.Step == TTransferStep::Advance && ++advances == 1)
+                engine.RequestCancel();
+        });
+        try {
+            engine.DownloadFile(*file, target);
+            QFAIL("the cancelled download reported success");
+        } catch (const EStorageError& e) {
+            QCOMPARE(e.Kind(), TErrorKind::ekCancelled);
+            QVERIFY2(e.Message().contains(QStringLiteral("was left as it was")), qPrintable(e.Message()));
+        }
+        QCOMPARE(advances, 1);
+        QVERIFY(!engine.Imap().isConnected());
+        QCOMPARE(ReadAll(target), QByteArray("old content"));
+        QCOMPARE(QDir(into).entryList(QDir::Files | QDir::Hidden), QStringList{"big.bin"});
+        engine.ClearCancel();
+        engine.DownloadFile(*file, target);
+        QCOMPARE(ReadAll(target), data);
+    }
+
     void cleanupTestCase() {
         if (!FStack)
             return;

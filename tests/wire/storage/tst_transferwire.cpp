@@ -165,6 +165,43 @@ private slots:
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
     }
 
+    // A cancel during DATA drops the connection before the final ".", so nothing is delivered,
+    // and nothing is looked for in Inbox.
+    void cancelDuringDataDropsTheMessage() {
+        TScriptedPeer imap(RootSelected + Logout(6));
+        TScriptedPeer smtp(SmtpHello +
+                           QStringLiteral("C: RSET\nS: 250 ok\nC: MAIL FROM:<alice>\nS: 250 ok\n"
+                                          "C: RCPT TO:<alice>\nS: 250 ok\nC: DATA\nS: 354 go ahead\n"
+                                          "data-dropped\n"));
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        QList<TTransferProgress> reports;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            reports << report;
+            if (report.Step == TTransferStep::Advance)
+                engine.RequestCancel();
+        });
+        try {
+            engine.UploadFiles({WriteFile(QStringLiteral("big.bin"), QByteArray(300 * 1024, 'x'))},
+                               QStringLiteral("_SB"));
+            QFAIL("the cancelled upload reported success");
+        } catch (const EStorageError& e) {
+            QCOMPARE(e.Kind(), TErrorKind::ekCancelled);
+            QCOMPARE(e.Message(),
+                     QStringLiteral("The upload of \"big.bin\" was cancelled before it was delivered."));
+        }
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        QVERIFY(smtp.messages().isEmpty());
+        QCOMPARE(reports.size(), 3); // begin, the one chunk that went out, the upload's end
+        QCOMPARE(reports[0].Step, TTransferStep::Begin);
+        QCOMPARE(reports[0].BytesTotal, qint64(300 * 1024));
+        QCOMPARE(reports[1].Step, TTransferStep::Advance);
+        QVERIFY(reports[1].BytesDone > 0 && reports[1].BytesDone < reports[1].BytesTotal);
+        QCOMPARE(reports[2].Step, TTransferStep::Finished);
+        QCOMPARE(FEvents.last(), QStringLiteral("end"));
+    }
+
     void emptyListStillReportsTheMovingPhase() {
         TScriptedPeer imap(RootSelected + Logout(6));
         TScriptedPeer smtp(SmtpHello + SmtpQuit);
