@@ -14,6 +14,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/RunCommand.h"
 #include "ui/TEngineBusy.h"
+#include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderCaptionDelegate.h"
 #include "ui/TFolderTree.h"
@@ -84,6 +85,7 @@ TForm6::TForm6(TForm6Setup setup)
     setFont(FormFont());
     SetHelpContext(this, MainHelpContext);
     FBusy = new TEngineBusy(this);
+    FWorker = new TEngineWorker(this);
     FCommands = new TMainCommands(this);
     BuildLayout();
     FFolderTree = std::make_unique<TFolderTree>(trvFolders);
@@ -232,6 +234,10 @@ void TForm6::FormCreate() {
     RestoreWindowState();
     RunLogin();
     FProgress->Bind(*FStorage);
+    // Transfers run on the worker; their progress comes back queued.
+    FWorker->Attach(*FStorage);
+    connect(FWorker, &TEngineWorker::Progress, this,
+            [this](const TTransferProgress& report) { FProgress->Show(report); });
     setAcceptDrops(true);
     RefreshFolderTree();
     SelectLastFolder();

@@ -19,6 +19,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TConfig;
 class TEngineBusy;
+class TEngineWorker;
 class TFileList;
 class TFolderTree;
 class TGmailStorageImpl;
@@ -163,6 +164,7 @@ private:
     std::unique_ptr<TGmailStorageImpl> FStorage;
     std::unique_ptr<THelpHook> FHelpHook;
     TEngineBusy* FBusy;
+    TEngineWorker* FWorker;
     TMainCommands* FCommands;
     std::unique_ptr<TFolderTree> FFolderTree;
     std::unique_ptr<TFileList> FFileList;

@@ -5,6 +5,7 @@
 #include "storage/UGMailStorage.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TEngineBusy.h"
+#include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 #include "ui/TReplaceQuestion.h"
@@ -81,10 +82,12 @@ void TForm6::UploadToSelectedFolder(const QStringList& paths) {
         return;
     {
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->UploadFiles(send, folder, names);
-        // Only once the new file is in the folder does the old one go.
-        if (!replaced.isEmpty())
-            FStorage->DeleteFiles(folder, replaced);
+        FWorker->Run([&] {
+            FStorage->UploadFiles(send, folder, names);
+            // Only once the new file is in the folder does the old one go.
+            if (!replaced.isEmpty())
+                FStorage->DeleteFiles(folder, replaced);
+        });
     }
     ShowFolderFiles(node);
 }
@@ -134,7 +137,7 @@ void TForm6::actOpenFileExecute() {
     {
         TWaitCursor hourglass;
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->DownloadFile(file, target);
+        FWorker->Run([&] { FStorage->DownloadFile(file, target); });
     }
     const QUrl url = QUrl::fromLocalFile(target);
     const bool opened = FOpenWithDesktop ? FOpenWithDesktop(url) : QDesktopServices::openUrl(url);
@@ -159,7 +162,7 @@ void TForm6::DownloadOneFile(const TFileInfo& file) {
     Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), QFileInfo(path).absolutePath());
     TWaitCursor hourglass;
     TEngineBusy::TScope busy(*FBusy);
-    FStorage->DownloadFile(file, path);
+    FWorker->Run([&] { FStorage->DownloadFile(file, path); });
 }
 
 void TForm6::actDownloadFileExecute() {
@@ -203,7 +206,7 @@ void TForm6::actDownloadFileExecute() {
             destinations << path;
         }
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->DownloadFiles(files, destinations);
+        FWorker->Run([&] { FStorage->DownloadFiles(files, destinations); });
     }
 }
 

@@ -4,7 +4,6 @@
 #include "ui/TransferDetail.h"
 #include "ui/UfrmProgress.h"
 
-#include <QCoreApplication>
 #include <QProgressBar>
 
 TProgressDisplay::TProgressDisplay(QWidget* owner) : FOwner(owner) {}
@@ -89,16 +88,12 @@ void TProgressDisplay::Release() {
 void TProgressDisplay::ProgressDownloadBegin(qint64 expected) {
     NewDialog(QStringLiteral("Downloading..."))->SetMaximum(expected);
     ShowInFront();
-    FProgressDialog->repaint();
-    QCoreApplication::processEvents();
 }
 
 void TProgressDisplay::ProgressDownload(qint64 count) {
     if (!FProgressDialog)
         return;
     FProgressDialog->SetPosition(count);
-    FProgressDialog->ProgressBar1->repaint();
-    QCoreApplication::processEvents();
 }
 
 void TProgressDisplay::ProgressDownloadEnd() {
@@ -111,8 +106,6 @@ void TProgressDisplay::ProgressUploadBegin(qint64 total) {
     FProgressDialog->SetPosition(0);
     FProgressDialog->SetMaximum(total);
     ShowInFront();
-    FProgressDialog->ProgressBar1->repaint();
-    QCoreApplication::processEvents();
 }
 
 void TProgressDisplay::ProgressUpload(const QString& status, qint64 count) {
@@ -120,8 +113,6 @@ void TProgressDisplay::ProgressUpload(const QString& status, qint64 count) {
         return;
     FProgressDialog->SetStatus(status);
     FProgressDialog->SetPosition(count);
-    FProgressDialog->ProgressBar1->repaint();
-    QCoreApplication::processEvents();
 }
 
 void TProgressDisplay::ProgressUploadEnd() {

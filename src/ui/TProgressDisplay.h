@@ -11,8 +11,8 @@ class QWidget;
 class TGmailStorageImpl;
 
 // Shows the engine's transfer progress in the progress dialog and passes its Cancel on to the
-// engine. The handlers run inside the engine's blocking transfer and let pending events through,
-// so the window stays painted and Cancel can be pressed.
+// engine. In the window the reports arrive queued from the engine's worker thread; Bind alone
+// serves a caller that runs the engine on the dialog's own thread.
 class TProgressDisplay {
 public:
     explicit TProgressDisplay(QWidget* owner);

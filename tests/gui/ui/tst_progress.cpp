@@ -23,6 +23,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <atomic>
+
 namespace {
 
 struct TQuitCalled {};
@@ -304,6 +306,9 @@ void TestProgress::cancelInTheWindowStopsTheUpload() {
     form.trvFolders->setCurrentItem(form.FolderTree().AddFolderPath(form.FolderTree().RootNode(), folder));
     QCOMPARE(login.Unexpected(), QStringList());
 
+    // The transfer runs off the window's thread: the window's event loop, not the engine, paces it.
+    std::atomic<QThread*> engineThread{nullptr};
+    form.Storage()->SetOnUploadBegin([&](void*, qint64) { engineThread = QThread::currentThread(); });
     QString detail;
     QTimer presser;
     presser.setInterval(0);
@@ -324,6 +329,7 @@ void TestProgress::cancelInTheWindowStopsTheUpload() {
                  QStringLiteral("The upload of \"cancelled.bin\" was cancelled before it was delivered."));
     }
     presser.stop();
+    QVERIFY(engineThread.load() && engineThread.load() != QThread::currentThread());
     QVERIFY2(detail.contains(QStringLiteral(" of 4.0 MiB")), qPrintable(detail));
     QVERIFY(!form.Progress().ProgressDialog());
     QVERIFY(!form.Busy().IsBusy());
