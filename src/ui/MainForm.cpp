@@ -22,6 +22,7 @@
 #include "ui/TImageLists.h"
 #include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
+#include "ui/TSmallDragView.h"
 #include "ui/UfrmConfig.h"
 #include "ui/UfrmLogin.h"
 #include "ui/UfrmProgressWait.h"
@@ -108,11 +109,11 @@ TForm6::~TForm6() {
 }
 
 void TForm6::BuildLayout() {
-    trvFolders = new QTreeWidget;
+    trvFolders = new TSmallDragView<QTreeWidget>;
     trvFolders->setObjectName(QStringLiteral("trvFolders"));
-    lstFiles = new QTreeWidget;
+    lstFiles = new TSmallDragView<QTreeWidget>;
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
-    lstFilesIcons = new QListView;
+    lstFilesIcons = new TSmallDragView<QListView>;
     lstFilesIcons->setObjectName(QStringLiteral("lstFilesIcons"));
     lstFilesViews = new QStackedWidget;
     lstFilesViews->setObjectName(QStringLiteral("lstFilesViews"));

@@ -66,13 +66,16 @@ public:
     void ShowFolderFiles(QTreeWidgetItem* node);
     // Stores local files in the selected folder and lists it again.
     void UploadToSelectedFolder(const QStringList& paths);
+    // The same into the folder of node, which is then selected and listed.
+    void UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths);
     // A confirmed in-place edit of a folder's caption: renames the folder on the server.
     void trvFoldersEdited(QTreeWidgetItem* node, const QString& caption);
     // Something dragged inside the window dropped on the tree at a point in its viewport: stored
     // files (source: a file view) move to the folder there, a folder (source: the tree) moves below it.
     void trvFoldersDragDrop(QObject* source, const QPoint& at);
-    // Local files dropped from the desktop, in the order given: uploaded into the selected folder.
-    void WMDropFiles(const QStringList& paths);
+    // Local files dropped from the desktop, in the order given: uploaded into the folder of the
+    // node they were dropped on, else into the selected folder.
+    void WMDropFiles(const QStringList& paths, QTreeWidgetItem* node = nullptr);
 
     // Commands; each runs through RunCommand, which shows what it raises.
     void actOptionsExecute();

@@ -1,6 +1,7 @@
 // Drag and drop: stored files onto a folder node move there, a folder node onto another node
-// moves the folder, and local files dropped from the desktop anywhere on the window are uploaded
-// into the selected folder.
+// moves the folder, local files dropped from the desktop onto a folder node are uploaded into it
+// and anywhere else on the window into the selected folder. The node a drop would reach is marked
+// while the drag is over it.
 #include "ui/MainForm.h"
 
 #include "storage/UGMailStorage.h"
@@ -85,7 +86,7 @@ void TForm6::trvFoldersDragDrop(QObject* source, const QPoint& at) {
     }
 }
 
-void TForm6::WMDropFiles(const QStringList& paths) {
+void TForm6::WMDropFiles(const QStringList& paths, QTreeWidgetItem* node) {
     raise();
     activateWindow();
     if (paths.isEmpty())
@@ -98,7 +99,10 @@ void TForm6::WMDropFiles(const QStringList& paths) {
                                          .arg(QDir::toNativeSeparators(path))
                                          .toStdString());
     }
-    UploadToSelectedFolder(paths);
+    if (node)
+        UploadToFolderNode(node, paths);
+    else
+        UploadToSelectedFolder(paths);
 }
 
 // The window takes local files dropped anywhere on it from outside.
@@ -133,26 +137,37 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragMove: {
             // Every drag from inside the window; local files from outside.
             auto* over = static_cast<QDragMoveEvent*>(event);
+            bool taken = true;
             if (!IsOwnDragSource(over->source())) {
-                if (!TakeDesktopDrag(over))
+                taken = TakeDesktopDrag(over);
+                if (!taken)
                     over->ignore();
             } else {
                 over->setDropAction(Qt::CopyAction);
                 over->accept();
             }
+            FFolderTree->MarkDropTarget(taken ? trvFolders->itemAt(over->position().toPoint()) : nullptr);
             return true;
         }
+        case QEvent::DragLeave:
+            FFolderTree->MarkDropTarget(nullptr);
+            return true;
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
             QObject* source = drop->source();
             const QPoint at = drop->position().toPoint();
-            drop->setDropAction(Qt::CopyAction);
-            drop->accept();
+            FFolderTree->MarkDropTarget(nullptr);
             if (IsOwnDragSource(source)) {
+                drop->setDropAction(Qt::CopyAction);
+                drop->accept();
                 if (!FBusy->IsBusy())
                     Run([this, source, at] { trvFoldersDragDrop(source, at); });
+            } else if (TakeDesktopDrag(drop)) {
+                const QStringList paths = DroppedPaths(drop->mimeData());
+                QTreeWidgetItem* node = trvFolders->itemAt(at);
+                Run([this, paths, node] { WMDropFiles(paths, node); });
             } else {
-                dropEvent(drop);
+                drop->ignore();
             }
             return true;
         }

@@ -37,7 +37,10 @@ QTreeWidgetItem* TForm6::SelectedFolderNode() const {
 }
 
 void TForm6::UploadToSelectedFolder(const QStringList& paths) {
-    QTreeWidgetItem* node = SelectedFolderNode();
+    UploadToFolderNode(SelectedFolderNode(), paths);
+}
+
+void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths) {
     const QString folder = FFolderTree->NodeMailboxName(node);
     TFileInfos stored;
     if (!paths.isEmpty()) {
@@ -89,7 +92,10 @@ void TForm6::UploadToSelectedFolder(const QStringList& paths) {
                 FStorage->DeleteFiles(folder, replaced);
         });
     }
-    ShowFolderFiles(node);
+    if (node == SelectedFolderNode())
+        ShowFolderFiles(node);
+    else
+        SelectAndList(node);
 }
 
 namespace {

@@ -3,7 +3,9 @@
 #include "storage/UGMailStorage.h"
 #include "ui/TImageLists.h"
 
+#include <QPalette>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -135,4 +137,37 @@ QString TFolderTree::NodeMailboxName(const QTreeWidgetItem* node) const {
     for (; node && node != FRoot; node = node->parent())
         captions.prepend(node->text(0));
     return QLatin1String(TGmailStorageImpl::RootMailbox) + QLatin1Char('/') + captions.join(QLatin1Char('/'));
+}
+
+namespace {
+
+// Set on the marked node only, beside its background.
+constexpr int DropTargetRole = Qt::UserRole + 1;
+
+} // namespace
+
+void TFolderTree::MarkDropTarget(QTreeWidgetItem* node) {
+    if (node == DropTarget())
+        return;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        if ((*it)->data(0, DropTargetRole).toBool()) {
+            (*it)->setData(0, DropTargetRole, QVariant());
+            (*it)->setData(0, Qt::BackgroundRole, QVariant());
+            (*it)->setData(0, Qt::ForegroundRole, QVariant());
+        }
+    }
+    if (!node)
+        return;
+    const QPalette palette = FTree->palette();
+    node->setData(0, DropTargetRole, true);
+    node->setData(0, Qt::BackgroundRole, palette.brush(QPalette::Highlight));
+    node->setData(0, Qt::ForegroundRole, palette.brush(QPalette::HighlightedText));
+}
+
+QTreeWidgetItem* TFolderTree::DropTarget() const {
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it) {
+        if ((*it)->data(0, DropTargetRole).toBool())
+            return *it;
+    }
+    return nullptr;
 }

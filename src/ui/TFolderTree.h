@@ -35,6 +35,10 @@ public:
 
     QString NodeMailboxName(const QTreeWidgetItem* node) const;
 
+    // Marks the node a drag would drop on (none: no mark), so the user sees where it goes.
+    void MarkDropTarget(QTreeWidgetItem* node);
+    QTreeWidgetItem* DropTarget() const;
+
 private:
     QTreeWidget* FTree;
     QTreeWidgetItem* FRoot;

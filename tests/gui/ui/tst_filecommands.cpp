@@ -11,6 +11,7 @@
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 #include "ui/TMainCommands.h"
+#include "ui/TSmallDragView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,6 +251,7 @@ private slots:
     void moveTwoOfThreeByDrop();
     void filesDroppedFromTheDesktop_data();
     void filesDroppedFromTheDesktop();
+    void desktopDropOntoAFolderNode();
     void droppedFolderIsRefusedBeforeAnyUpload();
     void switchingViewsKeepsEntriesAndSelection();
     void hourglassWhileTheEngineWorks_data();
@@ -783,6 +785,59 @@ void TestFileCommands::filesDroppedFromTheDesktop() {
     // The desktop keeps its files.
     for (const QString& path : paths)
         QVERIFY(QFileInfo::exists(path));
+}
+
+// A drop from the desktop onto a folder node goes into that node's folder, as moves inside the
+// window do; the node is marked while the drag is over it and unmarked after the drop.
+void TestFileCommands::desktopDropOntoAFolderNode() {
+    Store(FTarget, {});
+    Store(FFolder, {});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QTreeWidgetItem* target = form->FolderTree().FindFolder(FTarget);
+    QVERIFY(target);
+    QVERIFY(form->FolderTree().Selected() != target);
+    form->trvFolders->scrollToItem(target);
+    QWidget* viewport = form->trvFolders->viewport();
+    const QPoint at = form->trvFolders->visualItemRect(target).center();
+    const QString path = LocalFile(QStringLiteral("onto-node.txt"), TestBytes(70, 26));
+
+    // As the platform delivers them: to the window, in window coordinates.
+    QWindow* window = form->windowHandle();
+    const QPoint onNode = viewport->mapTo(form.get(), at);
+    const QPoint onList = form->lstFiles->viewport()->mapTo(form.get(), QPoint(5, 5));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(onNode, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(form->FolderTree().DropTarget(), target);
+    QCOMPARE(target->background(0), form->trvFolders->palette().brush(QPalette::Highlight));
+    // Moving off the tree takes the mark away; coming back puts it on the node under the cursor.
+    QDragMoveEvent away(onList, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &away);
+    QCOMPARE(form->FolderTree().DropTarget(), nullptr);
+    QDragMoveEvent back(onNode, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &back);
+    QCOMPARE(form->FolderTree().DropTarget(), target);
+
+    TModalDriver driver;
+    QDropEvent drop(QPointF(onNode), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &drop);
+    QCOMPARE(driver.Seen(), QStringList());
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(drop.dropAction(), Qt::CopyAction);
+    QCOMPARE(form->FolderTree().DropTarget(), nullptr);
+    QCOMPARE(target->background(0), QBrush());
+    QCOMPARE(ServerNames(FTarget), QStringList{QStringLiteral("onto-node.txt")});
+    QCOMPARE(ServerNames(FFolder), QStringList());
+    // The folder it went to is shown.
+    QCOMPARE(form->FolderTree().Selected(), target);
+    QCOMPARE(ListedNames(*form), QStringList{QStringLiteral("onto-node.txt")});
+    // Drags from the window show the small image of TSmallDragView, not a copy of the rows.
+    QVERIFY(dynamic_cast<TSmallDragView<QTreeWidget>*>(form->trvFolders));
+    QVERIFY(dynamic_cast<TSmallDragView<QTreeWidget>*>(form->lstFiles));
+    QVERIFY(dynamic_cast<TSmallDragView<QListView>*>(form->lstFilesIcons));
 }
 
 void TestFileCommands::droppedFolderIsRefusedBeforeAnyUpload() {

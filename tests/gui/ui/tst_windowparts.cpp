@@ -12,6 +12,7 @@
 #include "ui/TImageLists.h"
 #include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
+#include "ui/TSmallDragView.h"
 #include "ui/TransferDetail.h"
 #include "ui/UfrmConfig.h"
 #include "ui/UfrmFWKAboutBox.h"
@@ -78,6 +79,8 @@ private slots:
     void progressDialogLifecycle();
     void progressDialogCancels_data();
     void progressDialogCancels();
+    void smallDragImage_data();
+    void smallDragImage();
     void transferDetail_data();
     void transferDetail();
 };
@@ -546,6 +549,27 @@ void TestWindowParts::progressDialogCancels() {
     report.Step = TTransferStep::Finished;
     display.Show(report);
     QVERIFY(!display.ProgressDialog());
+}
+
+// The drag image stays small beside the cursor, whatever the name's length, instead of covering
+// the rows and the node being aimed at.
+void TestWindowParts::smallDragImage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("more");
+    QTest::newRow("short") << "a.txt" << 0;
+    QTest::newRow("several") << "a.txt" << 2;
+    QTest::newRow("very long") << QString(300, u'x') << 0;
+}
+
+void TestWindowParts::smallDragImage() {
+    QFETCH(QString, name);
+    QFETCH(int, more);
+    QWidget owner;
+    const QPixmap image = SmallDragImage(TImageLists::Folder(0), name, more, owner.font(), 2.0);
+    const QSizeF size = image.deviceIndependentSize();
+    QVERIFY2(size.height() <= 32 && size.width() <= 260 && size.width() > 16,
+             qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+    QCOMPARE(image.devicePixelRatio(), 2.0);
 }
 
 void TestWindowParts::transferDetail_data() {
