@@ -385,7 +385,10 @@ void TForm6::TellSharedPassphraseOnce() {
 
 void TForm6::ApplySettings(bool ensureRoot) {
     TEngineBusy::TScope busy(*FBusy);
-    ApplyEngineSettings(*FStorage, *FConfig, FLoginUser, FLoginPassword, ensureRoot);
+    // The settings are read here; the connection that makes sure of the root runs on the worker.
+    ApplyEngineSettings(*FStorage, *FConfig, FLoginUser, FLoginPassword, false);
+    if (ensureRoot)
+        FWorker->Run([this] { FStorage->EnsureRootFolder(); });
 }
 
 [[noreturn]] void TForm6::QuitProgram() {

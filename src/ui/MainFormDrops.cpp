@@ -7,6 +7,7 @@
 #include "storage/UGMailStorage.h"
 #include "ui/RunCommand.h"
 #include "ui/TEngineBusy.h"
+#include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 #include "ui/TMainCommands.h"
@@ -61,8 +62,9 @@ void TForm6::trvFoldersDragDrop(QObject* source, const QPoint& at) {
         {
             // By the UIDs the listing recorded: numbers could name other messages by now.
             TEngineBusy::TScope busy(*FBusy);
-            FStorage->MoveFiles(files, FFolderTree->NodeMailboxName(selected),
-                                FFolderTree->NodeMailboxName(target));
+            const QString from = FFolderTree->NodeMailboxName(selected);
+            const QString to = FFolderTree->NodeMailboxName(target);
+            FWorker->Run([&] { FStorage->MoveFiles(files, from, to); });
         }
         ShowFolderFiles(selected);
     } else if (source == trvFolders) {
@@ -71,9 +73,9 @@ void TForm6::trvFoldersDragDrop(QObject* source, const QPoint& at) {
         TWaitCursor hourglass;
         {
             TEngineBusy::TScope busy(*FBusy);
-            FStorage->RenameFolder(FFolderTree->NodeMailboxName(selected),
-                                   FFolderTree->NodeMailboxName(target) + QLatin1Char('/') +
-                                       selected->text(0));
+            const QString from = FFolderTree->NodeMailboxName(selected);
+            const QString to = FFolderTree->NodeMailboxName(target) + QLatin1Char('/') + selected->text(0);
+            FWorker->Run([&] { FStorage->RenameFolder(from, to); });
         }
         QTreeWidgetItem* moved = nullptr;
         {

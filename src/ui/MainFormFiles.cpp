@@ -26,7 +26,9 @@ void TForm6::ShowFolderFiles(QTreeWidgetItem* node) {
         const QString folder =
             node == FFolderTree->RootNode() ? QStringLiteral("/") : FFolderTree->NodeMailboxName(node);
         TEngineBusy::TScope busy(*FBusy);
-        FFileList->AddFiles(FStorage->ListFiles(folder));
+        TFileInfos files;
+        FWorker->Run([&] { files = FStorage->ListFiles(folder); });
+        FFileList->AddFiles(files);
     }
     ActionManager1Update();
 }
@@ -46,7 +48,7 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
     if (!paths.isEmpty()) {
         // The folder as the server has it now, not as it was last listed.
         TEngineBusy::TScope busy(*FBusy);
-        stored = FStorage->ListFiles(folder);
+        FWorker->Run([&] { stored = FStorage->ListFiles(folder); });
     }
     QSet<QString> taken;
     for (const auto& file : stored)
@@ -224,7 +226,9 @@ void TForm6::actDeleteFileExecute() {
     const std::shared_ptr<TFileInfo> next = FFileList->NextAfterSelection();
     {
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->DeleteFiles(FFolderTree->NodeMailboxName(node), FFileList->SelectedFileInfos());
+        const QString folder = FFolderTree->NodeMailboxName(node);
+        const TFileInfos files = FFileList->SelectedFileInfos();
+        FWorker->Run([&] { FStorage->DeleteFiles(folder, files); });
     }
     ShowFolderFiles(node);
     // The user goes on from where the deleted files were, not from the top.

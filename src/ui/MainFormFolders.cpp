@@ -6,6 +6,7 @@
 #include "ui/MessageBoxes.h"
 #include "ui/RunCommand.h"
 #include "ui/TEngineBusy.h"
+#include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 
@@ -32,7 +33,7 @@ void TForm6::RefreshFolderTree() {
     QStringList folders;
     {
         TEngineBusy::TScope busy(*FBusy);
-        folders = FStorage->ListFolders();
+        FWorker->Run([&] { folders = FStorage->ListFolders(); });
     }
     const QTreeWidgetItem* before = trvFolders->currentItem();
     const bool hadSelection = before != nullptr;
@@ -81,7 +82,8 @@ void TForm6::actNewFolderExecute() {
     RequireOneLevel(name);
     {
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->CreateFolder(FFolderTree->NodeMailboxName(parent) + QLatin1Char('/') + name);
+        const QString folder = FFolderTree->NodeMailboxName(parent) + QLatin1Char('/') + name;
+        FWorker->Run([&] { FStorage->CreateFolder(folder); });
     }
     QTreeWidgetItem* node = FFolderTree->AddFolderNode(parent, name);
     parent->setExpanded(true);
@@ -107,7 +109,7 @@ void TForm6::trvFoldersEdited(QTreeWidgetItem* node, const QString& caption) {
     const QString newName = oldName.left(oldName.size() - oldCaption.size()) + caption;
     {
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->RenameFolder(oldName, newName);
+        FWorker->Run([&] { FStorage->RenameFolder(oldName, newName); });
     }
     node->setText(0, caption);
 }
@@ -122,7 +124,8 @@ void TForm6::actDeleteFolderExecute() {
         return;
     {
         TEngineBusy::TScope busy(*FBusy);
-        FStorage->DeleteFolder(FFolderTree->NodeMailboxName(node));
+        const QString folder = FFolderTree->NodeMailboxName(node);
+        FWorker->Run([&] { FStorage->DeleteFolder(folder); });
     }
     // The tree selects another node, whose files are listed.
     delete node;

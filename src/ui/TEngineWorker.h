@@ -9,7 +9,7 @@
 
 class TGmailStorageImpl;
 
-// Runs the window's transfers on a thread of their own, one at a time, so the window keeps
+// Runs the window's engine operations on a thread of their own, one at a time, so the window keeps
 // painting, moving and taking Cancel while one runs. The engine's progress comes back to the
 // window's thread through the queued Progress signal.
 class TEngineWorker : public QObject {

@@ -102,6 +102,7 @@ private slots:
     void failedUploadClosesTheDialog();
     void commandsAreOffWhileATransferRuns();
     void cancelInTheWindowStopsTheUpload();
+    void windowCommandsTalkToTheServerOffItsThread();
 };
 
 void TestProgress::initTestCase() {
@@ -342,6 +343,39 @@ void TestProgress::cancelInTheWindowStopsTheUpload() {
     QCOMPARE(names, QStringList{QStringLiteral("after.txt")});
     for (const auto& file : form.Storage()->ListInbox())
         QVERIFY(file->FileName != QStringLiteral("cancelled.bin"));
+}
+
+// Listing and folder commands too: every protocol line goes from the engine's worker thread, so
+// the window's own thread only waits in its event loop.
+void TestProgress::windowCommandsTalkToTheServerOffItsThread() {
+    const QString settings = FDir.filePath(QStringLiteral("threads.conf"));
+    WriteStackSettings(settings, *FStack);
+    TForm6 form(
+        {settings, [] { throw TQuitCalled(); }, QStringLiteral("example.test"), UnreachableVersionService});
+    TModalDriver login;
+    login.Then([&](QWidget* modal) {
+        modal->findChild<QLineEdit*>(QStringLiteral("edtUsername"))->setText(FStack->User2);
+        modal->findChild<QLineEdit*>(QStringLiteral("edtPassword"))->setText(FStack->Password2);
+        TModalDriver::Click(modal, QStringLiteral("OK"));
+    });
+    form.FormCreate();
+    form.show();
+    QCOMPARE(login.Unexpected(), QStringList());
+
+    QMutex lock;
+    QSet<QThread*> threads;
+    int lines = 0;
+    form.Storage()->SetTraceHook([&](const QString&) {
+        const QMutexLocker locked(&lock);
+        threads.insert(QThread::currentThread());
+        ++lines;
+    });
+    form.RefreshFolderTree();
+    form.ShowFolderFiles(form.FolderTree().RootNode());
+    form.Storage()->SetTraceHook(nullptr);
+    QVERIFY(lines > 0);
+    QCOMPARE(threads.size(), 1);
+    QVERIFY(!threads.contains(QThread::currentThread()));
 }
 
 QTEST_MAIN(TestProgress)
