@@ -5,6 +5,8 @@
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
+#include "base/EStowboxError.h"
+#include "base/EStowboxError.h"
 #include "storage/UGMailStorage.h"
 #include "ui/FormStyle.h"
 #include "ui/MainForm.h"
@@ -15,6 +17,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
@@ -136,21 +140,27 @@ int main(int argc, char* argv[]) {
     });
     form.actAboutExecute();
 
-    // The progress dialog once the upload is well under way.
+    // The progress dialog once it can tell the rate and the time left; then Cancel, so the picture
+    // does not wait for the rest of a large upload.
     bool taken = false;
     QTimer sampler;
     sampler.setInterval(0);
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         TfrmProgress* progress = form.Progress().ProgressDialog();
-        if (!taken && progress && progress->Maximum() > 0 &&
-            progress->Position() * 5 > progress->Maximum() * 2) {
+        if (!taken && progress && progress->lblDetail->text().contains(QStringLiteral(" left"))) {
             taken = true;
             Save(progress, out, "progress.png");
+            progress->btnCancel->click();
         }
     });
     sampler.start();
-    form.UploadToSelectedFolder(
-        {WriteTestFile(dir.path(), QStringLiteral("vacation-video.mp4"), 6 * 1024 * 1024)});
+    try {
+        form.UploadToSelectedFolder(
+            {WriteTestFile(dir.path(), QStringLiteral("vacation-video.mp4"), 256 * 1024 * 1024)});
+    } catch (const EStowboxError& e) {
+        if (e.Kind() != TErrorKind::ekCancelled)
+            throw;
+    }
     sampler.stop();
     if (!taken)
         qFatal("the upload showed no progress to take");
