@@ -6,7 +6,6 @@
 #include "TStackConfig.h"
 #include "TestFiles.h"
 #include "base/EStowboxError.h"
-#include "base/EStowboxError.h"
 #include "storage/UGMailStorage.h"
 #include "ui/FormStyle.h"
 #include "ui/MainForm.h"
@@ -17,7 +16,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QLabel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
