@@ -15,6 +15,7 @@
 #include "ui/TFolderTree.h"
 #include "ui/THelpHook.h"
 #include "ui/TImageLists.h"
+#include "ui/TInboxNotice.h"
 #include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
 #include "ui/UfrmConfig.h"
@@ -230,6 +231,10 @@ void TForm6::FormCreate() {
     setWindowTitle(windowTitle() + QStringLiteral(" - v") +
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
     FStorage = std::make_unique<TGmailStorageImpl>();
+    FInboxNotice = new TInboxNotice(
+        *FStorage, [this] { return FFolderTree->NodeMailboxName(SelectedFolderNode()); },
+        [this] { ShowFolderFiles(SelectedFolderNode()); });
+    StatusBar1->addPermanentWidget(FInboxNotice);
     RunLogin();
     FProgress->Bind(*FStorage);
     setAcceptDrops(true);
@@ -239,6 +244,7 @@ void TForm6::FormCreate() {
         ShowFolderFiles(FFolderTree->RootNode());
     else
         trvFolders->setCurrentItem(FFolderTree->RootNode());
+    FInboxNotice->Refresh();
 }
 
 void TForm6::InstallHelpHook() {

@@ -22,6 +22,7 @@ class TFileList;
 class TFolderTree;
 class TGmailStorageImpl;
 class THelpHook;
+class TInboxNotice;
 class TMainCommands;
 class TProgressDisplay;
 class TfwkAboutBox;
@@ -99,6 +100,8 @@ public:
     TFileList& FileList() const { return *FFileList; }
     TProgressDisplay& Progress() const { return *FProgress; }
     TEngineBusy& Busy() const { return *FBusy; }
+    // Uploads waiting in Inbox, in the status bar; null before the engine exists.
+    TInboxNotice* InboxNotice() const { return FInboxNotice; }
     THelpHook* HelpHook() const { return FHelpHook.get(); }
     bool LoggingIn() const { return FLoggingIn; }
     QString LoginUser() const { return FLoginUser; }
@@ -152,6 +155,7 @@ private:
     std::unique_ptr<TFileList> FFileList;
     std::unique_ptr<TProgressDisplay> FProgress;
     QLabel* FStatusLabel;
+    TInboxNotice* FInboxNotice = nullptr;
     QString FLoginUser;
     QString FLoginPassword;
     bool FLoggingIn = false;

@@ -6,6 +6,7 @@
 #include "ui/TEngineBusy.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
+#include "ui/TInboxNotice.h"
 #include "ui/TWaitCursor.h"
 
 #include <QDesktopServices>
@@ -33,9 +34,13 @@ QTreeWidgetItem* TForm6::SelectedFolderNode() const {
 
 void TForm6::UploadToSelectedFolder(const QStringList& paths) {
     QTreeWidgetItem* node = SelectedFolderNode();
-    {
+    try {
         TEngineBusy::TScope busy(*FBusy);
         FStorage->UploadFiles(paths, FFolderTree->NodeMailboxName(node));
+    } catch (...) {
+        // What the failed upload delivered but could not file is offered for filing.
+        FInboxNotice->Refresh();
+        throw;
     }
     ShowFolderFiles(node);
 }

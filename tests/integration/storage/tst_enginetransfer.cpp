@@ -55,9 +55,10 @@ private:
 
 private slots:
     void initTestCase() {
-        FStack = TMailStack::FromEnvironment();
+        QString problem;
+        FStack = TMailStack::Required(problem);
         if (!FStack)
-            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+            QFAIL(qPrintable(problem));
         TGmailStorageImpl engine;
         Configure(engine);
         engine.EnsureRootFolder();
