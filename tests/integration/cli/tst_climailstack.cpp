@@ -284,7 +284,8 @@ private slots:
         // Search order, which is the order of arrival; names from the server never break a line.
         QCOMPARE(Lines(run.Out),
                  (QStringList{QStringLiteral("1234\treport.pdf"), QStringLiteral("0\tStraße Ω.txt"),
-                              QStringLiteral("-1\tno size.bin"), QStringLiteral("5\tbell??and tab.txt")}));
+                              QStringLiteral("-1\tno size.bin"),
+                              QStringLiteral("5\tbell\\u0007\\u0009and tab.txt")}));
     }
 
     void listingErrors() {
