@@ -323,6 +323,39 @@ private slots:
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
     }
 
+    // A name the server chose ("../x", "/etc/x") becomes one file name inside the directory.
+    void downloadFilesKeepServerNamesInsideTheDirectory() {
+        TScriptedPeer imap(
+            LoggedIn +
+            "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+            "C: C4 UID FETCH 5 (BODY[2])\nS= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\nS: C4 OK done\n"
+            "C: C5 UID FETCH 6 (BODY[2])\nS= * 2 FETCH (UID 6 BODY[2] {0}\\r\\n)\\r\\n\nS: C5 OK done\n" +
+            Logout(6));
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        TFileInfos files;
+        for (const auto& [uid, name] : {std::pair{5u, QStringLiteral("../escape.txt")},
+                                        std::pair{6u, QStringLiteral("/tmp/absolute.txt")}}) {
+            auto file = std::make_shared<TFileInfo>();
+            file->Mailbox = QStringLiteral("_SB");
+            file->FileName = name;
+            file->Size = 0;
+            file->Uid = uid;
+            file->UidValidity = 7;
+            file->PartIndex = 2;
+            file->Section = "2";
+            files << file;
+        }
+        const QString into = FDir.filePath(QStringLiteral("into"));
+        QDir().mkpath(into);
+        const QString raised = Attempt([&] { engine.DownloadFiles(files, into); });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(QDir(into).entryList(QDir::Files), (QStringList{"absolute.txt", "escape.txt"}));
+        QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("escape.txt"))));
+    }
+
     // The pass phrase of the settings, not the built-in one, decrypts the download.
     void downloadDecryptsWithTheConfiguredPassphrase() {
         const QByteArray plain("thirteen byte");
