@@ -7,6 +7,9 @@ STOWBOX_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-b
   libgl-dev libssl-dev openssl ca-certificates librsvg2-bin libsodium-dev
   qtkeychain-qt6-dev)
 
+# What scripts/fuzz needs beyond the build: clang with libFuzzer and the sanitizers.
+STOWBOX_FUZZ_PACKAGES=(clang)
+
 # What the window needs at run time beyond the build: a font (the dialogs are laid out for a
 # small sans font) and fontconfig to find it.
 STOWBOX_GUI_PACKAGES=(fontconfig fonts-dejavu-core adwaita-icon-theme)

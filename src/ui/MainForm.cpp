@@ -19,6 +19,7 @@
 #include "ui/TFolderTree.h"
 #include "ui/THelpHook.h"
 #include "ui/TImageLists.h"
+#include "ui/TInboxNotice.h"
 #include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
 #include "ui/UfrmConfig.h"
@@ -230,11 +231,16 @@ void TForm6::FormCreate() {
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
     FStorage = std::make_unique<TGmailStorageImpl>();
     RestoreWindowState();
+    FInboxNotice = new TInboxNotice(
+        *FStorage, [this] { return FFolderTree->NodeMailboxName(SelectedFolderNode()); },
+        [this] { ShowFolderFiles(SelectedFolderNode()); });
+    StatusBar1->addPermanentWidget(FInboxNotice);
     RunLogin();
     FProgress->Bind(*FStorage);
     setAcceptDrops(true);
     RefreshFolderTree();
     SelectLastFolder();
+    FInboxNotice->Refresh();
 }
 
 void TForm6::SelectLastFolder() {

@@ -23,6 +23,7 @@ class TFileList;
 class TFolderTree;
 class TGmailStorageImpl;
 class THelpHook;
+class TInboxNotice;
 class TMainCommands;
 class TProgressDisplay;
 class TfwkAboutBox;
@@ -110,6 +111,8 @@ public:
     TFileList& FileList() const { return *FFileList; }
     TProgressDisplay& Progress() const { return *FProgress; }
     TEngineBusy& Busy() const { return *FBusy; }
+    // Uploads waiting in Inbox, in the status bar; null before the engine exists.
+    TInboxNotice* InboxNotice() const { return FInboxNotice; }
     THelpHook* HelpHook() const { return FHelpHook.get(); }
     bool LoggingIn() const { return FLoggingIn; }
     QString LoginUser() const { return FLoginUser; }
@@ -169,6 +172,7 @@ private:
     std::unique_ptr<TProgressDisplay> FProgress;
     QLabel* FStatusLabel;
     QString FConnectedText;
+    TInboxNotice* FInboxNotice = nullptr;
     QString FLoginUser;
     QString FLoginPassword;
     bool FLoggingIn = false;

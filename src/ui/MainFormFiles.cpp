@@ -7,6 +7,7 @@
 #include "ui/TEngineBusy.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
+#include "ui/TInboxNotice.h"
 #include "ui/TReplaceQuestion.h"
 #include "ui/TWaitCursor.h"
 
@@ -79,12 +80,16 @@ void TForm6::UploadToSelectedFolder(const QStringList& paths) {
     }
     if (send.isEmpty() && !paths.isEmpty())
         return;
-    {
+    try {
         TEngineBusy::TScope busy(*FBusy);
         FStorage->UploadFiles(send, folder, names);
         // Only once the new file is in the folder does the old one go.
         if (!replaced.isEmpty())
             FStorage->DeleteFiles(folder, replaced);
+    } catch (...) {
+        // What the failed upload delivered but could not file is offered for filing.
+        FInboxNotice->Refresh();
+        throw;
     }
     ShowFolderFiles(node);
 }
