@@ -220,8 +220,16 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         settings.userName = FSmtpUser;
         settings.password = FSmtpPassword;
     }
-    FSmtp->open(settings);
-    FSmtp->startSession();
+    if (FSmtpAuth && FAccessTokens) {
+        SignInWithToken([&](const QByteArray& token) {
+            settings.accessToken = token;
+            FSmtp->open(settings);
+            FSmtp->startSession();
+        });
+    } else {
+        FSmtp->open(settings);
+        FSmtp->startSession();
+    }
 
     const qsizetype count = paths.size();
     for (qsizetype k = 0; k < count; ++k) {
