@@ -82,8 +82,10 @@ bool TGmailStorageImpl::ConnectIfNeeded() {
 }
 
 void TGmailStorageImpl::SignInWithToken(const std::function<void(const QByteArray&)>& signIn) {
+    // Only the server's refusal earns a renewal; the source's own refusal is final.
+    const QByteArray token = FAccessTokens(false);
     try {
-        signIn(FAccessTokens(false));
+        signIn(token);
         return;
     } catch (const EStowboxError& e) {
         if (e.Kind() != TErrorKind::ekLoginRefused)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QListView;
@@ -23,6 +24,8 @@ class TFolderTree;
 class TGmailStorageImpl;
 class THelpHook;
 class TMainCommands;
+class TOAuthTokens;
+struct TOAuthGrant;
 class TProgressDisplay;
 class TfwkAboutBox;
 
@@ -134,6 +137,9 @@ private:
     void Bind(QAction* command, void (TForm6::*handler)());
     static QString OwnVersion();
     void FinishLogin(class TfrmLogin& frmLogin);
+    // The login's way in: the account's OAuth tokens (with a browser sign-in's grant) when it
+    // signs in with OAuth, else the password.
+    void UseSignIn(const std::optional<TOAuthGrant>& grant);
     void TellSharedPassphraseOnce();
     void BusyChanged(bool busy);
     void PlaceRefreshButton();
@@ -157,6 +163,7 @@ private:
     QLabel* FStatusLabel;
     QString FLoginUser;
     QString FLoginPassword;
+    std::unique_ptr<TOAuthTokens> FTokens; // the OAuth account's, while it is logged in
     bool FLoggingIn = false;
     bool FSharedPassphraseTold = false;
     bool FCloseWhenIdle = false;
