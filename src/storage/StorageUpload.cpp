@@ -221,6 +221,9 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, QList<TPendingMove>&
         settings.password = FSmtpPassword;
     }
     if (FSmtpAuth && FAccessTokens) {
+        // The token is the account's: a separate SMTP user cannot sign in with it.
+        settings.userName = FImapUser;
+        settings.password.clear();
         SignInWithToken([&](const QByteArray& token) {
             settings.accessToken = token;
             FSmtp->open(settings);

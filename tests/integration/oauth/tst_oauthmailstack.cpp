@@ -109,15 +109,17 @@ private:
         return path;
     }
 
-    // The engine as a front end sets it up, with a password that would be refused: only the
-    // tokens can sign in. Counts the renewals the engine asks for.
+    // The engine as a front end sets it up, with a password that would be refused and a separate
+    // SMTP user: only the tokens, for the account itself, can sign in. Counts the renewals the
+    // engine asks for.
     void Configure(TStorageEngine& engine, TOAuthTokens& tokens, int* renewals, QStringList* trace) {
         TStorageOptions options;
         options.CaFile = FStack->CaFile;
         options.DeliveryTimeout = 30;
         engine.SetOptions(options);
-        engine.Configure(false, true, FStack->Host, User(), "not-the-password", FStack->Host, User(),
-                         "not-the-password", FStack->ImapsPort, FStack->SubmissionPort, true);
+        engine.Configure(false, true, FStack->Host, User(), "not-the-password", FStack->Host,
+                         "smtp-user@example.test", "not-the-password", FStack->ImapsPort,
+                         FStack->SubmissionPort, true);
         engine.SetAccessTokenSource([&tokens, renewals](bool renew) {
             if (renew)
                 ++*renewals;

@@ -4,6 +4,7 @@
 #include "base/EStowboxError.h"
 #include "storage/imap/TImapClient.h"
 #include "storage/net/TConnectionFactory.h"
+#include "storage/sasl/SaslOAuth.h"
 #include "storage/smtp/TSmtpClient.h"
 
 #include <QTest>
@@ -60,11 +61,31 @@ class TestOAuthSaslWire : public QObject {
     Q_OBJECT
 
 private slots:
+    void challengeStatus_data();
+    void challengeStatus();
     void imapSignIn_data();
     void imapSignIn();
     void smtpSignIn_data();
     void smtpSignIn();
 };
+
+void TestOAuthSaslWire::challengeStatus_data() {
+    QTest::addColumn<QByteArray>("challenge");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("Google's XOAUTH2") << Status401.toLatin1() << "401";
+    QTest::newRow("RFC 7628") << StatusInvalid.toLatin1() << "invalid_token";
+    QTest::newRow("status as a number") << QByteArray(R"({"status":400})").toBase64() << "400";
+    QTest::newRow("no status") << QByteArray(R"({"scope":"x"})").toBase64() << QString();
+    QTest::newRow("not JSON") << QByteArray("please try again").toBase64() << QString();
+    QTest::newRow("not base64") << QByteArray("{\"status\":\"401\"}") << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestOAuthSaslWire::challengeStatus() {
+    QFETCH(QByteArray, challenge);
+    QFETCH(QString, status);
+    QCOMPARE(OAuthChallengeStatus(challenge), status);
+}
 
 void TestOAuthSaslWire::imapSignIn_data() {
     QTest::addColumn<QString>("script");
