@@ -28,6 +28,9 @@ public:
     using TUploadBeginEvent = std::function<void(void* sender, qint64 total)>;
     using TUploadEndEvent = std::function<void(void* sender)>;
     using TTraceHook = std::function<void(const QString& line)>;
+    // An OAuth 2.0 access token: one still valid, or with renew a fresh one after a server
+    // refused the last. Throws what the front end must show (a refused refresh: sign in again).
+    using TAccessTokenSource = std::function<QByteArray(bool renew)>;
 
     static constexpr char RootMailbox[] = "_SB";
     // Where uploads arrive before they are filed into their folder.
@@ -42,6 +45,10 @@ public:
                    const QString& imapPassword, const QString& smtpHost, const QString& smtpUser,
                    const QString& smtpPassword, quint16 imapPort, quint16 smtpPort, bool smtpTls);
     void SetOptions(const TStorageOptions& options);
+    // With a source, IMAP and SMTP sign in with its tokens (OAUTHBEARER or XOAUTH2) instead of the
+    // passwords; a refused token is renewed once. Null: passwords.
+    void SetAccessTokenSource(TAccessTokenSource source) { FAccessTokens = std::move(source); }
+    bool UsesAccessTokens() const { return bool(FAccessTokens); }
     const TStorageOptions& Options() const { return FOptions; }
     void Disconnect();
     bool ConnectIfNeeded();
@@ -138,6 +145,8 @@ private:
     enum class TUploadOutcome { NotSent, InInbox, Stored };
 
     void ApplyImapEndpoint();
+    // Runs signIn with a token, and once more with a renewed one when the server refuses it.
+    void SignInWithToken(const std::function<void(const QByteArray&)>& signIn);
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
     void FetchStoredFile(const TFileInfo& file, const QString& destination);
     void RemoveMessages(const QByteArray& uids, const QString& what);
@@ -167,6 +176,7 @@ private:
     QString FSmtpPassword;
     bool FSmtpAuth = false;
     TTraceHook FTrace;
+    TAccessTokenSource FAccessTokens;
 
     qint64 FUploadTotal = 0;
     QString FStatusText;

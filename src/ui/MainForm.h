@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QUrl;
@@ -25,6 +26,8 @@ class TGmailStorageImpl;
 class THelpHook;
 class TInboxNotice;
 class TMainCommands;
+class TOAuthTokens;
+struct TOAuthGrant;
 class TProgressDisplay;
 class TfwkAboutBox;
 
@@ -147,6 +150,9 @@ private:
     void Bind(QAction* command, void (TForm6::*handler)());
     static QString OwnVersion();
     void FinishLogin(class TfrmLogin& frmLogin);
+    // The login's way in: the account's OAuth tokens (with a browser sign-in's grant) when it
+    // signs in with OAuth, else the password.
+    void UseSignIn(const std::optional<TOAuthGrant>& grant);
     void TellSharedPassphraseOnce();
     void BusyChanged(bool busy);
     // The window's place, split and folder as the user left them; a failure loses only them.
@@ -175,6 +181,7 @@ private:
     TInboxNotice* FInboxNotice = nullptr;
     QString FLoginUser;
     QString FLoginPassword;
+    std::unique_ptr<TOAuthTokens> FTokens; // the OAuth account's, while it is logged in
     bool FLoggingIn = false;
     bool FSharedPassphraseTold = false;
     bool FCloseWhenIdle = false;
