@@ -16,6 +16,8 @@ int FuzzModifiedUtf7(const uint8_t* data, size_t size);
 int FuzzDownloadSink(const uint8_t* data, size_t size);
 int FuzzSmtpReplies(const uint8_t* data, size_t size);
 int FuzzSettingsFile(const uint8_t* data, size_t size);
+int FuzzContainer(const uint8_t* data, size_t size);
+int FuzzVersionAnswer(const uint8_t* data, size_t size);
 
 struct TFuzzTargetEntry {
     const char* Name; // also the name of its corpus folder and of its libFuzzer executable
@@ -23,8 +25,9 @@ struct TFuzzTargetEntry {
 };
 
 inline constexpr TFuzzTargetEntry FuzzTargets[] = {
-    {"imap_engine", FuzzImapEngine},     {"file_listing", FuzzFileListing},
-    {"subject_text", FuzzSubjectText},   {"modified_utf7", FuzzModifiedUtf7},
-    {"download_sink", FuzzDownloadSink}, {"smtp_replies", FuzzSmtpReplies},
-    {"settings_file", FuzzSettingsFile},
+    {"imap_engine", FuzzImapEngine},       {"file_listing", FuzzFileListing},
+    {"subject_text", FuzzSubjectText},     {"modified_utf7", FuzzModifiedUtf7},
+    {"download_sink", FuzzDownloadSink},   {"smtp_replies", FuzzSmtpReplies},
+    {"settings_file", FuzzSettingsFile},   {"container", FuzzContainer},
+    {"version_answer", FuzzVersionAnswer},
 };
