@@ -92,16 +92,11 @@ void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& desti
 }
 
 void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& directory) {
-    if (files.isEmpty())
-        return;
-    TConnectionScope scope(*this);
-    const QString mailbox = ToMailboxName(files.first()->Mailbox);
-    SelectFolder(mailbox);
-    for (const auto& file : files)
-        RequireListedHere(*file, mailbox);
     const QDir target(directory);
+    QStringList destinations;
     for (const auto& file : files)
-        FetchStoredFile(*file, target.filePath(SafeFileName(file->FileName)));
+        destinations << target.filePath(SafeFileName(file->FileName));
+    DownloadFiles(files, destinations);
 }
 
 void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QStringList& destinations) {
