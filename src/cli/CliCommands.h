@@ -1,5 +1,7 @@
 #pragma once
 
+#include "oauth/TOAuthGrant.h"
+
 #include <QStringList>
 
 class TCliContext;
@@ -15,6 +17,10 @@ int RunEncrypt(TCliContext& context, const QStringList& args);
 int RunDecrypt(TCliContext& context, const QStringList& args);
 int RunConfig(TCliContext& context, const QStringList& args);
 int RunLogin(TCliContext& context, const QStringList& args);
+int RunLogout(TCliContext& context, const QStringList& args);
+// login --oauth: the device flow where the provider offers it, else the browser's; the refresh
+// token stored and AuthMethod set to oauth2. Returns the grant for the session that follows.
+TOAuthGrant SignInWithOAuth(TCliContext& context, const QString& userName);
 int RunFolders(TCliContext& context, const QStringList& args);
 int RunMkdir(TCliContext& context, const QStringList& args);
 int RunRmdir(TCliContext& context, const QStringList& args);
@@ -31,7 +37,11 @@ inline constexpr TCliCommand CliCommands[] = {
     {"encrypt", "encrypt FILE [-o OUT] [--force]   write FILE's encrypted container", RunEncrypt},
     {"decrypt", "decrypt FILE.crp [-o OUT] [--force]   write the plain file back", RunDecrypt},
     {"config", "config show | config set KEY VALUE   show or change the settings", RunConfig},
-    {"login", "login   log in, create the top folder if missing, remember the user name", RunLogin},
+    {"login",
+     "login [--oauth]   log in (or sign in with OAuth 2.0), create the top folder if missing, "
+     "remember the user name",
+     RunLogin},
+    {"logout", "logout   delete the stored OAuth sign-in of the user", RunLogout},
     {"folders", "folders   list the folders", RunFolders},
     {"mkdir", "mkdir FOLDER   create a folder", RunMkdir},
     {"rmdir", "rmdir FOLDER   delete a folder and its files", RunRmdir},

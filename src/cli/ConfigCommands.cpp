@@ -95,6 +95,19 @@ const std::vector<TSettingRow>& Rows() {
         INT_ROW(ConnectTimeout, 1, 3600),
         INT_ROW(ReadTimeout, 1, 86400),
         INT_ROW(DeliveryTimeout, 1, 86400),
+        TEXT_ROW(AuthMethod),
+        TEXT_ROW(OAuthProvider),
+        TEXT_ROW(OAuthAuthorizeUrl),
+        TEXT_ROW(OAuthTokenUrl),
+        TEXT_ROW(OAuthDeviceUrl),
+        TEXT_ROW(OAuthScopes),
+        TEXT_ROW(OAuthClientId),
+        TSettingRow{"OAuthClientSecret",
+                    [](TConfig& c) {
+                        return c.OAuthClientSecret().isEmpty() ? QStringLiteral("(empty)")
+                                                               : QStringLiteral("(set)");
+                    },
+                    [](TConfig& c, const QString& v) { c.SetOAuthClientSecret(v); }, true},
     };
     return rows;
 }
@@ -123,6 +136,7 @@ int ShowSettings(TCliContext& context) {
         }
     }
     context.Out() << "# SMTPPassword and ContainerPassphrase are kept in " << config.SecretPlace() << '\n';
+    context.Out() << "# OAuthClientSecret and the OAuth sign-ins (refresh tokens) are kept there too\n";
     return status;
 }
 

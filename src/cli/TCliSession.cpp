@@ -4,14 +4,20 @@
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
 #include "cli/TInterruptGuard.h"
+#include "oauth/TOAuthTokens.h"
 #include "settings/EngineSettings.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
 #include "storage/mime/VisibleText.h"
 
 TCliSession::TCliSession(TCliContext& context)
-    : FContext(context), FUserName(ResolveUserName(context)), FPassword(ResolvePassword(context, FUserName)),
-      FEngine(std::make_unique<TStorageEngine>()) {
+    : FContext(context), FUserName(ResolveUserName(context)), FEngine(std::make_unique<TStorageEngine>()) {
+    if (FContext.Config().UsesOAuth()) {
+        FTokens = std::make_unique<TOAuthTokens>(FContext.Config(), FUserName);
+        FEngine->SetAccessTokenSource([this](bool renew) { return FTokens->AccessToken(renew); });
+    } else {
+        FPassword = ResolvePassword(context, FUserName);
+    }
     // The engine redacts LOGIN itself.
     if (FContext.Verbose) {
         FEngine->SetTraceHook([this](const QString& line) {
@@ -41,6 +47,10 @@ void TCliSession::Run(bool ensureRoot, const std::function<void(TStorageEngine&)
 void TCliSession::Explain(const EStowboxError& error) {
     switch (error.Kind()) {
     case TErrorKind::ekLoginRefused:
+        if (FTokens)
+            throw ECliError(
+                QStringLiteral("%1 (stowbox-cli --user %2 login --oauth)").arg(error.Message(), FUserName),
+                TErrorKind::ekLoginRefused);
         throw ECliError(QStringLiteral("The server refused the user name or password of %1: \"%2\"")
                             .arg(FUserName, error.ServerText()),
                         TErrorKind::ekLoginRefused);

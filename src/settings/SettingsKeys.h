@@ -34,6 +34,25 @@ inline constexpr char LastFolder[] = "LastFolder";
 inline constexpr char LastUploadDirectory[] = "LastUploadDirectory";
 inline constexpr char LastDownloadDirectory[] = "LastDownloadDirectory";
 
+// Sign-in: "password" (LOGIN with the user's password) or "oauth2" (an access token, OAUTHBEARER
+// or XOAUTH2); the provider's preset fills the addresses and scopes.
+inline constexpr char AuthMethod[] = "AuthMethod";
+inline constexpr char OAuthProvider[] = "OAuthProvider"; // google, microsoft, custom
+inline constexpr char OAuthAuthorizeUrl[] = "OAuthAuthorizeUrl";
+inline constexpr char OAuthTokenUrl[] = "OAuthTokenUrl";
+inline constexpr char OAuthDeviceUrl[] = "OAuthDeviceUrl"; // empty: the provider offers no device flow
+inline constexpr char OAuthScopes[] = "OAuthScopes";
+inline constexpr char OAuthClientId[] = "OAuthClientId";
+// The client secret, protected: in the keychain under OAuthClientSecret, else as OAuthClientFlag.
+inline constexpr char OAuthClientSecret[] = "OAuthClientSecret";
+inline constexpr char OAuthClientFlag[] = "OAuthClientFlag";
+// One refresh token per account: in the keychain as OAuthRefreshToken/<account>, else protected
+// in the file as OAuthFlags/<account, percent-encoded>.
+inline constexpr char OAuthRefreshToken[] = "OAuthRefreshToken";
+inline constexpr char OAuthFlags[] = "OAuthFlags";
+inline constexpr char AuthPassword[] = "password";
+inline constexpr char AuthOAuth2[] = "oauth2";
+
 // The user-name file: [General] Username=...
 inline constexpr char UserNameFileName[] = "stowbox.ini";
 inline constexpr char UserNameKey[] = "Username";

@@ -30,7 +30,7 @@ EConfigError Failure(const char* what, const QKeychain::Job& job) {
 // A read of an entry that cannot exist tells a keychain that answers from none at all.
 std::unique_ptr<TKeychainSecrets> TKeychainSecrets::IfAvailable(const QString& scope) {
     std::unique_ptr<TKeychainSecrets> store(new TKeychainSecrets(scope));
-    QKeychain::ReadPasswordJob probe(QLatin1String(SettingsKeys::Application));
+    QKeychain::ReadPasswordJob probe(QString::fromLatin1(SettingsKeys::Application));
     probe.setKey(store->Key(QStringLiteral("probe")));
     RunJob(probe);
     if (probe.error() == QKeychain::NoError || probe.error() == QKeychain::EntryNotFound)
@@ -43,7 +43,7 @@ QString TKeychainSecrets::Place() const {
 }
 
 std::optional<QByteArray> TKeychainSecrets::Read(const QString& name) {
-    QKeychain::ReadPasswordJob job(QLatin1String(SettingsKeys::Application));
+    QKeychain::ReadPasswordJob job(QString::fromLatin1(SettingsKeys::Application));
     job.setKey(Key(name));
     RunJob(job);
     if (job.error() == QKeychain::EntryNotFound)
@@ -54,7 +54,7 @@ std::optional<QByteArray> TKeychainSecrets::Read(const QString& name) {
 }
 
 void TKeychainSecrets::Write(const QString& name, const QByteArray& value) {
-    QKeychain::WritePasswordJob job(QLatin1String(SettingsKeys::Application));
+    QKeychain::WritePasswordJob job(QString::fromLatin1(SettingsKeys::Application));
     job.setKey(Key(name));
     job.setBinaryData(value);
     RunJob(job);
@@ -63,7 +63,7 @@ void TKeychainSecrets::Write(const QString& name, const QByteArray& value) {
 }
 
 void TKeychainSecrets::Remove(const QString& name) {
-    QKeychain::DeletePasswordJob job(QLatin1String(SettingsKeys::Application));
+    QKeychain::DeletePasswordJob job(QString::fromLatin1(SettingsKeys::Application));
     job.setKey(Key(name));
     RunJob(job);
     if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)

@@ -79,6 +79,33 @@ public:
     void SetLastUploadDirectory(const QString& value);
     QString LastDownloadDirectory() const;
     void SetLastDownloadDirectory(const QString& value);
+    // "password" (the default) or "oauth2"; throws EConfigError for anything else.
+    QString AuthMethod() const;
+    void SetAuthMethod(const QString& value);
+    bool UsesOAuth() const { return AuthMethod() == QLatin1String("oauth2"); }
+    // google, microsoft or custom (the default). Setting google or microsoft writes that
+    // provider's addresses and scopes; custom keeps what is there.
+    QString OAuthProvider() const;
+    void SetOAuthProvider(const QString& value);
+    // Addresses: https, or http on a loopback address; anything else throws EConfigError, on
+    // writing and on reading (a hand-edited file must not send a token elsewhere).
+    QString OAuthAuthorizeUrl() const;
+    void SetOAuthAuthorizeUrl(const QString& value);
+    QString OAuthTokenUrl() const;
+    void SetOAuthTokenUrl(const QString& value);
+    QString OAuthDeviceUrl() const;
+    void SetOAuthDeviceUrl(const QString& value);
+    QString OAuthScopes() const;
+    void SetOAuthScopes(const QString& value);
+    // The stored value, else the one the build was configured with.
+    QString OAuthClientId() const;
+    void SetOAuthClientId(const QString& value);
+    QString OAuthClientSecret() const;
+    void SetOAuthClientSecret(const QString& value);
+    // The account's refresh token, kept like the other secrets; empty: none. An empty value
+    // removes it.
+    QByteArray OAuthRefreshToken(const QString& account) const;
+    void SetOAuthRefreshToken(const QString& account, const QByteArray& value);
 
     // Writes the eight server defaults, whether present or not.
     void WriteDefaults();
@@ -98,6 +125,8 @@ private:
     void Remove(const char* name) const;
     QString ReadSecret(const char* name, const char* fileKey) const;
     void WriteSecret(const char* name, const char* fileKey, const QString& value);
+    QString ReadOAuthUrl(const char* name) const;
+    void WriteOAuthUrl(const char* name, const QString& value);
 
     QString FFilePath;
     QString FUserNameFile;

@@ -114,17 +114,11 @@ void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& desti
 }
 
 void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& directory) {
-    if (files.isEmpty())
-        return;
-    TConnectionScope scope(*this);
-    const QString mailbox = ToMailboxName(files.first()->Mailbox);
-    SelectFolder(mailbox);
-    for (const auto& file : files)
-        RequireListedHere(*file, mailbox);
     const QDir target(directory);
-    for (qsizetype i = 0; i < files.size(); ++i)
-        FetchStoredFile(*files[i], target.filePath(SafeFileName(files[i]->FileName)), int(i),
-                        int(files.size()));
+    QStringList destinations;
+    for (const auto& file : files)
+        destinations << target.filePath(SafeFileName(file->FileName));
+    DownloadFiles(files, destinations);
 }
 
 void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QStringList& destinations) {

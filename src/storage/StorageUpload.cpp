@@ -309,8 +309,19 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
         settings.userName = FAccount.SmtpUser;
         settings.password = FAccount.SmtpPassword;
     }
-    FSmtp->open(settings);
-    FSmtp->startSession();
+    if (!FAccount.SmtpUser.isEmpty() && FAccessTokens) {
+        // The token is the account's: a separate SMTP user cannot sign in with it.
+        settings.userName = FAccount.ImapUser;
+        settings.password.clear();
+        SignInWithToken([&](const QByteArray& token) {
+            settings.accessToken = token;
+            FSmtp->open(settings);
+            FSmtp->startSession();
+        });
+    } else {
+        FSmtp->open(settings);
+        FSmtp->startSession();
+    }
 
     const qsizetype count = paths.size();
     for (qsizetype k = 0; k < count; ++k) {

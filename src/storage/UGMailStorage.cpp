@@ -1,5 +1,6 @@
 #include "storage/UGMailStorage.h"
 
+#include "base/EStowboxError.h"
 #include "storage/EStorageError.h"
 #include "storage/net/TConnectionFactory.h"
 #include "storage/smtp/TSmtpClient.h"
@@ -70,8 +71,26 @@ void TGmailStorageImpl::Disconnect() {
 bool TGmailStorageImpl::ConnectIfNeeded() {
     if (FImap.state() != TImapClient::State::NotAuthenticated)
         return false;
-    FImap.connectAndLogin(FAccount.ImapUser, FAccount.ImapPassword);
+    if (FAccessTokens)
+        SignInWithToken(
+            [this](const QByteArray& token) { FImap.connectAndSignIn(FAccount.ImapUser, token); });
+    else
+        FImap.connectAndLogin(FAccount.ImapUser, FAccount.ImapPassword);
     return true;
+}
+
+void TGmailStorageImpl::SignInWithToken(const std::function<void(const QByteArray&)>& signIn) {
+    // Only the server's refusal earns a renewal; the source's own refusal is final.
+    const QByteArray token = FAccessTokens(false);
+    try {
+        signIn(token);
+        return;
+    } catch (const EStowboxError& e) {
+        if (e.Kind() != TErrorKind::ekLoginRefused)
+            throw;
+    }
+    // Revoked or expired early at the server: one fresh token, and its refusal stands.
+    signIn(FAccessTokens(true));
 }
 
 QString TGmailStorageImpl::LoginRefusal() const {

@@ -31,6 +31,9 @@ public:
     using TUploadBeginEvent = std::function<void(void* sender, qint64 total)>;
     using TUploadEndEvent = std::function<void(void* sender)>;
     using TTraceHook = std::function<void(const QString& line)>;
+    // An OAuth 2.0 access token: one still valid, or with renew a fresh one after a server
+    // refused the last. Throws what the front end must show (a refused refresh: sign in again).
+    using TAccessTokenSource = std::function<QByteArray(bool renew)>;
 
     static constexpr char RootMailbox[] = "_SB";
     // Where uploads arrive before they are filed into their folder.
@@ -49,6 +52,10 @@ public:
                    const QString& smtpPassword, quint16 imapPort, quint16 smtpPort, bool smtpTls);
     const TAccountSettings& Account() const { return FAccount; }
     void SetOptions(const TStorageOptions& options);
+    // With a source, IMAP and SMTP sign in with its tokens (OAUTHBEARER or XOAUTH2) instead of the
+    // passwords; a refused token is renewed once. Null: passwords.
+    void SetAccessTokenSource(TAccessTokenSource source) { FAccessTokens = std::move(source); }
+    bool UsesAccessTokens() const { return bool(FAccessTokens); }
     const TStorageOptions& Options() const { return FOptions; }
     void Disconnect();
     bool ConnectIfNeeded();
@@ -158,6 +165,8 @@ private:
     enum class TUploadOutcome { NotSent, InInbox, Stored };
 
     void ApplyImapEndpoint();
+    // Runs signIn with a token, and once more with a renewed one when the server refuses it.
+    void SignInWithToken(const std::function<void(const QByteArray&)>& signIn);
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
     void FetchStoredFile(const TFileInfo& file, const QString& destination, int index, int count);
     void RemoveMessages(const QByteArray& uids, const QString& what);
@@ -182,6 +191,7 @@ private:
     TTransferProgressHook FProgressHook;
     std::atomic<bool> FCancel{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the cancel request");
+    TAccessTokenSource FAccessTokens;
 
     qint64 FUploadTotal = 0;
     QString FStatusText;

@@ -2,6 +2,7 @@
 
 #include "BuildSettings.h"
 #include "base/EStowboxError.h"
+#include "oauth/TOAuthTokens.h"
 #include "settings/EConfigError.h"
 #include "settings/EngineSettings.h"
 #include "settings/SharedPassphraseNotice.h"
@@ -20,6 +21,7 @@
 #include "ui/TFolderTree.h"
 #include "ui/THelpHook.h"
 #include "ui/TImageLists.h"
+#include "ui/TInboxNotice.h"
 #include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
 #include "ui/TSmallDragView.h"
@@ -59,10 +61,15 @@ const QSize MinimumWindowSize(420, 280);
 const char LoginErrorText[] = "Username and password do not match.\n"
                               "If using GMail, please be sure to enable IMAP in your GMail settings.";
 
-// A refused login keeps its familiar text; anything else says what really failed.
-QString LoginFailureText(const std::exception& error) {
-    if (ErrorKindOf(error) == TErrorKind::ekLoginRefused)
+// A refused login keeps its familiar text; anything else says what really failed. A refused
+// OAuth sign-in says so and how to sign in again.
+QString LoginFailureText(const std::exception& error, bool oauth) {
+    if (ErrorKindOf(error) == TErrorKind::ekLoginRefused) {
+        if (oauth)
+            return QString::fromUtf8(error.what()) +
+                   QStringLiteral("\nPress \"Sign in with the browser\" in the login dialog.");
         return QString::fromUtf8(LoginErrorText);
+    }
     return ErrorText(error);
 }
 
@@ -233,6 +240,10 @@ void TForm6::FormCreate() {
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
     FStorage = std::make_unique<TGmailStorageImpl>();
     RestoreWindowState();
+    FInboxNotice = new TInboxNotice(
+        *FStorage, [this] { return FFolderTree->NodeMailboxName(SelectedFolderNode()); },
+        [this] { ShowFolderFiles(SelectedFolderNode()); });
+    StatusBar1->addPermanentWidget(FInboxNotice);
     RunLogin();
     FProgress->Bind(*FStorage);
     // Transfers run on the worker; their progress comes back queued.
@@ -242,6 +253,7 @@ void TForm6::FormCreate() {
     setAcceptDrops(true);
     RefreshFolderTree();
     SelectLastFolder();
+    FInboxNotice->Refresh();
 }
 
 void TForm6::SelectLastFolder() {
@@ -333,15 +345,29 @@ void TForm6::RunLogin() {
             }
             FLoginUser = userName;
             FLoginPassword = frmLogin.edtPassword->text();
+            UseSignIn(frmLogin.TakeGrant());
             ShowWaitWindow();
             ApplySettings(true);
             break;
         } catch (const std::exception& e) {
             // Whatever failed, the user is asked again with the fields as they are.
-            ShowErrorBox(nullptr, LoginFailureText(e));
+            ShowErrorBox(nullptr, LoginFailureText(e, FTokens != nullptr));
+            frmLogin.ApplySignInMethod();
         }
     }
     FinishLogin(frmLogin);
+}
+
+void TForm6::UseSignIn(const std::optional<TOAuthGrant>& grant) {
+    FStorage->SetAccessTokenSource(nullptr);
+    FTokens.reset();
+    if (!FConfig->UsesOAuth())
+        return;
+    FLoginPassword.clear();
+    FTokens = std::make_unique<TOAuthTokens>(*FConfig, FLoginUser);
+    if (grant)
+        FTokens->Store(*grant);
+    FStorage->SetAccessTokenSource([this](bool renew) { return FTokens->AccessToken(renew); });
 }
 
 void TForm6::FinishLogin(TfrmLogin& frmLogin) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QLabel;
 class QUrl;
@@ -24,7 +25,10 @@ class TFileList;
 class TFolderTree;
 class TGmailStorageImpl;
 class THelpHook;
+class TInboxNotice;
 class TMainCommands;
+class TOAuthTokens;
+struct TOAuthGrant;
 class TProgressDisplay;
 class TfwkAboutBox;
 
@@ -114,6 +118,8 @@ public:
     TFileList& FileList() const { return *FFileList; }
     TProgressDisplay& Progress() const { return *FProgress; }
     TEngineBusy& Busy() const { return *FBusy; }
+    // Uploads waiting in Inbox, in the status bar; null before the engine exists.
+    TInboxNotice* InboxNotice() const { return FInboxNotice; }
     THelpHook* HelpHook() const { return FHelpHook.get(); }
     bool LoggingIn() const { return FLoggingIn; }
     QString LoginUser() const { return FLoginUser; }
@@ -148,6 +154,9 @@ private:
     void Bind(QAction* command, void (TForm6::*handler)());
     static QString OwnVersion();
     void FinishLogin(class TfrmLogin& frmLogin);
+    // The login's way in: the account's OAuth tokens (with a browser sign-in's grant) when it
+    // signs in with OAuth, else the password.
+    void UseSignIn(const std::optional<TOAuthGrant>& grant);
     void TellSharedPassphraseOnce();
     void BusyChanged(bool busy);
     // The window's place, split and folder as the user left them; a failure loses only them.
@@ -174,8 +183,10 @@ private:
     std::unique_ptr<TProgressDisplay> FProgress;
     QLabel* FStatusLabel;
     QString FConnectedText;
+    TInboxNotice* FInboxNotice = nullptr;
     QString FLoginUser;
     QString FLoginPassword;
+    std::unique_ptr<TOAuthTokens> FTokens; // the OAuth account's, while it is logged in
     bool FLoggingIn = false;
     bool FSharedPassphraseTold = false;
     bool FCloseWhenIdle = false;

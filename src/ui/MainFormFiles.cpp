@@ -8,6 +8,7 @@
 #include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
+#include "ui/TInboxNotice.h"
 #include "ui/TReplaceQuestion.h"
 #include "ui/TWaitCursor.h"
 
@@ -85,7 +86,7 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
     }
     if (send.isEmpty() && !paths.isEmpty())
         return;
-    {
+    try {
         TEngineBusy::TScope busy(*FBusy);
         FWorker->Run([&] {
             FStorage->UploadFiles(send, folder, names);
@@ -93,6 +94,10 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
             if (!replaced.isEmpty())
                 FStorage->DeleteFiles(folder, replaced);
         });
+    } catch (...) {
+        // What the failed upload delivered but could not file is offered for filing.
+        FInboxNotice->Refresh();
+        throw;
     }
     if (node == SelectedFolderNode())
         ShowFolderFiles(node);

@@ -56,7 +56,7 @@ int PortNumber(const QString& text) {
 TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("Stowbox Configuration"));
-    SetFixedForm(this, 327, 505);
+    SetFixedForm(this, 327, 640);
 
     Label1 = Label("Label1", QStringLiteral("IMAP4 Server:"), this, 35, 16);
     edtImapServer = Edit("edtImapServer", this, 112, 16, 185);
@@ -90,11 +90,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(65, 470, 75, 25);
+    Button1->setGeometry(65, 605, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(177, 470, 75, 25);
+    Button2->setGeometry(177, 605, 75, 25);
 
     grpEncryption = new QGroupBox(QStringLiteral("Encryption"), this);
     grpEncryption->setObjectName(QStringLiteral("grpEncryption"));
@@ -116,6 +116,27 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     cboContainerFormat->addItem(QStringLiteral("1: every version"), 1);
     cboContainerFormat->addItem(QStringLiteral("2: authenticated"), 2);
 
+    grpSignIn = new QGroupBox(QStringLiteral("Sign-in"), this);
+    grpSignIn->setObjectName(QStringLiteral("grpSignIn"));
+    grpSignIn->setGeometry(38, 465, 251, 130);
+    lblAuthMethod = Label("lblAuthMethod", QStringLiteral("Sign in with:"), grpSignIn, 10, 24);
+    cboAuthMethod = new QComboBox(grpSignIn);
+    cboAuthMethod->setObjectName(QStringLiteral("cboAuthMethod"));
+    cboAuthMethod->setGeometry(104, 20, 135, 22);
+    cboAuthMethod->addItem(QStringLiteral("Password"), QStringLiteral("password"));
+    cboAuthMethod->addItem(QStringLiteral("OAuth 2.0 (browser)"), QStringLiteral("oauth2"));
+    lblOAuthProvider = Label("lblOAuthProvider", QStringLiteral("Provider:"), grpSignIn, 10, 50);
+    cboOAuthProvider = new QComboBox(grpSignIn);
+    cboOAuthProvider->setObjectName(QStringLiteral("cboOAuthProvider"));
+    cboOAuthProvider->setGeometry(104, 46, 135, 22);
+    cboOAuthProvider->addItem(QStringLiteral("Google"), QStringLiteral("google"));
+    cboOAuthProvider->addItem(QStringLiteral("Microsoft"), QStringLiteral("microsoft"));
+    cboOAuthProvider->addItem(QStringLiteral("Custom (settings file)"), QStringLiteral("custom"));
+    lblOAuthClientId = Label("lblOAuthClientId", QStringLiteral("Client ID:"), grpSignIn, 10, 76);
+    edtOAuthClientId = Edit("edtOAuthClientId", grpSignIn, 104, 74, 135);
+    chkSignOut = CheckBox("chkSignOut", QStringLiteral("Delete the stored sign-in (sign out)"), grpSignIn, 10,
+                          103, 229);
+
     SetHelpContext(this, OptionsHelpContext);
     for (QWidget* control : findChildren<QWidget*>())
         SetHelpContext(control, OptionsHelpContext);
@@ -134,7 +155,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
                                    chkSMTPTLS,
                                    edtPassphrase,
                                    edtPassphraseAgain,
-                                   cboContainerFormat};
+                                   cboContainerFormat,
+                                   cboAuthMethod,
+                                   cboOAuthProvider,
+                                   edtOAuthClientId,
+                                   chkSignOut};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtImapServer->setFocus();
@@ -143,6 +168,8 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     connect(chkImapSSL, &QCheckBox::toggled, this, &TfrmConfig::chkImapSSLClick);
     connect(chkSMTPLogin, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPLoginClick);
     connect(chkSMTPReuseCredentials, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPReuseCredentialsClick);
+    connect(cboAuthMethod, &QComboBox::currentIndexChanged, this, &TfrmConfig::cboAuthMethodChange);
+    cboAuthMethodChange();
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -175,6 +202,14 @@ void TfrmConfig::chkSMTPReuseCredentialsClick() {
     }
 }
 
+void TfrmConfig::cboAuthMethodChange() {
+    const bool oauth = cboAuthMethod->currentData().toString() == QLatin1String("oauth2");
+    for (QWidget* control :
+         {static_cast<QWidget*>(lblOAuthProvider), static_cast<QWidget*>(cboOAuthProvider),
+          static_cast<QWidget*>(lblOAuthClientId), static_cast<QWidget*>(edtOAuthClientId)})
+        control->setEnabled(oauth);
+}
+
 void TfrmConfig::LoadFrom(const TConfig& config) {
     edtImapServer->setText(config.ImapServer());
     // The box first, so the stored port is what the field shows.
@@ -191,6 +226,14 @@ void TfrmConfig::LoadFrom(const TConfig& config) {
     cboContainerFormat->setCurrentIndex(cboContainerFormat->findData(config.ContainerFormat()));
     edtPassphrase->setPlaceholderText(config.UsesSharedPassphrase() ? QStringLiteral("shared by everyone")
                                                                     : QStringLiteral("your own, kept"));
+    cboAuthMethod->setCurrentIndex(cboAuthMethod->findData(config.AuthMethod()));
+    FLoadedProvider = config.OAuthProvider();
+    cboOAuthProvider->setCurrentIndex(qMax(0, cboOAuthProvider->findData(FLoadedProvider)));
+    FLoadedClientId = config.OAuthClientId();
+    edtOAuthClientId->setText(FLoadedClientId);
+    const QString user = config.LoadUserName();
+    chkSignOut->setChecked(false);
+    chkSignOut->setEnabled(!user.isEmpty() && !config.OAuthRefreshToken(user).isEmpty());
 }
 
 void TfrmConfig::SaveTo(TConfig& config) const {
@@ -209,6 +252,15 @@ void TfrmConfig::SaveTo(TConfig& config) const {
         throw EConfigError(QStringLiteral("The two pass phrases differ."));
     if (!edtPassphrase->text().isEmpty())
         config.SetContainerPassphrase(edtPassphrase->text().toUtf8());
+    config.SetAuthMethod(cboAuthMethod->currentData().toString());
+    // A preset written again would undo addresses a user changed by hand.
+    const QString provider = cboOAuthProvider->currentData().toString();
+    if (provider != FLoadedProvider)
+        config.SetOAuthProvider(provider);
+    if (edtOAuthClientId->text().trimmed() != FLoadedClientId)
+        config.SetOAuthClientId(edtOAuthClientId->text());
+    if (chkSignOut->isChecked())
+        config.SetOAuthRefreshToken(config.LoadUserName(), {});
 }
 
 void TfrmConfig::accept() {

@@ -47,6 +47,16 @@ public:
     QLabel* lblPassphraseNote;
     QLabel* lblContainerFormat;
     QComboBox* cboContainerFormat;
+    // Sign-in: password or OAuth 2.0 with a provider's preset, the client ID, and deleting the
+    // remembered user's stored sign-in.
+    QGroupBox* grpSignIn;
+    QLabel* lblAuthMethod;
+    QComboBox* cboAuthMethod;
+    QLabel* lblOAuthProvider;
+    QComboBox* cboOAuthProvider;
+    QLabel* lblOAuthClientId;
+    QLineEdit* edtOAuthClientId;
+    QCheckBox* chkSignOut;
 
     // Whether the user typed into the IMAP server field; text set by code leaves it clear.
     bool ImapServerEdited() const { return FImapServerEdited; }
@@ -56,7 +66,8 @@ public:
     void LoadFrom(const TConfig& config);
     // Writes every control back in its order; a port text that is not a whole number stops it at
     // that step with an error quoting the text, the values written before it staying written.
-    // The encryption settings come last; a pass phrase is written only when one was typed.
+    // The encryption settings come next, a pass phrase written only when one was typed; then the
+    // sign-in settings.
     void SaveTo(TConfig& config) const;
 
     // Closes with OK only when the two pass phrases agree; else says so and stays open.
@@ -66,6 +77,10 @@ private:
     void chkImapSSLClick();
     void chkSMTPLoginClick();
     void chkSMTPReuseCredentialsClick();
+    void cboAuthMethodChange();
 
     bool FImapServerEdited = false;
+    // As loaded, so saving leaves unchanged sign-in settings (and the build's client ID) alone.
+    QString FLoadedProvider;
+    QString FLoadedClientId;
 };

@@ -1,7 +1,10 @@
 #include "ui/UfrmLogin.h"
 
+#include "oauth/TOAuthClient.h"
 #include "settings/UConfig.h"
 #include "ui/FormStyle.h"
+#include "ui/MessageBoxes.h"
+#include "ui/TBrowserWait.h"
 
 #include <QAction>
 #include <QEvent>
@@ -43,6 +46,11 @@ TfrmLogin::TfrmLogin(const TConfig& config, QAction* optionsCommand, QWidget* pa
     Button3->setGeometry(196, 120, 75, 25);
     for (QLabel* label : {Label1, Label2})
         label->adjustSize();
+    btnBrowserSignIn = new QPushButton(QStringLiteral("Sign in with the browser"), this);
+    btnBrowserSignIn->setObjectName(QStringLiteral("btnBrowserSignIn"));
+    btnBrowserSignIn->setGeometry(90, 78, 159, 25);
+    btnBrowserSignIn->hide();
+    SetHelpContext(btnBrowserSignIn, LoginHelpContext);
 
     const char* names[] = {"Label1",      "Label2",  "Label3",  "edtUsername",
                            "edtPassword", "Button1", "Button2", "Button3"};
@@ -60,11 +68,48 @@ TfrmLogin::TfrmLogin(const TConfig& config, QAction* optionsCommand, QWidget* pa
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     connect(Button3, &QPushButton::clicked, this, &TfrmLogin::Button3Click);
+    connect(btnBrowserSignIn, &QPushButton::clicked, this, &TfrmLogin::BrowserSignInClick);
     FormCreate();
 }
 
 void TfrmLogin::FormCreate() {
     LoadUserName();
+    ApplySignInMethod();
+}
+
+void TfrmLogin::ApplySignInMethod() {
+    bool oauth = false;
+    try {
+        oauth = FConfig.UsesOAuth();
+    } catch (const std::exception&) {
+        // A damaged setting shows at login, where its error names the file.
+    }
+    Label2->setVisible(!oauth);
+    edtPassword->setVisible(!oauth);
+    btnBrowserSignIn->setVisible(oauth);
+    QWidget* secret = oauth ? static_cast<QWidget*>(btnBrowserSignIn) : edtPassword;
+    setTabOrder(edtUsername, secret);
+    setTabOrder(secret, Button1);
+}
+
+// RFC 8252: the authorization code flow in the system browser, answered on the loopback.
+void TfrmLogin::BrowserSignInClick() {
+    const QString userName = edtUsername->text().trimmed();
+    if (userName.isEmpty()) {
+        ShowErrorBox(this, QStringLiteral("Type your user name (the mail address) first."));
+        edtUsername->setFocus();
+        return;
+    }
+    try {
+        TBrowserWait wait(TOAuthClient::FromConfig(FConfig), userName, this);
+        FGrant = wait.Run();
+        if (!FGrant && !wait.Error().isEmpty())
+            ShowErrorBox(this, wait.Error());
+    } catch (const std::exception& e) {
+        ShowErrorBox(this, QString::fromUtf8(e.what()));
+    }
+    if (FGrant)
+        accept();
 }
 
 bool TfrmLogin::event(QEvent* event) {
@@ -77,13 +122,14 @@ bool TfrmLogin::event(QEvent* event) {
 
 void TfrmLogin::FormActivate() {
     if (!edtUsername->text().isEmpty())
-        edtPassword->setFocus();
+        (edtPassword->isHidden() ? static_cast<QWidget*>(btnBrowserSignIn) : edtPassword)->setFocus();
 }
 
 void TfrmLogin::RunOptions() {
     // The options dialog opens over this one; whatever it returns, this dialog stays as it is.
     if (FOptionsCommand)
         FOptionsCommand->trigger();
+    ApplySignInMethod();
 }
 
 void TfrmLogin::LoadUserName() {

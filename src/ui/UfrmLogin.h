@@ -1,6 +1,11 @@
 #pragma once
 
+#include "oauth/TOAuthGrant.h"
+
 #include <QDialog>
+
+#include <optional>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -24,6 +29,14 @@ public:
     QPushButton* CancelButton() const { return Button2; }
     QPushButton* OptionsButton() const { return Button3; }
 
+    // For accounts that sign in with OAuth (the AuthMethod setting): shown instead of the
+    // password, it runs the browser sign-in and closes the dialog with OK when it succeeds.
+    QPushButton* btnBrowserSignIn;
+    // The browser sign-in's grant, once; nothing when the user did not sign in here.
+    std::optional<TOAuthGrant> TakeGrant() { return std::exchange(FGrant, std::nullopt); }
+    // Shows the password or the browser sign-in, as the settings say now.
+    void ApplySignInMethod();
+
     void LoadUserName();
     // Throws EConfigError naming the file when it cannot be written.
     void SaveUserName();
@@ -37,6 +50,7 @@ private:
     // The Options button: the main window's Options command, then back here.
     void Button3Click() { RunOptions(); }
     void RunOptions();
+    void BrowserSignInClick();
 
     // Named as in the form design; the help hook and tests find them by these object names.
     QLabel* Label1;
@@ -48,4 +62,5 @@ private:
 
     const TConfig& FConfig;
     QAction* FOptionsCommand;
+    std::optional<TOAuthGrant> FGrant;
 };

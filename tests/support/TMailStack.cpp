@@ -9,6 +9,10 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QTcpSocket>
+
+#include <cstdio>
+#include <cstdlib>
 
 QMap<QString, QString> TMailStack::ReadEnvironment() {
     return ReadMailStackEnv();
@@ -28,6 +32,33 @@ std::optional<TMailStack> TMailStack::FromEnvironment() {
     stack.Password2 = env.value(QStringLiteral("MAILSTACK_PASS2"));
     if (stack.Host.isEmpty() || stack.ImapsPort == 0 || stack.User1.isEmpty())
         return std::nullopt;
+    return stack;
+}
+
+std::optional<TMailStack> TMailStack::Required(QString& problem) {
+    const QString file = qEnvironmentVariable("STOWBOX_MAILSTACK_ENV");
+    if (file.isEmpty()) {
+        std::printf("SKIP: STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack\n");
+        std::fflush(stdout);
+        std::_Exit(77);
+    }
+    std::optional<TMailStack> stack = FromEnvironment();
+    if (!stack) {
+        problem =
+            QStringLiteral("STOWBOX_MAILSTACK_ENV names %1, which is no readable mail stack env file with "
+                           "host, ports and accounts")
+                .arg(file);
+        return std::nullopt;
+    }
+    QTcpSocket probe;
+    probe.connectToHost(stack->Host, stack->ImapsPort);
+    if (!probe.waitForConnected(5000)) {
+        problem = QStringLiteral("The mail stack of %1 does not answer on %2:%3: %4")
+                      .arg(file, stack->Host)
+                      .arg(stack->ImapsPort)
+                      .arg(probe.errorString());
+        return std::nullopt;
+    }
     return stack;
 }
 

@@ -21,6 +21,11 @@ struct TMailStack {
     QString User2, Password2; // bob
 
     static std::optional<TMailStack> FromEnvironment();
+    // For the tests that need the stack, in initTestCase. Without STOWBOX_MAILSTACK_ENV the test
+    // program ends at once with CTest's skip code (77; QSKIP there would pass with no case run).
+    // With one that names no usable stack (no such file, keys missing, nothing listening) it
+    // returns nothing and problem says why, so the test fails instead of passing.
+    static std::optional<TMailStack> Required(QString& problem);
     // The env file's KEY=VALUE lines as they are; empty without a stack.
     static QMap<QString, QString> ReadEnvironment();
 

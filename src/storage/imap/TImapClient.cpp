@@ -7,6 +7,8 @@
 
 #include <QDeadlineTimer>
 
+#include <utility>
+
 namespace {
 
 [[noreturn]] void raise(const QString& message, TErrorKind kind, const QByteArray& serverText = {}) {
@@ -145,6 +147,26 @@ bool TImapClient::connectAndLogin(const QString& user, const QString& password) 
     return m_state == State::Authenticated;
 }
 
+void TImapClient::connectAndSignIn(const QString& user, const QByteArray& accessToken) {
+    connect();
+    try {
+        if (m_state == State::NotAuthenticated) {
+            const TImapResult result = authenticateOAuth(user, accessToken);
+            if (!result.ok()) {
+                const QString status =
+                    m_sasl->status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_sasl->status);
+                raise(QStringLiteral("The IMAP server %1 refused the sign-in of \"%2\"%3: %4.")
+                          .arg(m_endpoint.describe(), user, status, QLatin1String(OAuthRefusedText)),
+                      TErrorKind::ekLoginRefused, result.text());
+            }
+        }
+        capability();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
 void TImapClient::close() noexcept {
     if (isConnected()) {
         try {
@@ -214,6 +236,7 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
     m_lastResult = result;
     switch (kind) {
     case Kind::Login:
+    case Kind::Authenticate:
         m_loginResult = result;
         if (result.ok())
             setState(State::Authenticated);
@@ -268,7 +291,30 @@ void TImapClient::exchange(const TImapCommand& command, Kind kind, TImapResult& 
         if (segment.awaitsContinuation && !readUntil(tag, kind, result, true))
             return; // answered before the literal was taken
     }
-    readUntil(tag, kind, result, false);
+    if (kind == Kind::Authenticate)
+        answerSasl(tag, result);
+    else
+        readUntil(tag, kind, result, false);
+}
+
+// RFC 3501 section 6.2.2: every "+" gets one line; the first takes the initial response when
+// SASL-IR did not carry it, a later one is the error challenge (RFC 7628 section 3.2.2).
+void TImapClient::answerSasl(const QByteArray& tag, TImapResult& result) {
+    while (readUntil(tag, Kind::Authenticate, result, true)) {
+        QByteArray line;
+        QByteArray traced;
+        if (!m_sasl->pending.isEmpty()) {
+            line = std::exchange(m_sasl->pending, {});
+            traced = TImapCommand::Redacted;
+        } else if (++m_sasl->challenges == 1) {
+            m_sasl->status = OAuthChallengeStatus(m_continuation);
+            line = traced = OAuthErrorResponse(m_sasl->mechanism).toBase64();
+        } else {
+            line = traced = "*"; // a server that keeps asking: cancel the exchange
+        }
+        trace(Direction::Sent, traced);
+        m_connection->write(line + "\r\n");
+    }
 }
 
 // Reads responses until the tagged reply (returns false) or, when continuationEnds, until a
@@ -279,8 +325,10 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
         TImapResponse response = TImapParser::parse(frame);
         switch (response.type) {
         case TImapResponse::Type::Continuation:
-            if (continuationEnds)
+            if (continuationEnds) {
+                m_continuation = response.text;
                 return true;
+            }
             throw TImapParser::grammarError("unexpected continuation request", frame, 0);
         case TImapResponse::Type::Tagged:
             if (response.tag != tag)
@@ -318,6 +366,7 @@ bool TImapClient::keeps(Kind kind, const TImapResponse& response) {
                name != "CAPABILITY";
     case Kind::Other:
     case Kind::Login:
+    case Kind::Authenticate:
     case Kind::Select:
     case Kind::Logout:
         break;
@@ -366,6 +415,33 @@ void TImapClient::absorb(const TImapResponse& response, Kind kind) {
 TImapResult TImapClient::login(const QString& user, const QString& password) {
     return run(TImapCommand("LOGIN").string(user.toUtf8(), true).string(password.toUtf8(), true),
                Needs::NotAuthenticated, Kind::Login);
+}
+
+// RFC 3501 section 6.2.2 with RFC 4959 (SASL-IR), RFC 7628 (OAUTHBEARER) and XOAUTH2.
+TImapResult TImapClient::authenticateOAuth(const QString& user, const QByteArray& accessToken) {
+    requireState(Needs::NotAuthenticated);
+    if (m_capabilities.isEmpty())
+        capability();
+    QByteArrayList offered;
+    for (const QByteArray& c : m_capabilities)
+        if (c.startsWith("AUTH="))
+            offered << c.mid(5);
+    const std::optional<TOAuthMechanism> mechanism = ChooseOAuthMechanism(offered);
+    if (!mechanism)
+        raise(QStringLiteral("The IMAP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER or "
+                             "XOAUTH2); use a password for this account.")
+                  .arg(m_endpoint.describe()),
+              TErrorKind::ekRefused);
+    const QByteArray initial =
+        OAuthInitialResponse(*mechanism, user, accessToken, m_endpoint.host, m_endpoint.port).toBase64();
+    TImapCommand command("AUTHENTICATE");
+    command.atom(OAuthMechanismName(*mechanism));
+    m_sasl = TSaslExchange{*mechanism, {}, 0, {}};
+    if (hasCapability("SASL-IR"))
+        command.atom(initial, true);
+    else
+        m_sasl->pending = initial;
+    return run(command, Needs::NotAuthenticated, Kind::Authenticate);
 }
 
 // RFC 3501 section 6.1.1.

@@ -5,12 +5,14 @@
 #include "storage/imap/TImapResult.h"
 #include "storage/net/TConnectionFactory.h"
 #include "storage/net/TEndpoint.h"
+#include "storage/sasl/SaslOAuth.h"
 
 #include <QByteArrayList>
 #include <QString>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TConnection;
 class TImapBodySink;
@@ -71,6 +73,10 @@ public:
     // client is authenticated; a refused LOGIN raises nothing (see loginResult()). Anything
     // thrown closes the connection first.
     bool connectAndLogin(const QString& user, const QString& password);
+    // connect(), then AUTHENTICATE with an OAuth 2.0 access token (see authenticateOAuth) unless
+    // the greeting was PREAUTH, then CAPABILITY. A refused token throws EImapError of kind
+    // ekLoginRefused whose message says to sign in again; anything thrown closes the connection.
+    void connectAndSignIn(const QString& user, const QByteArray& accessToken);
     // LOGOUT when the connection is still up, then close the socket; the state is
     // NotAuthenticated afterwards in every case. Never throws.
     void close() noexcept;
@@ -86,7 +92,7 @@ public:
     // From the last CAPABILITY reply (or a CAPABILITY response code), upper-cased.
     const QByteArrayList& capabilities() const { return m_capabilities; }
     bool hasCapability(QByteArrayView name) const;
-    // The answer to the last LOGIN; for a refused one, text() holds the server's reason.
+    // The answer to the last LOGIN or AUTHENTICATE; for a refused one, text() holds the server's reason.
     const TImapResult& loginResult() const { return m_loginResult; }
     // The mailbox of the last SELECT the server accepted, exactly as passed; kept after close().
     const QString& selectedMailbox() const { return m_selectedMailbox; }
@@ -105,6 +111,16 @@ public:
     // ("1:5,9", "*"), item lists and flag lists are passed as the text that goes on the wire.
 
     TImapResult login(const QString& user, const QString& password);
+    // AUTHENTICATE OAUTHBEARER, else XOAUTH2, as the capabilities offer (asking CAPABILITY first
+    // when none are known); the initial response goes on the command line with SASL-IR, after the
+    // server's "+" otherwise. A refusal is a result, as for login(); oauthStatus() then holds the
+    // status of the server's error challenge. No mechanism offered: EImapError (ekRefused).
+    TImapResult authenticateOAuth(const QString& user, const QByteArray& accessToken);
+    // The mechanism of the last authenticateOAuth, and the status its error challenge carried.
+    QByteArray oauthMechanism() const {
+        return m_sasl ? OAuthMechanismName(m_sasl->mechanism) : QByteArray();
+    }
+    QString oauthStatus() const { return m_sasl ? m_sasl->status : QString(); }
     TImapResult capability();
     TImapResult noop();
     TImapResult logout();
@@ -152,12 +168,20 @@ public:
 
 private:
     // What a command is, and so which untagged responses its result keeps.
-    enum class Kind { Other, Login, Select, Search, Logout, Fetch, List, Execute };
+    enum class Kind { Other, Login, Authenticate, Select, Search, Logout, Fetch, List, Execute };
+    // One SASL exchange: what is still to send, and what the server's challenge said.
+    struct TSaslExchange {
+        TOAuthMechanism mechanism;
+        QByteArray pending; // base64, sent at the first "+"; empty once sent
+        int challenges = 0;
+        QString status;
+    };
 
     TImapResult run(const TImapCommand& command, Needs needs, Kind kind = Kind::Other,
                     const QString& mailbox = {});
     void exchange(const TImapCommand& command, Kind kind, TImapResult& result);
     bool readUntil(const QByteArray& tag, Kind kind, TImapResult& result, bool continuationEnds);
+    void answerSasl(const QByteArray& tag, TImapResult& result);
     void absorb(const TImapResponse& response, Kind kind);
     static bool keeps(Kind kind, const TImapResponse& response);
     void keep(TImapResponse&& response, qsizetype frameSize, TImapResult& result);
@@ -178,6 +202,8 @@ private:
     TImapResponse m_greeting;
     QByteArrayList m_capabilities;
     TImapResult m_loginResult;
+    std::optional<TSaslExchange> m_sasl;
+    QByteArray m_continuation; // the text of the last "+" that ended readUntil
     TImapResult m_lastResult;
     QString m_selectedMailbox;
     quint32 m_uidValidity = 0;

@@ -16,7 +16,7 @@ bool isListChar(char c) {
 
 } // namespace
 
-TImapCommand& TImapCommand::atom(QByteArrayView token) {
+TImapCommand& TImapCommand::atom(QByteArrayView token, bool secret) {
     if (token.isEmpty())
         throw std::invalid_argument("empty IMAP command token");
     for (char c : token) {
@@ -24,7 +24,7 @@ TImapCommand& TImapCommand::atom(QByteArrayView token) {
         if (u == 0 || u == '\r' || u == '\n' || u >= 0x80)
             throw std::invalid_argument("IMAP command token holds CR, LF, NUL or 8-bit bytes");
     }
-    m_parts.append({Kind::Atom, token.toByteArray(), false});
+    m_parts.append({Kind::Atom, token.toByteArray(), secret});
     return *this;
 }
 
@@ -88,7 +88,7 @@ QList<TImapCommand::Segment> TImapCommand::render(QByteArrayView tag) const {
         switch (part.kind) {
         case Kind::Atom:
             current.wire += part.bytes;
-            current.traced += part.bytes;
+            current.traced += part.secret ? QByteArray(Redacted) : part.bytes;
             break;
         case Kind::String: {
             const QByteArray quoted = quote(part.bytes);

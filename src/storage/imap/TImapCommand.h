@@ -24,7 +24,8 @@ public:
 
     // Sent as it is: keywords, sequence sets, flag lists, fetch items such as "(UID BODYSTRUCTURE)".
     // Throws std::invalid_argument for an empty token or one holding CR, LF, NUL or 8-bit bytes.
-    TImapCommand& atom(QByteArrayView token);
+    // A secret atom (a SASL initial response) is replaced in the trace.
+    TImapCommand& atom(QByteArrayView token, bool secret = false);
     // An IMAP string: quoted (backslash and double quote escaped) when that can carry the bytes,
     // else a synchronising literal (CR, LF, NUL, 8-bit bytes).
     TImapCommand& string(QByteArrayView bytes, bool secret = false);

@@ -12,8 +12,10 @@
 class ESmtpError : public EStowboxError {
 public:
     explicit ESmtpError(const std::string& message, int replyCode = 0, QByteArray reply = {})
-        : EStowboxError(replyCode != 0 ? TErrorKind::ekRefused : TErrorKind::ekFormat,
-                        QString::fromStdString(message), {}, QString::fromUtf8(reply)),
+        : ESmtpError(message, replyCode, std::move(reply),
+                     replyCode != 0 ? TErrorKind::ekRefused : TErrorKind::ekFormat) {}
+    ESmtpError(const std::string& message, int replyCode, QByteArray reply, TErrorKind kind)
+        : EStowboxError(kind, QString::fromStdString(message), {}, QString::fromUtf8(reply)),
           m_replyCode(replyCode), m_reply(std::move(reply)) {}
 
     int replyCode() const { return m_replyCode; }

@@ -2,6 +2,7 @@
 
 #include "storage/net/TConnection.h"
 #include "storage/net/TConnectionFactory.h"
+#include "storage/sasl/SaslOAuth.h"
 #include "storage/smtp/ESmtpError.h"
 #include "storage/smtp/TSmtpDataWriter.h"
 
@@ -234,6 +235,8 @@ void TSmtpClient::authenticate() {
     if (m_settings.userName.isEmpty())
         return;
     const QByteArrayList mechanisms = authMechanisms();
+    if (!m_settings.accessToken.isEmpty())
+        return authenticateOAuth(mechanisms);
     const QString what = QStringLiteral("the login of \"%1\"").arg(printable(m_settings.userName));
     const auto expect = [&](const TSmtpReply& reply, int code) {
         if (reply.code != code)
@@ -258,6 +261,39 @@ void TSmtpClient::authenticate() {
         expect(reply, 235);
     }
     // Neither offered: go on without logging in; the server says so if it needs a login.
+}
+
+// RFC 4954 section 4 with an initial response: RFC 7628 (OAUTHBEARER) or XOAUTH2. A 334 after it
+// is the error challenge, answered as the mechanism says before the server's final refusal.
+void TSmtpClient::authenticateOAuth(const QByteArrayList& mechanisms) {
+    const std::optional<TOAuthMechanism> mechanism = ChooseOAuthMechanism(mechanisms);
+    if (!mechanism)
+        throw ESmtpError(
+            QStringLiteral("The SMTP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER "
+                           "or XOAUTH2); use a password for this account.")
+                .arg(server())
+                .toStdString(),
+            0, {}, TErrorKind::ekRefused);
+    const QByteArray name = OAuthMechanismName(*mechanism);
+    m_oauthMechanism = name;
+    QByteArray secret = OAuthInitialResponse(*mechanism, m_settings.userName, m_settings.accessToken,
+                                             m_settings.endpoint.host, m_settings.endpoint.port)
+                            .toBase64();
+    TSmtpReply reply = command("AUTH " + name + ' ' + secret, "AUTH " + name + " ***");
+    secret.fill('\0');
+    QString status;
+    if (reply.code == 334) {
+        status = OAuthChallengeStatus(reply.texts().value(0));
+        reply = command(OAuthErrorResponse(*mechanism).toBase64());
+    }
+    if (reply.code == 235)
+        return;
+    throw ESmtpError(QStringLiteral("The SMTP server %1 refused the sign-in of \"%2\"%3: %4.")
+                         .arg(server(), printable(m_settings.userName),
+                              status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(printable(status)),
+                              QLatin1String(OAuthRefusedText))
+                         .toStdString(),
+                     reply.code, reply.joined(), TErrorKind::ekLoginRefused);
 }
 
 void TSmtpClient::resetQuietly() noexcept {

@@ -50,6 +50,8 @@ public:
     const QByteArray& localName() const { return m_localName; }
 
     EState state() const { return m_state; }
+    // The OAuth mechanism of the last sign-in ("OAUTHBEARER", "XOAUTH2"); empty for a password.
+    const QByteArray& oauthMechanism() const { return m_oauthMechanism; }
     // The EHLO reply's extension lines ("STARTTLS", "AUTH PLAIN LOGIN"); empty after HELO.
     const QByteArrayList& extensions() const { return m_extensions; }
 
@@ -80,6 +82,7 @@ private:
     void hello();
     void startTls();
     void authenticate();
+    void authenticateOAuth(const QByteArrayList& mechanisms);
     void transfer(const BodyProducer& producer);
     void resetQuietly() noexcept;
     QByteArrayList authMechanisms() const;
@@ -95,6 +98,7 @@ private:
     EState m_state = EState::Closed;
     QByteArrayList m_extensions;
     QByteArray m_localName;
+    QByteArray m_oauthMechanism;
     TraceHook m_trace;
     ProgressHook m_progress;
 };

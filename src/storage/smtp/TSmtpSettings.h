@@ -13,4 +13,6 @@ struct TSmtpSettings {
     // Authentication is on exactly when the user name is non-empty.
     QString userName;
     QString password;
+    // When set, the login is OAUTHBEARER or XOAUTH2 with this token instead of the password.
+    QByteArray accessToken;
 };

@@ -259,9 +259,10 @@ private slots:
 };
 
 void TestFileCommands::initTestCase() {
-    FStack = TMailStack::FromEnvironment();
+    QString problem;
+    FStack = TMailStack::Required(problem);
     if (!FStack)
-        QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+        QFAIL(qPrintable(problem));
     QVERIFY(FDir.isValid());
     TStorageEngine engine;
     Configure(engine);

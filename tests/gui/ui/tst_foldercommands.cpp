@@ -110,9 +110,10 @@ private slots:
 };
 
 void TestFolderCommands::initTestCase() {
-    FStack = TMailStack::FromEnvironment();
+    QString problem;
+    FStack = TMailStack::Required(problem);
     if (!FStack)
-        QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+        QFAIL(qPrintable(problem));
 }
 
 void TestFolderCommands::init() {

@@ -101,9 +101,10 @@ private slots:
 };
 
 void TestLoginFlow::initTestCase() {
-    FStack = TMailStack::FromEnvironment();
+    QString problem;
+    FStack = TMailStack::Required(problem);
     if (!FStack)
-        QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+        QFAIL(qPrintable(problem));
     QVERIFY(FStack->User1.endsWith(QStringLiteral("@example.test")));
 }
 

@@ -331,7 +331,8 @@ void TestOptionsDialog::badPortStopsSavingAtItsStep() {
 void TestOptionsDialog::geometryAndOrder() {
     TfrmConfig dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox Configuration"));
-    QCOMPARE(dialog.size(), QSize(327, 505)); // the Encryption group below the server settings
+    // The Encryption and Sign-in groups below the server settings.
+    QCOMPARE(dialog.size(), QSize(327, 640));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.chkSMTPLogin->geometry(), QRect(52, 186, 145, 17));
     QCOMPARE(dialog.edtSMTPPassword->geometry(), QRect(104, 72, 121, 21));
@@ -355,7 +356,11 @@ void TestOptionsDialog::geometryAndOrder() {
                                    dialog.chkSMTPTLS,
                                    dialog.edtPassphrase,
                                    dialog.edtPassphraseAgain,
-                                   dialog.cboContainerFormat};
+                                   dialog.cboContainerFormat,
+                                   dialog.cboAuthMethod,
+                                   dialog.cboOAuthProvider,
+                                   dialog.edtOAuthClientId,
+                                   dialog.chkSignOut};
     // The focus chain also passes widgets that take no focus (labels, the group box).
     QList<QWidget*> tabOrder;
     QWidget* widget = order.first();

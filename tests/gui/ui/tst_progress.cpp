@@ -106,9 +106,10 @@ private slots:
 };
 
 void TestProgress::initTestCase() {
-    FStack = TMailStack::FromEnvironment();
+    QString problem;
+    FStack = TMailStack::Required(problem);
     if (!FStack)
-        QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+        QFAIL(qPrintable(problem));
     TStorageEngine engine;
     Configure(engine);
     engine.EnsureRootFolder();

@@ -175,9 +175,10 @@ private:
 
 private slots:
     void initTestCase() {
+        QString problem;
+        if (!TMailStack::Required(problem))
+            QFAIL(qPrintable(problem));
         FStack = TMailStack::ReadEnvironment();
-        if (FStack.isEmpty())
-            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
         FPrefix = QStringLiteral("cli Grüße ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
         const auto imap = Imap();
         QVERIFY2(imap, "bob cannot log in to the mail stack");

@@ -56,9 +56,10 @@ private:
 
 private slots:
     void init() {
-        FStack = TMailStack::FromEnvironment();
+        QString problem;
+        FStack = TMailStack::Required(problem);
         if (!FStack)
-            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+            QFAIL(qPrintable(problem));
     }
 
     void loginWithAGoodPasswordCreatesTheRootOnce() {

@@ -29,9 +29,10 @@ private:
 
 private slots:
     void initTestCase() {
-        FStack = TMailStack::FromEnvironment();
+        QString problem;
+        FStack = TMailStack::Required(problem);
         if (!FStack)
-            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+            QFAIL(qPrintable(problem));
         TStorageEngine engine;
         Configure(engine);
         if (engine.ListFolders().contains(FFolder))
@@ -80,7 +81,23 @@ private slots:
         engine.CreateFolder(QStringLiteral("listing-empty"));
         QVERIFY(engine.ListFiles(QStringLiteral("listing-empty")).isEmpty());
         engine.DeleteFolder(QStringLiteral("listing-empty"));
-        engine.ListFiles(QStringLiteral("/")); // the root itself is a folder like any other
+        // The root itself is a folder like any other.
+        const QString name = QStringLiteral("top-%1.txt").arg(QDateTime::currentMSecsSinceEpoch());
+        TImapClient& imap = engine.Imap();
+        QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        QVERIFY(
+            imap.append(QStringLiteral("_SB"), {}, ComposeStoredMessage(FStack->User2, name, "four")).ok());
+        imap.close();
+        std::shared_ptr<TFileInfo> top;
+        for (const auto& file : engine.ListFiles(QStringLiteral("/")))
+            if (file->FileName == name)
+                top = file;
+        QVERIFY2(top, qPrintable(name));
+        QCOMPARE(top->Mailbox, QStringLiteral("_SB"));
+        QCOMPARE(top->Size, qint64(4));
+        engine.DeleteFiles(QStringLiteral("/"), {top});
+        for (const auto& file : engine.ListFiles(QStringLiteral("/")))
+            QVERIFY(file->FileName != name);
     }
 
     void missingFolderFailsWithTheStateError() {

@@ -62,9 +62,10 @@ private:
 
 private slots:
     void initTestCase() {
-        FStack = TMailStack::FromEnvironment();
+        QString problem;
+        FStack = TMailStack::Required(problem);
         if (!FStack)
-            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+            QFAIL(qPrintable(problem));
         TStorageEngine engine;
         Configure(engine);
         engine.EnsureRootFolder();

@@ -171,8 +171,13 @@ void TestContainer::streamMatchesOpenssl() {
     // containers use under an MD5-derived key.
     QFETCH(int, length);
     const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-    if (openssl.isEmpty())
+    // A machine without the reference may skip; continuous integration must not pass without it.
+    const bool required = qEnvironmentVariableIsSet("CI");
+    if (openssl.isEmpty()) {
+        if (required)
+            QFAIL("no openssl command, and CI is set");
         QSKIP("no openssl command");
+    }
     const QByteArray phrase = "openssl comparison";
     const QByteArray key = QCryptographicHash::hash(phrase, QCryptographicHash::Md5);
     TBlowfish bf;
@@ -193,8 +198,12 @@ void TestContainer::streamMatchesOpenssl() {
         return p.exitCode() == 0 ? QByteArray() : p.readAllStandardError();
     };
     const QByteArray failure = runOpenssl(false, plainPath, refPath);
-    if (!failure.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("openssl lacks Blowfish: ") + QString::fromLocal8Bit(failure)));
+    if (!failure.isEmpty()) {
+        const QString why = QStringLiteral("openssl lacks Blowfish: ") + QString::fromLocal8Bit(failure);
+        if (required)
+            QFAIL(qPrintable(why + QStringLiteral(" (CI is set)")));
+        QSKIP(qPrintable(why));
+    }
 
     QFile source(plainPath);
     QVERIFY(source.open(QIODevice::ReadOnly));

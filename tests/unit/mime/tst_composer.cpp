@@ -114,8 +114,14 @@ void TestComposer::golden() {
     QCOMPARE(composer.subject(), QStringLiteral("STOWBOX:a.txt:,17"));
     QCOMPARE(composer.containerName(), QStringLiteral("a.txt.crp"));
     // Two messages for the same file differ only where the date and the boundary stand.
-    const TStoredMessageComposer again("alice@example.test", "a.txt", 17, kDate, kBoundary);
-    QCOMPARE(compose(again, "Hello, Stowbox!!\n"), expected);
+    const QDateTime otherDate = kDate.addSecs(3600 * 24 * 40 + 17);
+    const QByteArray otherBoundary = "Zz9=_otherboundaryOTHERBOUNDARY12";
+    const TStoredMessageComposer again("alice@example.test", "a.txt", 17, otherDate, otherBoundary);
+    QByteArray other = compose(again, "Hello, Stowbox!!\n");
+    QVERIFY(other != expected);
+    other.replace(TStoredMessageComposer::FormatDate(otherDate), TStoredMessageComposer::FormatDate(kDate));
+    other.replace(otherBoundary, kBoundary);
+    QCOMPARE(other, expected);
 }
 
 void TestComposer::emptyFile() {

@@ -76,6 +76,23 @@ private slots:
         QVERIFY(!(QFile::permissions(FFile) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteOther)));
     }
 
+    // A file made by hand (or an older version) readable by others becomes private on the next
+    // write, before anything secret sits in it for long.
+    void existingOpenFileIsMadePrivateByAWrite() {
+        {
+            QFile file(FFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General]\nImapServer=mail.test\n");
+        }
+        QVERIFY(QFile::setPermissions(FFile, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                                 QFile::ReadOther));
+        TConfig config(FFile);
+        config.SetSMTPPassword(QStringLiteral("secret"));
+        QVERIFY(!(QFile::permissions(FFile) &
+                  (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther)));
+        QCOMPARE(config.ImapServer(), QStringLiteral("mail.test"));
+    }
+
     void missingImapServerRewritesEveryDefault() {
         WriteRaw({{SettingsKeys::ImapPort, 1143}, {SettingsKeys::SMTPUser, QStringLiteral("kept")}});
         TConfig config(FFile);

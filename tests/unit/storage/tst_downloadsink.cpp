@@ -102,7 +102,7 @@ private slots:
             qint64 plainBytes = -1;
             const QByteArray got = Receive(dir.filePath("out"), text, chunk, &plainBytes);
             QCOMPARE(plainBytes, size);
-            QCOMPARE(got.size(), size);
+            QCOMPARE(got, Pattern(size));
         }
     }
 

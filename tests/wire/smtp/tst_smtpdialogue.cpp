@@ -97,6 +97,7 @@ private slots:
     void logsInOnceForManyMessages_data();
     void logsInOnceForManyMessages();
     void traceHidesSecretsAndMessageText();
+    void traceHidesPlainCredentials();
     void closesOnEveryPath();
     void ehloName_data();
     void ehloName();
@@ -386,6 +387,27 @@ void TestSmtpDialogue::traceHidesSecretsAndMessageText() {
     expected << "C: <" + QByteArray::number(wireText(BodyOnWire).size()) + " bytes of message data>";
     expected += Accepted;
     QCOMPARE(trace, expected);
+}
+
+// AUTH PLAIN carries user and password in one argument: the trace shows neither.
+void TestSmtpDialogue::traceHidesPlainCredentials() {
+    const QByteArrayList login =
+        Greeting + QByteArrayList{"S: 250-mail.test", "S: 250 AUTH PLAIN", "C: AUTH PLAIN " + PlainB64,
+                                  "S: 235 2.7.0 Authentication successful"};
+    const SmtpDialogue dialogue = SmtpDialogue::parse(login + envelope() + BodyOnWire + Accepted);
+    TScriptedFactory factory(dialogue);
+    QByteArrayList trace;
+    TSmtpClient client(factory);
+    client.setLocalName(QStringLiteral("client.test"));
+    client.setTraceHook([&](TSmtpClient::EDirection direction, const QByteArray& line) {
+        trace << (direction == TSmtpClient::EDirection::Sent ? "C: " : "S: ") + line;
+    });
+    client.open(settings(false, User));
+    client.sendMessage(User, writes(BodyChunks));
+    client.quit();
+    QVERIFY(trace.contains("C: AUTH PLAIN <credentials>"));
+    const QByteArray all = trace.join('\n');
+    QVERIFY2(!all.contains(PlainB64) && !all.contains(Password.toUtf8()), all.constData());
 }
 
 void TestSmtpDialogue::closesOnEveryPath() {

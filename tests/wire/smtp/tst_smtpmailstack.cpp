@@ -72,6 +72,7 @@ class TestSmtpMailstack : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void deliversIntactThroughStartTlsAndLogin();
     void failures_data();
@@ -81,9 +82,13 @@ private:
     QMap<QString, QString> m_env;
 };
 
+void TestSmtpMailstack::initTestCase() {
+    QString problem;
+    if (!TMailStack::Required(problem))
+        QFAIL(qPrintable(problem));
+}
+
 void TestSmtpMailstack::init() {
-    if (qEnvironmentVariableIsEmpty("STOWBOX_MAILSTACK_ENV"))
-        QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
     m_env = TMailStack::ReadEnvironment();
     QVERIFY2(m_env.contains(QStringLiteral("MAILSTACK_SUBMISSION_PORT")),
              "the mail stack env file is unreadable");

@@ -26,12 +26,13 @@ void Configure(TStorageEngine& engine, const TScriptedPeer& peer, bool ensureRoo
                      false);
 }
 
-// Runs one engine operation by name, so a table row can say which one it exercises.
-void RunOperation(TStorageEngine& engine, const QString& name) {
+// Runs one engine operation by name, so a table row can say which one it exercises; returns the
+// folders a listing of folders gave.
+QStringList RunOperation(TStorageEngine& engine, const QString& name) {
     if (name == u"login")
         engine.EnsureRootFolder();
     else if (name == u"folders")
-        engine.ListFolders();
+        return engine.ListFolders();
     else if (name == u"create")
         engine.CreateFolder(QStringLiteral("a \"b\" \\c"));
     else if (name == u"delete")
@@ -41,7 +42,8 @@ void RunOperation(TStorageEngine& engine, const QString& name) {
     else if (name == u"list files")
         engine.ListFiles(QStringLiteral("/"));
     else
-        QFAIL("unknown operation");
+        qFatal("unknown operation %s", qPrintable(name));
+    return {};
 }
 
 } // namespace
@@ -54,27 +56,28 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("script");
         QTest::addColumn<QString>("error"); // empty: none; else a part of the message
+        QTest::addColumn<QStringList>("folders");
 
         QTest::newRow("login, root exists") << "login"
                                             << LoggedIn +
                                                    "C: C3 SELECT \"_SB\"\nS: C3 OK [READ-WRITE] done\n"
                                                    "C: C4 SELECT \"\"\nS: C4 NO no such mailbox\n" +
                                                    Logout(5)
-                                            << QString();
+                                            << QString() << QStringList();
         QTest::newRow("login, root created in the same connection")
             << "login"
             << LoggedIn +
                    "C: C3 SELECT \"_SB\"\nS: C3 NO no such mailbox\nC: C4 SELECT \"\"\nS: C4 NO no\n"
                    "C: C5 CREATE \"_SB\"\nS: C5 OK created\n" +
                    Logout(6)
-            << QString();
+            << QString() << QStringList();
         QTest::newRow("refused login: state error, nothing else sent")
             << "login"
             << Greeting +
                    "C: C1 LOGIN \"alice\" \"pw\"\nS: C1 NO [AUTHENTICATIONFAILED] Authentication failed.\n"
                    "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n" +
                    Logout(3)
-            << StateError(QStringLiteral("Non Authenticated"));
+            << StateError(QStringLiteral("Non Authenticated")) << QStringList();
         QTest::newRow("folders: names below the root in server order")
             << "folders"
             << LoggedIn +
@@ -82,38 +85,42 @@ private slots:
                    "S: * LIST () \"/\" \"_SB/a b\"\nS: * LIST () \"/\" {6}\nS= _SB/\"q\\r\\n\n"
                    "S: * LIST () \"/\" _SBX\nS: C3 OK done\n" +
                    Logout(4)
-            << QString();
+            << QString() << QStringList{"_SB", "_SB/a b", "_SB/\"q", "_SBX"};
         QTest::newRow("create quotes the name")
             << "create" << LoggedIn + "C: C3 CREATE \"_SB/a \\\"b\\\" \\\\c\"\nS: C3 OK done\n" + Logout(4)
-            << QString();
+            << QString() << QStringList();
         QTest::newRow("refused delete carries the reply")
             << "delete"
             << LoggedIn + "C: C3 DELETE \"_SB/old\"\nS: C3 NO [NONEXISTENT] Mailbox doesn't exist\n" +
                    Logout(4)
-            << QStringLiteral("Cannot delete the folder \"old\": [NONEXISTENT] Mailbox doesn't exist");
+            << QStringLiteral("Cannot delete the folder \"old\": [NONEXISTENT] Mailbox doesn't exist")
+            << QStringList();
         QTest::newRow("rename maps both names")
             << "rename" << LoggedIn + "C: C3 RENAME \"_SB/a\" \"_SB/b\"\nS: C3 OK done\n" + Logout(4)
-            << QString();
+            << QString() << QStringList();
         QTest::newRow("unasked BYE mid-command")
             << "folders" << LoggedIn + "C: C3 LIST \"\" *\nS: * BYE idle for too long\nclose\n"
             << QStringLiteral(
                    "Server has gracefully disconnected you, possibly because the connection was idle for too "
-                   "long.");
+                   "long.")
+            << QStringList();
         QTest::newRow("malformed reply quotes the line")
             << "folders" << LoggedIn + "C: C3 LIST \"\" *\nS: * LIST (\\Noselect \"/\" _SB\nclose\n"
-            << QStringLiteral("* LIST (\\Noselect \"/\" _SB");
+            << QStringLiteral("* LIST (\\Noselect \"/\" _SB") << QStringList();
     }
 
     void dialogues() {
         QFETCH(QString, operation);
         QFETCH(QString, script);
         QFETCH(QString, error);
+        QFETCH(QStringList, folders);
         TScriptedPeer peer(script);
         TStorageEngine engine;
         Configure(engine, peer, false);
         QString raised;
+        QStringList listed;
         try {
-            RunOperation(engine, operation);
+            listed = RunOperation(engine, operation);
         } catch (const std::exception& e) {
             raised = QString::fromUtf8(e.what());
         }
@@ -123,6 +130,7 @@ private slots:
             QVERIFY2(raised.isEmpty(), qPrintable(raised));
         else
             QVERIFY2(raised.contains(error), qPrintable(raised));
+        QCOMPARE(listed, folders);
         QVERIFY(!engine.Imap().isConnected());
     }
 

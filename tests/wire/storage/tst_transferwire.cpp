@@ -2,11 +2,14 @@
 // progress callbacks, and failures a real server will not produce on demand.
 #include "EngineDialogue.h"
 #include "TestFiles.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 
 namespace {
 
@@ -66,6 +69,17 @@ QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray&
         .arg(tag + 2)
         .arg(Structure(name, Boundary(999)), Structure(name, boundary))
         .arg(tag + 3);
+}
+
+// What the step threw, or nothing; a fault of the engine then fails its case alone instead of
+// ending the test program.
+QString Attempt(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
 }
 
 // Draws known boundaries so a script can answer with them.
@@ -129,10 +143,13 @@ private slots:
             else if (!statuses.contains(status))
                 statuses << status;
         });
-        engine.UploadFiles(
-            {WriteFile(QStringLiteral("a.txt"), "12345"), WriteFile(QStringLiteral("my_notes.txt"), "123")},
-            QStringLiteral("_SB"));
-        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345"),
+                                WriteFile(QStringLiteral("my_notes.txt"), "123")},
+                               QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
         const QString moving = QStringLiteral("Moving files to destination folder...");
         QCOMPARE(FEvents, (QStringList{QStringLiteral("begin 8"), QStringLiteral("begin 4"),
@@ -160,8 +177,11 @@ private slots:
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
         TTestEngine engine;
         Configure(engine, imap, smtp);
-        engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
-        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
     }
 
@@ -207,8 +227,9 @@ private slots:
         TScriptedPeer smtp(SmtpHello + SmtpQuit);
         TTestEngine engine;
         Configure(engine, imap, smtp);
-        engine.UploadFiles({}, QStringLiteral("/"));
-        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        const QString raised = Attempt([&] { engine.UploadFiles({}, QStringLiteral("/")); });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
         const QString moving = QStringLiteral("Moving files to destination folder...");
         QCOMPARE(FEvents, (QStringList{"work 100 " + moving, "work 200 " + moving, QStringLiteral("end")}));
@@ -304,7 +325,7 @@ private slots:
                                 WriteFile(QStringLiteral("b.txt"), "1"),
                                 WriteFile(QStringLiteral("c.txt"), "2")},
                                QStringLiteral("_SB"));
-        } catch (const EStorageError& e) {
+        } catch (const std::exception& e) {
             raised = QString::fromUtf8(e.what());
         }
         QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
@@ -331,9 +352,135 @@ private slots:
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
         TTestEngine engine;
         Configure(engine, imap, smtp);
-        engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
-        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+    }
+
+    // A name the server chose ("../x", "/etc/x") becomes one file name inside the directory.
+    void downloadFilesKeepServerNamesInsideTheDirectory() {
+        TScriptedPeer imap(
+            LoggedIn +
+            "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+            "C: C4 UID FETCH 5 (BODY[2])\nS= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\nS: C4 OK done\n"
+            "C: C5 UID FETCH 6 (BODY[2])\nS= * 2 FETCH (UID 6 BODY[2] {0}\\r\\n)\\r\\n\nS: C5 OK done\n" +
+            Logout(6));
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        TFileInfos files;
+        for (const auto& [uid, name] : {std::pair{5u, QStringLiteral("../escape.txt")},
+                                        std::pair{6u, QStringLiteral("/tmp/absolute.txt")}}) {
+            auto file = std::make_shared<TFileInfo>();
+            file->Mailbox = QStringLiteral("_SB");
+            file->FileName = name;
+            file->Size = 0;
+            file->Uid = uid;
+            file->UidValidity = 7;
+            file->PartIndex = 2;
+            file->Section = "2";
+            files << file;
+        }
+        const QString into = FDir.filePath(QStringLiteral("into"));
+        QDir().mkpath(into);
+        const QString raised = Attempt([&] { engine.DownloadFiles(files, into); });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(QDir(into).entryList(QDir::Files), (QStringList{"absolute.txt", "escape.txt"}));
+        QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("escape.txt"))));
+    }
+
+    // The pass phrase of the settings, not the built-in one, decrypts the download.
+    void downloadDecryptsWithTheConfiguredPassphrase() {
+        const QByteArray plain("thirteen byte");
+        QByteArray encrypted = plain;
+        TBlowfish cipher;
+        cipher.InitFromPassphrase<TSha1>("not the default");
+        cipher.EncryptCbc(encrypted.constData(), encrypted.data(), encrypted.size());
+        const QByteArray text = encrypted.toBase64() + "\r\n";
+        TScriptedPeer imap(LoggedIn +
+                           "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+                           "C: C4 UID FETCH 5 (BODY[2])\nS: * 1 FETCH (UID 5 BODY[2] {" +
+                           QString::number(text.size()) + "}\nS= " + QString::fromLatin1(text.chopped(2)) +
+                           "\\r\\n)\\r\\n\nS: C4 OK done\n" + Logout(5));
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        TStorageOptions options = engine.Options();
+        options.ContainerPassphrase = "not the default";
+        engine.SetOptions(options);
+        TFileInfo file;
+        file.Mailbox = QStringLiteral("_SB");
+        file.FileName = QStringLiteral("secret.txt");
+        file.Size = plain.size();
+        file.Uid = 5;
+        file.UidValidity = 7;
+        file.PartIndex = 2;
+        file.Section = "2";
+        const QString target = FDir.filePath(QStringLiteral("secret.txt"));
+        const QString raised = Attempt([&] { engine.DownloadFile(file, target); });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(ReadAll(target), plain);
+    }
+
+    // Delete and move act on the listed UIDs (here unlike the sequence numbers), and only while
+    // the folder's UIDVALIDITY is the one the listing saw.
+    void deleteAndMoveByUidWithinTheListedValidity_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("dialogue");
+        QTest::addColumn<QString>("error");
+        const QString selected =
+            QStringLiteral("C: C3 SELECT \"_SB\"\nS: * 3 EXISTS\nS: * OK [UIDVALIDITY %1] ok\n"
+                           "S: C3 OK [READ-WRITE] done\n");
+        QTest::newRow("delete") << "delete"
+                                << selected.arg(7) +
+                                       "C: C4 UID STORE 42 +FLAGS.SILENT (\\Deleted)\nS: C4 OK done\n"
+                                       "C: C5 UID EXPUNGE 42\nS: * 2 EXPUNGE\nS: C5 OK done\n" +
+                                       Logout(6)
+                                << QString();
+        QTest::newRow("delete after UIDVALIDITY changed")
+            << "delete" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed";
+        QTest::newRow("move") << "move"
+                              << selected.arg(7) +
+                                     "C: C4 UID MOVE 42 \"_SB/dest\"\nS: * 2 EXPUNGE\nS: C4 OK done\n" +
+                                     Logout(5)
+                              << QString();
+        QTest::newRow("move after UIDVALIDITY changed")
+            << "move" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed";
+    }
+
+    void deleteAndMoveByUidWithinTheListedValidity() {
+        QFETCH(QString, operation);
+        QFETCH(QString, dialogue);
+        QFETCH(QString, error);
+        TScriptedPeer imap(LoggedIn + dialogue);
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        auto file = std::make_shared<TFileInfo>();
+        file->Mailbox = QStringLiteral("_SB");
+        file->FileName = QStringLiteral("a.txt");
+        file->MessageNumber = 2;
+        file->Uid = 42;
+        file->UidValidity = 7;
+        QString raised;
+        try {
+            if (operation == u"delete")
+                engine.DeleteFiles(QStringLiteral("/"), {file});
+            else
+                engine.MoveFiles(TFileInfos{file}, QStringLiteral("/"), QStringLiteral("dest"));
+        } catch (const std::exception& e) {
+            raised = QString::fromUtf8(e.what());
+        }
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + "\nraised: " + raised));
+        if (error.isEmpty())
+            QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        else
+            QVERIFY2(raised.contains(error), qPrintable(raised));
     }
 
     void namesTheSubjectCannotCarryAreRefusedFirst_data() {
@@ -363,7 +510,7 @@ private slots:
         QString raised;
         try {
             engine.UploadFiles({ok, WriteFile(name, "abc")}, QStringLiteral("_SB"));
-        } catch (const EStorageError& e) {
+        } catch (const std::exception& e) {
             raised = QString::fromUtf8(e.what());
         }
         QVERIFY2(raised.contains("its name contains '" + character + "'"), qPrintable(raised));
@@ -423,6 +570,10 @@ private slots:
         QTest::newRow("no listed size: literal beyond any stored file")
             << qint64(-1) << "S: * 1 FETCH (UID 5 BODY[2] {99999999999}\nS= QUJD\n"
             << "announced 99999999999 bytes";
+        QTest::newRow("fewer bytes than listed")
+            << qint64(6)
+            << "S: * 1 FETCH (UID 5 BODY[2] {10}\nS= QUJD\\r\\n\\r\\n\\r\\n)\\r\\n\nS: C4 OK done\n"
+            << "is damaged: 3 bytes arrived, 6 were stored";
         QTest::newRow("decoded data passes the listed size")
             << qint64(3) << "S: * 1 FETCH (UID 5 BODY[2] {8}\nS= QUJDREVG)\\r\\n\nS: C4 OK done\n"
             << "more data for";
