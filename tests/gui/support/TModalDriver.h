@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QWidget>
 
 #include <deque>
 #include <functional>
@@ -29,6 +30,14 @@ public:
     // Clicks the button with this text (as shown, "&" included) in the widget.
     static void Click(QWidget* dialog, const QString& text);
     static QString Describe(const QWidget* modal);
+    // The modal as the dialog a step expects; another one ends the test at once, naming it.
+    template <class TDialog> static TDialog* Expect(QWidget* modal) {
+        auto* dialog = qobject_cast<TDialog*>(modal);
+        if (!dialog)
+            qFatal("expected %s, got \"%s\"", TDialog::staticMetaObject.className(),
+                   qPrintable(Describe(modal)));
+        return dialog;
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -45,10 +45,7 @@ int WaitWindows() {
 }
 
 TfrmLogin* Login(QWidget* modal) {
-    auto* login = qobject_cast<TfrmLogin*>(modal);
-    if (!login)
-        qFatal("expected the login dialog, got \"%s\"", qPrintable(TModalDriver::Describe(modal)));
-    return login;
+    return TModalDriver::Expect<TfrmLogin>(modal);
 }
 
 } // namespace

@@ -66,10 +66,7 @@ private:
 };
 
 TfrmLogin* Login(QWidget* modal) {
-    auto* login = qobject_cast<TfrmLogin*>(modal);
-    if (!login)
-        qFatal("expected the login dialog, got \"%s\"", qPrintable(TModalDriver::Describe(modal)));
-    return login;
+    return TModalDriver::Expect<TfrmLogin>(modal);
 }
 
 } // namespace
