@@ -1,6 +1,7 @@
 #include "crypto/Container.h"
 
 #include "crypto/CipherErrors.h"
+#include "crypto/DeviceIo.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TFormat2Reader.h"
 #include "crypto/TFormat2Writer.h"
@@ -54,21 +55,6 @@ void WriteOut(QSaveFile& target, const char* data, qsizetype size) {
             QStringLiteral("Cannot write %1: %2").arg(Quoted(target.fileName()), target.errorString()));
 }
 
-// Reads up to size bytes, fewer only at the end of the file.
-qsizetype ReadUpTo(QFile& source, char* data, qsizetype size) {
-    qsizetype got = 0;
-    while (got < size) {
-        const qint64 n = source.read(data + got, size - got);
-        if (n < 0)
-            throw EContainerError(
-                QStringLiteral("Cannot read %1: %2").arg(Quoted(source.fileName()), source.errorString()));
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
 // Returns the source's size.
 qint64 Transform(const QString& sourcePath, const QString& targetPath, const QByteArray& passphrase,
                  bool encrypt) {
@@ -96,7 +82,7 @@ void DecryptFormat2(QFile& source, QSaveFile& target, const QByteArray& passphra
                           [&target](const char* data, qsizetype size) { WriteOut(target, data, size); });
     QByteArray buffer(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
     try {
-        while (const qsizetype got = ReadUpTo(source, buffer.data(), buffer.size()))
+        while (const qsizetype got = ReadFully(source, buffer.data(), buffer.size()))
             reader.Feed(buffer.constData(), got);
         reader.Finish();
     } catch (const EContainerDamaged& damaged) {
@@ -143,7 +129,7 @@ qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPa
     QByteArray sealed(ContainerFormat2::ChunkBytes + ContainerFormat2::ChunkOverhead, Qt::Uninitialized);
     qint64 done = 0;
     while (!writer.Finished()) {
-        const qsizetype got = ReadUpTo(source, plain.data(), plain.size());
+        const qsizetype got = ReadFully(source, plain.data(), plain.size());
         writer.Seal(plain.constData(), got, sealed.data());
         WriteOut(target, sealed.constData(), got + ContainerFormat2::ChunkOverhead);
         done += got;
@@ -161,7 +147,7 @@ int DecryptAnyFileTo(const QString& containerPath, const QString& plainPath,
     QFile source(containerPath);
     OpenSource(source, QStringLiteral("decrypt"));
     char head[ContainerFormat2::TagBytes];
-    const qsizetype got = ReadUpTo(source, head, sizeof head);
+    const qsizetype got = ReadFully(source, head, sizeof head);
     if (!ContainerFormat2::StartsWithTag(QByteArrayView(head, got))) {
         if (reading.OnlyFormat2)
             throw EContainerError(QStringLiteral("Cannot decrypt %1: it is not a format-2 container (it is "

@@ -1,5 +1,7 @@
 #include "crypto/TCipher.h"
 
+#include "crypto/DeviceIo.h"
+
 #include <QFileDevice>
 #include <QIODevice>
 #include <openssl/crypto.h>
@@ -8,29 +10,6 @@
 #include <vector>
 
 namespace {
-
-// Names the file behind a device, for messages.
-QString DeviceName(const QIODevice& device) {
-    if (auto* file = qobject_cast<const QFileDevice*>(&device); file && !file->fileName().isEmpty())
-        return QStringLiteral("\"%1\"").arg(file->fileName());
-    return QStringLiteral("the stream");
-}
-
-// Reads until the buffer is full or the source has nothing more: a short chunk inside the
-// message would end the chain early.
-qsizetype ReadFully(QIODevice& source, char* buffer, qsizetype wanted) {
-    qsizetype got = 0;
-    while (got < wanted) {
-        const qint64 n = source.read(buffer + got, wanted - got);
-        if (n < 0)
-            throw EContainerError(
-                QStringLiteral("Cannot read %1: %2").arg(DeviceName(source), source.errorString()));
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
 
 // A short write is retried, so the error that stopped it is the one reported.
 void WriteFully(QIODevice& target, const char* data, qsizetype length) {

@@ -1,0 +1,25 @@
+#include "crypto/DeviceIo.h"
+
+#include "crypto/CipherErrors.h"
+
+#include <QFileDevice>
+
+QString DeviceName(const QIODevice& device) {
+    if (auto* file = qobject_cast<const QFileDevice*>(&device); file && !file->fileName().isEmpty())
+        return QStringLiteral("\"%1\"").arg(file->fileName());
+    return QStringLiteral("the stream");
+}
+
+qsizetype ReadFully(QIODevice& source, char* buffer, qsizetype wanted) {
+    qsizetype got = 0;
+    while (got < wanted) {
+        const qint64 n = source.read(buffer + got, wanted - got);
+        if (n < 0)
+            throw EContainerError(
+                QStringLiteral("Cannot read %1: %2").arg(DeviceName(source), source.errorString()));
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
