@@ -21,7 +21,8 @@ bool isDigit(char c) {
             .toStdString());
 }
 
-// The literal length that ends a line ("... {123}"), or -1; braceStart receives the "{" offset.
+// The literal length that ends a line ("... {123}", or a literal8 "... ~{123}" of RFC 3516), or
+// -1; braceStart receives the offset of the "{" or of the "~" before it.
 qint64 literalAtEnd(const QByteArray& line, qsizetype& braceStart) {
     qsizetype end = line.size();
     if (end > 0 && line[end - 1] == '\n')
@@ -37,11 +38,13 @@ qint64 literalAtEnd(const QByteArray& line, qsizetype& braceStart) {
     if (p == 0 || line[p - 1] != '{' || digits == 0 || digits > 18)
         return -1;
     braceStart = p - 1;
+    if (braceStart > 0 && line[braceStart - 1] == '~')
+        --braceStart;
     return line.mid(p, digits).toLongLong();
 }
 
 // RFC 3501 section 7.4.2, msg-att-static: "BODY" section ["<" number ">"] SP nstring. Finds the
-// section text of a BODY[...] item right before the literal at braceStart.
+// section text of a BODY[...] item right before the literal (or literal8) at braceStart.
 bool bodySectionBefore(const QByteArray& line, qsizetype braceStart, QByteArray& section) {
     qsizetype p = braceStart;
     if (p == 0 || line[p - 1] != ' ')

@@ -9,9 +9,9 @@ class TConnection;
 class TImapBodySink;
 
 // First stage of reading replies: collects one complete response from the connection, counting
-// literal bytes ({n}) instead of looking for line ends inside them. The result holds the lines
-// and literals exactly as on the wire, ready for TImapParser. While a body sink is set, the
-// literal of every BODY[...] reply item is streamed to it and framed as an empty literal ({0}).
+// literal bytes ({n}, and ~{n} of RFC 3516) instead of looking for line ends inside them. The result holds
+// the lines and literals exactly as on the wire, ready for TImapParser. While a body sink is set, the literal
+// of every BODY[...] reply item is streamed to it and framed as an empty literal ({0}).
 class TImapFramer {
 public:
     // Largest literal (and response) held in memory; a bigger one fails the command.

@@ -209,6 +209,13 @@ ImapValue Cursor::value(int depth, bool inCode) {
         return quoted();
     case '{':
         return literal();
+    case '~':
+        // RFC 3516 literal8: the same length and bytes, which may hold NUL.
+        if (m_pos + 1 < m_bytes.size() && m_bytes[m_pos + 1] == '{') {
+            ++m_pos;
+            return literal();
+        }
+        return atom(inCode);
     case ')':
         fail("unexpected \")\"");
     default:
@@ -255,7 +262,7 @@ ImapValue Cursor::quoted() {
     return v;
 }
 
-// literal = "{" number "}" CRLF *CHAR8
+// literal = "{" number "}" CRLF *CHAR8 (the "~" of a literal8 already taken)
 ImapValue Cursor::literal() {
     ++m_pos;
     const qsizetype digitsStart = m_pos;
@@ -279,7 +286,8 @@ ImapValue Cursor::literal() {
 }
 
 // Atoms, numbers, NIL, flags (\Seen, \*) and fetch item names with a section (BODY[1.MIME]<0>,
-// BODY[HEADER.FIELDS (SUBJECT)]) as one atom.
+// BODY[HEADER.FIELDS (SUBJECT)]) as one atom. Outside a response code an unpaired "]" is part of
+// the atom: RFC 3501 ASTRING-CHAR allows it in mailbox names ("a]b").
 ImapValue Cursor::atom(bool inCode) {
     const qsizetype start = m_pos;
     bool allDigits = true;
@@ -303,8 +311,6 @@ ImapValue Cursor::atom(bool inCode) {
             allDigits = false;
             continue;
         }
-        if (c == ']')
-            fail("unexpected \"]\"");
         allDigits = allDigits && isDigit(c);
         ++m_pos;
     }

@@ -37,9 +37,10 @@ QByteArrayList frameAll(TImapFramer& framer, int count) {
 
 const QByteArray Body = "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo=\r\nMDEy\r\n";
 
-QByteArray bodyReply(const QByteArray& item) {
-    return "* 5 FETCH (UID 9 " + item + " {" + QByteArray::number(Body.size()) + "}\r\n" + Body +
-           " FLAGS (\\Seen))\r\nC3 OK FETCH done\r\n";
+// marker "~" makes the literal a literal8 (RFC 3516).
+QByteArray bodyReply(const QByteArray& item, const QByteArray& marker = {}) {
+    return "* 5 FETCH (UID 9 " + item + " " + marker + "{" + QByteArray::number(Body.size()) + "}\r\n" +
+           Body + " FLAGS (\\Seen))\r\nC3 OK FETCH done\r\n";
 }
 
 } // namespace
@@ -52,6 +53,8 @@ private slots:
     void framesWhateverTheReadsSplit();
     void streamsBodySections_data();
     void streamsBodySections();
+    void holdsLiteral8Bytes_data();
+    void holdsLiteral8Bytes();
     void holdsOtherLiteralsWhileStreaming();
     void endsTheSinkWhenTheConnectionDrops();
     void endsTheSinkWhenItThrows();
@@ -83,19 +86,27 @@ void TestImapFramer::streamsBodySections_data() {
     QTest::addColumn<QByteArray>("item");
     QTest::addColumn<QByteArray>("begin");
     QTest::addColumn<int>("chunkSize");
+    QTest::addColumn<QByteArray>("marker");
 
-    QTest::newRow("BODY[2]") << QByteArray("BODY[2]") << QByteArray("begin 5 [2] 44") << 7;
+    QTest::newRow("BODY[2]") << QByteArray("BODY[2]") << QByteArray("begin 5 [2] 44") << 7 << QByteArray();
     QTest::newRow("nested part, one read")
-        << QByteArray("BODY[1.2]") << QByteArray("begin 5 [1.2] 44") << 4096;
-    QTest::newRow("partial") << QByteArray("BODY[2]<0>") << QByteArray("begin 5 [2] 44") << 11;
-    QTest::newRow("whole message") << QByteArray("body[]") << QByteArray("begin 5 [] 44") << 1;
+        << QByteArray("BODY[1.2]") << QByteArray("begin 5 [1.2] 44") << 4096 << QByteArray();
+    QTest::newRow("partial") << QByteArray("BODY[2]<0>") << QByteArray("begin 5 [2] 44") << 11
+                             << QByteArray();
+    QTest::newRow("whole message") << QByteArray("body[]") << QByteArray("begin 5 [] 44") << 1
+                                   << QByteArray();
+    QTest::newRow("literal8") << QByteArray("BODY[2]") << QByteArray("begin 5 [2] 44") << 3
+                              << QByteArray("~");
+    QTest::newRow("literal8, partial, one read")
+        << QByteArray("BODY[2]<0>") << QByteArray("begin 5 [2] 44") << 4096 << QByteArray("~");
 }
 
 void TestImapFramer::streamsBodySections() {
     QFETCH(QByteArray, item);
     QFETCH(QByteArray, begin);
     QFETCH(int, chunkSize);
-    TMemoryConnection connection(TMemoryConnection::split(bodyReply(item), chunkSize));
+    QFETCH(QByteArray, marker);
+    TMemoryConnection connection(TMemoryConnection::split(bodyReply(item, marker), chunkSize));
     TRecordingBodySink sink;
     TImapFramer framer;
     framer.setConnection(&connection);
@@ -111,6 +122,30 @@ void TestImapFramer::streamsBodySections() {
     const TImapResponse parsed = TImapParser::parse(frame);
     QCOMPARE(parsed.data[2].items[1].text, QByteArray("9"));
     QCOMPARE(framer.next(), QByteArray("C3 OK FETCH done\r\n"));
+}
+
+void TestImapFramer::holdsLiteral8Bytes_data() {
+    QTest::addColumn<int>("chunkSize");
+    for (int size : {1, 4, 4096})
+        QTest::addRow("chunks of %d", size) << size;
+}
+
+// A literal8 is counted like a literal: its CR, LF and NUL bytes do not end the response.
+void TestImapFramer::holdsLiteral8Bytes() {
+    QFETCH(int, chunkSize);
+    const QByteArray binary = QByteArrayLiteral("a\r\n\0* 1 EXISTS\r\n");
+    const QByteArray reply = "* 2 FETCH (BINARY[2] ~{" + QByteArray::number(binary.size()) + "}\r\n" +
+                             binary + " UID 4)\r\nC2 OK done\r\n";
+    TMemoryConnection connection(TMemoryConnection::split(reply, chunkSize));
+    TRecordingBodySink sink;
+    TImapFramer framer;
+    framer.setConnection(&connection);
+    framer.setBodySink(&sink); // BINARY is no body section: held, not streamed
+    const QByteArray frame = framer.next();
+    QCOMPARE(frame, reply.left(reply.indexOf("C2 OK")));
+    QCOMPARE(TImapParser::parse(frame).data[2].items[1].text, binary);
+    QVERIFY(sink.events.isEmpty());
+    QCOMPARE(framer.next(), QByteArray("C2 OK done\r\n"));
 }
 
 void TestImapFramer::holdsOtherLiteralsWhileStreaming() {

@@ -144,6 +144,27 @@ void TestImapParser::parsesResponses_data() {
                "100 NIL NIL NIL) \"MIXED\" (\"BOUNDARY\" \"=_x\") NIL NIL))");
     QTest::newRow("capability data") << QByteArray("* CAPABILITY IMAP4rev1 UIDPLUS MOVE\r\n")
                                      << QByteArray("* data: CAPABILITY IMAP4rev1 UIDPLUS MOVE");
+
+    // "]" is an ASTRING-CHAR: a mailbox name may hold it unpaired, as Dovecot sends "x]y".
+    QTest::newRow("mailbox atom with ]") << QByteArray("* LIST (\\HasNoChildren) \"/\" x]y\r\n")
+                                         << QByteArray("* data: LIST (\\HasNoChildren) \"/\" x]y");
+    QTest::newRow("mailbox atom starting with ]")
+        << QByteArray("* LIST () \"/\" ]a]]\r\n") << QByteArray("* data: LIST () \"/\" ]a]]");
+    QTest::newRow("lsub atom with ] and section-like [")
+        << QByteArray("* LSUB () \".\" INBOX.a]b[c]\r\n") << QByteArray("* data: LSUB () \".\" INBOX.a]b[c]");
+    // Inside a response code "]" still ends it; the text after it is free.
+    QTest::newRow("code ends at ], text holds ]") << QByteArray("C3 NO [BADCHARSET (UTF-8)] no ] here\r\n")
+                                                  << QByteArray("C3 NO [BADCHARSET (UTF-8)] «no ] here»");
+    QTest::newRow("code argument ends at ]")
+        << QByteArray("* OK [UIDNEXT 9]] odd\r\n") << QByteArray("* OK [UIDNEXT 9] «] odd»");
+
+    // RFC 3516 literal8, as IMAP4rev2 servers send BINARY sections.
+    QTest::newRow("literal8") << QByteArrayLiteral("* 5 FETCH (BINARY[2] ~{4}\r\na\0c\n UID 9)\r\n")
+                              << QByteArrayLiteral("* data: 5 FETCH (BINARY[2] \"a\0c\n\" UID 9)");
+    QTest::newRow("empty literal8 body section")
+        << QByteArray("* 5 FETCH (BODY[2] ~{0}\r\n)\r\n") << QByteArray("* data: 5 FETCH (BODY[2] \"\")");
+    QTest::newRow("tilde atom is no literal8")
+        << QByteArray("* LIST () \"/\" ~user\r\n") << QByteArray("* data: LIST () \"/\" ~user");
 }
 
 void TestImapParser::parsesResponses() {
@@ -213,6 +234,12 @@ void TestImapParser::rejectsMalformed_data() {
         << "\" \"x)\"";
     QTest::newRow("tagged data") << QByteArray("C2 3 EXISTS\r\n") << "must be OK, NO or BAD"
                                  << "\"C2 3 EXISTS\"";
+    QTest::newRow("bad literal8 length")
+        << QByteArray("* 1 FETCH (BINARY[1] ~{x}\r\n") << "malformed literal length"
+        << "\"* 1 FETCH (BINARY[1] ~{x}\"";
+    QTest::newRow("short literal8") << QByteArray("* 1 FETCH (BINARY[1] ~{9}\r\nabc)\r\n")
+                                    << "literal shorter than announced"
+                                    << "\"abc)\"";
 }
 
 void TestImapParser::rejectsMalformed() {
