@@ -286,8 +286,8 @@ ImapValue Cursor::literal() {
 }
 
 // Atoms, numbers, NIL, flags (\Seen, \*) and fetch item names with a section (BODY[1.MIME]<0>,
-// BODY[HEADER.FIELDS (SUBJECT)]) as one atom. Outside a response code an unpaired "]" is part of
-// the atom: RFC 3501 ASTRING-CHAR allows it in mailbox names ("a]b").
+// BODY[HEADER.FIELDS (SUBJECT)]) as one atom. Outside a response code an unpaired "]" or "[" is
+// part of the atom: RFC 3501 ATOM-CHAR and ASTRING-CHAR allow them in mailbox names ("a]b", "a[b").
 ImapValue Cursor::atom(bool inCode) {
     const qsizetype start = m_pos;
     bool allDigits = true;
@@ -298,10 +298,17 @@ ImapValue Cursor::atom(bool inCode) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             fail("control character in an atom");
         if (c == '[') {
+            // A section spec runs to its "]", spaces and lists included; a "[" that no "]" closes
+            // is an ordinary ATOM-CHAR ("a[b").
+            const qsizetype open = m_pos;
             int nesting = 0;
             do {
-                if (atLineEnd())
-                    fail("unterminated \"[\" in an atom");
+                if (atLineEnd()) {
+                    if (inCode)
+                        fail("unterminated \"[\" in an atom");
+                    m_pos = open + 1;
+                    break;
+                }
                 if (peek() == '[')
                     ++nesting;
                 else if (peek() == ']')

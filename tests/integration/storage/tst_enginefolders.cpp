@@ -129,6 +129,10 @@ private slots:
         QTest::newRow("backslash") << QStringLiteral("back\\slash");
         QTest::newRow("non-ASCII") << QStringLiteral("Übersicht café 日本");
         QTest::newRow("ampersand") << QStringLiteral("R&D");
+        // Dovecot lists these as atoms (x]y), which once failed the whole listing.
+        QTest::newRow("close bracket") << QStringLiteral("x]y");
+        QTest::newRow("open bracket") << QStringLiteral("a[b");
+        QTest::newRow("brackets") << QStringLiteral("[x] y]");
     }
 
     void folderNamesTravelUnchanged() {

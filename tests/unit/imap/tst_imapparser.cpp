@@ -152,6 +152,12 @@ void TestImapParser::parsesResponses_data() {
         << QByteArray("* LIST () \"/\" ]a]]\r\n") << QByteArray("* data: LIST () \"/\" ]a]]");
     QTest::newRow("lsub atom with ] and section-like [")
         << QByteArray("* LSUB () \".\" INBOX.a]b[c]\r\n") << QByteArray("* data: LSUB () \".\" INBOX.a]b[c]");
+    QTest::newRow("mailbox atom with unpaired [")
+        << QByteArray("* LIST (\\HasNoChildren) \"/\" _SB/a[b\r\n")
+        << QByteArray("* data: LIST (\\HasNoChildren) \"/\" _SB/a[b");
+    QTest::newRow("unpaired [ before extended data")
+        << QByteArray("* LIST () \"/\" a[b (\"CHILDINFO\" (\"SUBSCRIBED\"))\r\n")
+        << QByteArray("* data: LIST () \"/\" a[b (\"CHILDINFO\" (\"SUBSCRIBED\"))");
     // Inside a response code "]" still ends it; the text after it is free.
     QTest::newRow("code ends at ], text holds ]") << QByteArray("C3 NO [BADCHARSET (UTF-8)] no ] here\r\n")
                                                   << QByteArray("C3 NO [BADCHARSET (UTF-8)] «no ] here»");
