@@ -8,6 +8,7 @@ struct TImapBodySection {
     quint32 sequence = 0; // message sequence number of the FETCH response ("* 5 FETCH")
     QByteArray section;   // the text between the brackets: "2", "1.2", "TEXT", "" for BODY[]
     qint64 size = 0;      // bytes the server announced for the literal
+    quint32 uid = 0;      // the UID the response named before the literal; 0 when none did
 };
 
 // Receives the literal of a BODY[...] reply item in chunks. For each literal: begin once, then

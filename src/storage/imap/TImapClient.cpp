@@ -1,6 +1,7 @@
 #include "storage/imap/TImapClient.h"
 
 #include "storage/imap/EImapError.h"
+#include "storage/imap/TImapBodyGuard.h"
 #include "storage/imap/TImapParser.h"
 #include "storage/net/EConnectionError.h"
 #include "storage/net/TConnection.h"
@@ -516,8 +517,21 @@ TImapResult TImapClient::fetchBody(QByteArrayView set, QByteArrayView section, T
                                    bool peek) {
     const QByteArray items = QByteArray(peek ? "(BODY.PEEK[" : "(BODY[") + section.toByteArray() + "])";
     const TImapCommand command = TImapCommand(uid ? "UID FETCH" : "FETCH").atom(set).atom(items);
-    SinkScope scope(m_framer, &sink);
-    return run(command, Needs::Selected, Kind::Fetch);
+    bool single = false;
+    const quint32 number = set.toByteArray().toUInt(&single);
+    TImapBodyGuard guard(sink, section, single ? number : 0, uid, m_endpoint.describe());
+    TImapResult result;
+    {
+        SinkScope scope(m_framer, &guard);
+        result = run(command, Needs::Selected, Kind::Fetch);
+    }
+    try {
+        guard.settle(result);
+    } catch (...) {
+        drop();
+        throw;
+    }
+    return result;
 }
 
 // RFC 3501 section 6.4.7.

@@ -145,7 +145,10 @@ public:
     TImapResult uidFetch(QByteArrayView uidSet, QByteArrayView items);
     // FETCH set (BODY[section]) (BODY.PEEK with peek; UID FETCH with uid): the section's literal
     // goes to sink in chunks (begin, write/progress, end) instead of into the result, which then
-    // shows the item as an empty string. A NIL section never reaches the sink.
+    // shows the item as an empty string; a section sent as a quoted string reaches the sink the
+    // same way once the reply is complete. A NIL section never reaches the sink. When set is one
+    // number, a section or message that was not asked for, or a second body, is refused with
+    // EImapError and drops the connection (see TImapBodyGuard).
     TImapResult fetchBody(QByteArrayView set, QByteArrayView section, TImapBodySink& sink, bool uid = false,
                           bool peek = false);
     TImapResult copy(QByteArrayView sequenceSet, const QString& mailbox);

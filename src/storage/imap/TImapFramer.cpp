@@ -80,6 +80,31 @@ quint32 fetchSequence(const QByteArray& firstLine) {
     return firstLine.mid(2, p - 2).toUInt();
 }
 
+// The number after a "UID" item name in a line of a FETCH response, quoted strings skipped; 0
+// when the line names none.
+quint32 uidInLine(const QByteArray& line) {
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                quoted = false;
+        } else if (c == '"') {
+            quoted = true;
+        } else if ((c == '(' || c == ' ') && line.mid(i + 1, 4).compare("UID ", Qt::CaseInsensitive) == 0) {
+            const qsizetype start = i + 5;
+            qsizetype p = start;
+            while (p < line.size() && isDigit(line[p]))
+                ++p;
+            if (p > start && p - start <= 10 && (p == line.size() || line[p] == ' ' || line[p] == ')'))
+                return line.mid(start, p - start).toUInt();
+        }
+    }
+    return 0;
+}
+
 QByteArray withoutLineEnd(const QByteArray& line) {
     qsizetype end = line.size();
     if (end > 0 && line[end - 1] == '\n')
@@ -135,10 +160,15 @@ void TImapFramer::trace(const QByteArray& text) const {
 QByteArray TImapFramer::next() {
     QByteArray frame;
     quint32 sequence = 0;
+    quint32 uid = 0;
     for (;;) {
         const QByteArray line = takeLine(frame.size());
         if (frame.isEmpty())
             sequence = fetchSequence(line);
+        if (m_sink && sequence != 0) {
+            if (const quint32 named = uidInLine(line))
+                uid = named;
+        }
         frame += line;
         trace(withoutLineEnd(line));
         qsizetype braceStart = 0;
@@ -149,7 +179,7 @@ QByteArray TImapFramer::next() {
         if (m_sink && bodySectionBefore(line, braceStart, section)) {
             frame.chop(line.size() - braceStart);
             frame += "{0}\r\n";
-            stream(section, size, sequence);
+            stream({sequence, section, size, uid});
             continue;
         }
         if (size > MaxHeldBytes || frame.size() + size > MaxHeldBytes)
@@ -187,9 +217,10 @@ QByteArray TImapFramer::takeBytes(qint64 count) {
     return out;
 }
 
-void TImapFramer::stream(const QByteArray& section, qint64 size, quint32 sequence) {
+void TImapFramer::stream(const TImapBodySection& body) {
+    const qint64 size = body.size;
     TImapBodySink* sink = m_sink;
-    sink->begin({sequence, section, size});
+    sink->begin(body);
     try {
         qint64 received = 0;
         while (received < size) {
@@ -212,7 +243,7 @@ void TImapFramer::stream(const QByteArray& section, qint64 size, quint32 sequenc
         }
         throw;
     }
-    trace(QByteArray("<") + QByteArray::number(size) + " bytes of BODY[" + section + "] streamed>");
+    trace(QByteArray("<") + QByteArray::number(size) + " bytes of BODY[" + body.section + "] streamed>");
     sink->end(true);
 }
 

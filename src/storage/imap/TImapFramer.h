@@ -7,6 +7,7 @@
 
 class TConnection;
 class TImapBodySink;
+struct TImapBodySection;
 
 // First stage of reading replies: collects one complete response from the connection, counting
 // literal bytes ({n}, and ~{n} of RFC 3516) instead of looking for line ends inside them. The result holds
@@ -40,7 +41,7 @@ public:
 private:
     QByteArray takeLine(qint64 frameSize);
     QByteArray takeBytes(qint64 count);
-    void stream(const QByteArray& section, qint64 size, quint32 sequence);
+    void stream(const TImapBodySection& body);
     void fill();
     QByteArray read(qint64 maxBytes);
     void trace(const QByteArray& text) const;

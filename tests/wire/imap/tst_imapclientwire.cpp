@@ -142,6 +142,8 @@ private slots:
     void keepsSelectState();
     void returnsTypedResults();
     void streamsABodyOverTheSocket();
+    void bodySectionsReachTheSinkAsSent_data();
+    void bodySectionsReachTheSinkAsSent();
     void tracesWithLoginRedacted_data();
     void tracesWithLoginRedacted();
     void runsOnAThreadWithoutEventLoop();
@@ -472,6 +474,33 @@ void TestImapClientWire::failuresDropTheConnection_data() {
         silent
     )"
                                    << "noop" << 1 << "did not answer within 1 seconds" << none;
+    // Body data that was not asked for never reaches the sink (or, when the UID that gives it
+    // away follows the literal, fails the command so the caller discards it).
+    const QString uidFetch = Selected + "C: C4 UID FETCH 7 (BODY.PEEK[1.2])\n";
+    const QString refused = QStringLiteral("when BODY[1.2] of UID 7 was asked for; the data was refused");
+    QTest::newRow("another section") << uidFetch + "S: * 1 FETCH (UID 7 BODY[1] {4}\nexpect-close\n"
+                                     << "uid fetch body peek" << 5
+                                     << "sent BODY[1] of message 1 (UID 7) " + refused << none;
+    QTest::newRow("another message's UID before the literal")
+        << uidFetch + "S: * 2 FETCH (UID 8 BODY[1.2] {4}\nexpect-close\n"
+        << "uid fetch body peek" << 5 << "sent BODY[1.2] of message 2 (UID 8) " + refused << none;
+    QTest::newRow("another message's UID after the literal")
+        << uidFetch + "S: * 2 FETCH (BODY[1.2] {4}\nS= QUJD UID 8)\\r\\n\nS: C4 OK done\nexpect-close\n"
+        << "uid fetch body peek" << 5 << "sent BODY[1.2] of message 2 (UID 8) " + refused
+        << QByteArrayList({"begin 2 [1.2] 4", "end complete"});
+    QTest::newRow("a second body") << uidFetch + "S: * 1 FETCH (UID 7 BODY[1.2] {4}\nS= QUJD)\\r\\n\nS: * 2 "
+                                                 "FETCH (BODY[1.2] {4}\nexpect-close\n"
+                                   << "uid fetch body peek" << 5 << "sent BODY[1.2] of message 2 " + refused
+                                   << QByteArrayList({"begin 1 [1.2] 4", "end complete"});
+    QTest::newRow("another section, quoted")
+        << uidFetch + "S: * 1 FETCH (UID 7 BODY[1] \"QUJD\")\nS: C4 OK done\nexpect-close\n"
+        << "uid fetch body peek" << 5 << "sent BODY[1] of message 1 (UID 7) " + refused << none;
+    QTest::newRow("UID FETCH reply without the UID")
+        << uidFetch + "S: * 1 FETCH (BODY[1.2] \"QUJD\")\nS: C4 OK done\nexpect-close\n"
+        << "uid fetch body peek" << 5 << "sent BODY[1.2] of message 1 " + refused << none;
+    QTest::newRow("another message by sequence number")
+        << Selected + "C: C4 FETCH 1 (BODY[2])\nS: * 2 FETCH (UID 7 BODY[2] {4}\nexpect-close\n"
+        << "fetch body" << 5 << "sent BODY[2] of message 2 when BODY[2] of message 1 was asked for" << none;
     QTest::newRow("literal over the cap")
         << Selected + R"(
         C: C4 FETCH 1:3 (UID RFC822.HEADER BODYSTRUCTURE)
@@ -769,6 +798,53 @@ void TestImapClientWire::streamsABodyOverTheSocket() {
         QVERIFY(traced.contains("<" + QByteArray::number(body.size()) + " bytes of BODY[2] streamed>"));
         for (const QByteArray& line : traced)
             QVERIFY(!line.contains(body.left(76)));
+        imap.close();
+    }
+    CATCH_WITH_PEER(peer)
+    VERIFY_PEER(peer);
+}
+
+void TestImapClientWire::bodySectionsReachTheSinkAsSent_data() {
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<QByteArrayList>("events");
+    QTest::addColumn<QByteArray>("data");
+
+    const QByteArrayList four{"begin 1 [2] 4", "end complete"};
+    QTest::newRow("empty part as a quoted string (Cyrus)")
+        << "S: * 1 FETCH (UID 7 BODY[2] \"\")\n"
+        << QByteArrayList({"begin 1 [2] 0", "end complete"}) << QByteArray();
+    QTest::newRow("quoted string, UID after it") << "S: * 1 FETCH (BODY[2] \"QUJD\" UID 7)\n"
+                                                 << four << QByteArray("QUJD");
+    QTest::newRow("literal8") << "S: * 1 FETCH (UID 7 BODY[2] ~{4}\nS= QUJD)\\r\\n\n"
+                              << four << QByteArray("QUJD");
+    QTest::newRow("UID after the literal") << "S: * 1 FETCH (BODY[2] {4}\nS= QUJD UID 7)\\r\\n\n"
+                                           << four << QByteArray("QUJD");
+    QTest::newRow("partial reply") << "S: * 1 FETCH (UID 7 BODY[2]<0> {4}\nS= QUJD)\\r\\n\n"
+                                   << four << QByteArray("QUJD");
+    QTest::newRow("a UID inside a quoted string is no UID")
+        << "S: * 1 FETCH (X-NOTE \"a (UID 9 b\" UID 7 BODY[2] {4}\nS= QUJD)\\r\\n\n"
+        << four << QByteArray("QUJD");
+    QTest::newRow("flag update of another message beside it")
+        << "S: * 3 FETCH (FLAGS (\\Seen))\nS: * 1 FETCH (UID 7 BODY[2] {4}\nS= QUJD)\\r\\n\n"
+        << four << QByteArray("QUJD");
+    QTest::newRow("NIL never reaches the sink") << "S: * 1 FETCH (UID 7 BODY[2] NIL)\n"
+                                                << QByteArrayList() << QByteArray();
+}
+
+void TestImapClientWire::bodySectionsReachTheSinkAsSent() {
+    QFETCH(QString, reply);
+    QFETCH(QByteArrayList, events);
+    QFETCH(QByteArray, data);
+    TScriptedPeer peer(Selected + "C: C4 UID FETCH 7 (BODY[2])\n" + reply + "S: C4 OK done\n" + logout(5));
+    try {
+        TImapClient imap;
+        imap.setEndpoint(peer.endpoint());
+        QVERIFY(imap.connectAndLogin("alice", "secret"));
+        QVERIFY(imap.select("INBOX").ok());
+        TRecordingBodySink sink;
+        QVERIFY(imap.fetchBody("7", "2", sink, true).ok());
+        QCOMPARE(sink.events, events);
+        QCOMPARE(sink.data, data);
         imap.close();
     }
     CATCH_WITH_PEER(peer)

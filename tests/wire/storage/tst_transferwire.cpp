@@ -521,6 +521,40 @@ private slots:
                  QChar());
     }
 
+    void emptyFileDownloadsAsEmpty_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("empty literal (Dovecot)") << "S= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\n";
+        QTest::newRow("empty quoted string (Cyrus)") << "S: * 1 FETCH (UID 5 BODY[2] \"\")\n";
+        QTest::newRow("empty literal8") << "S= * 1 FETCH (UID 5 BODY[2] ~{0}\\r\\n)\\r\\n\n";
+    }
+
+    // An empty stored file replaces what was there with an empty file, whatever form of empty
+    // string the server sends.
+    void emptyFileDownloadsAsEmpty() {
+        QFETCH(QString, reply);
+        TScriptedPeer imap(LoggedIn +
+                           "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
+                           "C: C4 UID FETCH 5 (BODY[2])\n" +
+                           reply + "S: C4 OK done\n" + Logout(5));
+        TScriptedPeer smtp{QString()};
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString target = WriteFile(QStringLiteral("empty.txt"), "old content");
+        TFileInfo file;
+        file.Mailbox = QStringLiteral("_SB");
+        file.FileName = QStringLiteral("empty.txt");
+        file.Size = 0;
+        file.Uid = 5;
+        file.UidValidity = 7;
+        file.PartIndex = 2;
+        file.Section = "2";
+        const QString raised = Attempt([&] { engine.DownloadFile(file, target); });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QVERIFY(QFile::exists(target));
+        QCOMPARE(ReadAll(target), QByteArray());
+    }
+
     void droppedDownloadKeepsTheDestination() {
         TScriptedPeer imap(LoggedIn +
                            "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
@@ -574,6 +608,12 @@ private slots:
             << qint64(6)
             << "S: * 1 FETCH (UID 5 BODY[2] {10}\nS= QUJD\\r\\n\\r\\n\\r\\n)\\r\\n\nS: C4 OK done\n"
             << "is damaged: 3 bytes arrived, 6 were stored";
+        QTest::newRow("another message's body, its UID after the data")
+            << qint64(3) << "S: * 2 FETCH (BODY[2] {4}\nS= QUJD UID 6)\\r\\n\nS: C4 OK done\n"
+            << "sent BODY[2] of message 2 (UID 6) when BODY[2] of UID 5 was asked for";
+        QTest::newRow("another section")
+            << qint64(3) << "S: * 1 FETCH (UID 5 BODY[1] {4}\nS= QUJD)\\r\\n\nS: C4 OK done\n"
+            << "sent BODY[1] of message 1 (UID 5) when BODY[2] of UID 5 was asked for";
         QTest::newRow("decoded data passes the listed size")
             << qint64(3) << "S: * 1 FETCH (UID 5 BODY[2] {8}\nS= QUJDREVG)\\r\\n\nS: C4 OK done\n"
             << "more data for";
