@@ -253,18 +253,21 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
         break;
     case Kind::Search:
         if (result.ok()) {
-            m_searchResult = result.searchNumbers();
-            // Each number names a different message of the mailbox.
+            // Each number names a different message of the mailbox; ranges are counted before
+            // they are expanded.
             const qsizetype most = m_existsReported ? qsizetype(m_exists) : MaxKeptResponses;
-            if (m_searchResult.size() > most) {
-                const qsizetype claimed = m_searchResult.size();
-                m_searchResult.clear();
+            const qint64 claimed = result.searchCount();
+            if (claimed < 0)
+                raise(QStringLiteral("The server %1 answered a search with a malformed ESEARCH set.")
+                          .arg(m_endpoint.describe()),
+                      TErrorKind::ekFormat);
+            if (claimed > most)
                 raise(QStringLiteral("The server %1 answered a search with %2 messages in a mailbox of %3.")
                           .arg(m_endpoint.describe())
                           .arg(claimed)
                           .arg(most),
                       TErrorKind::ekFormat);
-            }
+            m_searchResult = result.searchNumbers();
         }
         break;
     case Kind::Logout:
@@ -357,7 +360,7 @@ bool TImapClient::keeps(Kind kind, const TImapResponse& response) {
     const QByteArray name = response.name();
     switch (kind) {
     case Kind::Search:
-        return name == "SEARCH";
+        return name == "SEARCH" || name == "ESEARCH";
     case Kind::Fetch:
         return name == "FETCH";
     case Kind::List:

@@ -99,8 +99,9 @@ public:
     // UIDVALIDITY and EXISTS reported during the last SELECT (0 when none came).
     quint32 uidValidity() const { return m_uidValidity; }
     quint32 exists() const { return m_exists; }
-    // Numbers of the last SEARCH (sequence numbers) or UID SEARCH (UIDs), in the server's order.
-    // A reply with more numbers than the selected mailbox holds messages fails the command.
+    // Numbers of the last SEARCH (sequence numbers) or UID SEARCH (UIDs), in the server's order,
+    // from SEARCH or ESEARCH replies. A reply with more numbers than the selected mailbox holds
+    // messages, or a malformed ESEARCH set, fails the command.
     const QList<quint32>& searchResult() const { return m_searchResult; }
     void clearSearchResult() { m_searchResult.clear(); }
     // The result of the last command that got as far as being sent.

@@ -27,6 +27,80 @@ QList<TImapListEntry> TImapResult::listEntries() const {
     return out;
 }
 
+namespace {
+
+// RFC 9051 section 9: nz-number, at most 4294967295.
+bool readNumber(QByteArrayView text, quint32& number) {
+    if (text.isEmpty() || text.size() > 10 || text.front() == '0')
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    const qint64 value = text.toLongLong();
+    number = quint32(value);
+    return value <= 0xffffffffLL;
+}
+
+// sequence-set = (seq-number / seq-range) ["," sequence-set], without "*", which a search result
+// never holds. Calls range(low, high) for each element; false when the set is malformed.
+template <typename Range> bool forEachRange(QByteArrayView set, Range range) {
+    if (set.isEmpty())
+        return false;
+    for (const QByteArrayView element : set.toByteArray().split(',')) {
+        const qsizetype colon = element.indexOf(':');
+        quint32 first = 0;
+        quint32 last = 0;
+        if (!readNumber(colon < 0 ? element : element.first(colon), first) ||
+            !readNumber(colon < 0 ? element : element.sliced(colon + 1), last))
+            return false;
+        range(qMin(first, last), qMax(first, last));
+    }
+    return true;
+}
+
+// The ALL set of an ESEARCH response (RFC 4731 section 3.1) to the command with this tag: the
+// correlator, when there is one, must name it. Empty when the search found nothing.
+QByteArray esearchAll(const TImapResponse& r, const QByteArray& tag) {
+    qsizetype i = 1;
+    if (i < r.data.size() && r.data[i].isList()) {
+        const QList<ImapValue>& correlator = r.data[i].items;
+        if (correlator.size() == 2 && correlator[0].text.compare("TAG", Qt::CaseInsensitive) == 0 &&
+            correlator[1].text != tag)
+            return {};
+        ++i;
+    }
+    if (i < r.data.size() && r.data[i].text.compare("UID", Qt::CaseInsensitive) == 0)
+        ++i;
+    // search-return-data pairs: ALL set, MIN n, MAX n, COUNT n, or extensions.
+    for (; i + 1 < r.data.size(); i += 2) {
+        if (r.data[i].kind == ImapValue::Kind::Atom &&
+            r.data[i].text.compare("ALL", Qt::CaseInsensitive) == 0)
+            return r.data[i + 1].isText() ? r.data[i + 1].text : QByteArray("-");
+    }
+    return {};
+}
+
+} // namespace
+
+qint64 TImapResult::searchCount() const {
+    qint64 count = 0;
+    for (const TImapResponse* r : responses("SEARCH")) {
+        for (qsizetype i = 1; i < r->data.size(); ++i) {
+            bool ok = false;
+            r->data[i].text.toUInt(&ok);
+            if (ok && r->data[i].kind == ImapValue::Kind::Number)
+                ++count;
+        }
+    }
+    for (const TImapResponse* r : responses("ESEARCH")) {
+        const QByteArray all = esearchAll(*r, tagged.tag);
+        if (!all.isEmpty() &&
+            !forEachRange(all, [&](quint32 low, quint32 high) { count += qint64(high) - low + 1; }))
+            return -1;
+    }
+    return count;
+}
+
 QList<quint32> TImapResult::searchNumbers() const {
     QList<quint32> out;
     for (const TImapResponse* r : responses("SEARCH")) {
@@ -36,6 +110,12 @@ QList<quint32> TImapResult::searchNumbers() const {
             if (ok && r->data[i].kind == ImapValue::Kind::Number)
                 out.append(n);
         }
+    }
+    for (const TImapResponse* r : responses("ESEARCH")) {
+        forEachRange(esearchAll(*r, tagged.tag), [&](quint32 low, quint32 high) {
+            for (quint64 n = low; n <= high; ++n)
+                out.append(quint32(n));
+        });
     }
     return out;
 }

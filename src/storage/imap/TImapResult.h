@@ -23,6 +23,11 @@ struct TImapResult {
     QList<TImapFetchedMessage> fetched() const;
     // Every LIST response of more than three values, in the server's order.
     QList<TImapListEntry> listEntries() const;
-    // The numbers of every SEARCH response, in the server's order.
+    // The numbers of every SEARCH response and of the ALL set of every ESEARCH response to this
+    // command (RFC 4731, RFC 9051 section 7.3.4: IMAP4rev2 servers answer SEARCH with it), ranges
+    // expanded, in the server's order.
     QList<quint32> searchNumbers() const;
+    // How many numbers searchNumbers() gives, counted without expanding ranges; -1 when an
+    // ESEARCH set is malformed.
+    qint64 searchCount() const;
 };

@@ -153,6 +153,8 @@ private slots:
     void foldsOrDropsUnaskedReplies();
     void boundsWhatACommandKeeps_data();
     void boundsWhatACommandKeeps();
+    void readsSearchResults_data();
+    void readsSearchResults();
     void givesUpOnADrippingServer();
 };
 
@@ -1053,6 +1055,72 @@ void TestImapClientWire::boundsWhatACommandKeeps_data() {
         << "search"
         << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1 2 3 4\nS: C4 OK done\n"
         << "answered a search with 4 messages in a mailbox of 3";
+    // Counted before expanding: a range of four billion never becomes a list.
+    QTest::newRow("ESEARCH range larger than the mailbox")
+        << "search"
+        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 1:4294967295\nS: C4 OK "
+           "done\n"
+        << "answered a search with 4294967295 messages in a mailbox of 3";
+    QTest::newRow("ESEARCH set with *")
+        << "search"
+        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 2:*\nS: C4 OK done\n"
+        << "malformed ESEARCH set";
+    QTest::newRow("ESEARCH set with zero")
+        << "uid search"
+        << "C: C4 UID SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") UID ALL 0,3\nS: C4 OK "
+           "done\n"
+        << "malformed ESEARCH set";
+}
+
+// IMAP4rev2 servers (RFC 9051 section 7.3.4) answer SEARCH with ESEARCH (RFC 4731).
+void TestImapClientWire::readsSearchResults_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("replies");
+    QTest::addColumn<QList<quint32>>("numbers");
+
+    QTest::newRow("SEARCH") << "search"
+                            << "S: * SEARCH 3 1\n"
+                            << QList<quint32>{3, 1};
+    QTest::newRow("ESEARCH ALL, ranges expanded") << "search"
+                                                  << "S: * ESEARCH (TAG \"C4\") ALL 1:2,3\n"
+                                                  << QList<quint32>{1, 2, 3};
+    QTest::newRow("ESEARCH UID form, a range backwards") << "uid search"
+                                                         << "S: * ESEARCH (TAG \"C4\") UID ALL 9,4:3\n"
+                                                         << QList<quint32>{9, 3, 4};
+    QTest::newRow("ESEARCH with other return data") << "uid search"
+                                                    << "S: * ESEARCH (TAG \"C4\") UID MIN 7 ALL 7:8 COUNT 2\n"
+                                                    << QList<quint32>{7, 8};
+    QTest::newRow("ESEARCH of nothing") << "uid search"
+                                        << "S: * ESEARCH (TAG \"C4\") UID\n"
+                                        << QList<quint32>{};
+    QTest::newRow("ESEARCH without correlator") << "search"
+                                                << "S: * esearch all 2\n"
+                                                << QList<quint32>{2};
+    QTest::newRow("ESEARCH of another command is not ours")
+        << "search"
+        << "S: * ESEARCH (TAG \"C1\") ALL 1\nS: * ESEARCH (TAG \"C4\") ALL 3\n"
+        << QList<quint32>{3};
+}
+
+void TestImapClientWire::readsSearchResults() {
+    QFETCH(QString, command);
+    QFETCH(QString, replies);
+    QFETCH(QList<quint32>, numbers);
+    const QString sent = command == u"uid search" ? QStringLiteral("UID SEARCH") : QStringLiteral("SEARCH");
+    TScriptedPeer peer(Selected + "C: C4 " + sent + " UNDELETED SUBJECT \"STOWBOX\"\n" + replies +
+                       "S: C4 OK done\n" + logout(5));
+    try {
+        TImapClient imap;
+        imap.setEndpoint(peer.endpoint());
+        QVERIFY(imap.connectAndLogin("alice", "secret"));
+        QVERIFY(imap.select("INBOX").ok());
+        TRecordingBodySink sink;
+        QVERIFY(runNamed(imap, command, sink).ok());
+        QCOMPARE(imap.searchResult(), numbers);
+        imap.close();
+    }
+    CATCH_WITH_PEER(peer)
+    VERIFY_PEER(peer);
 }
 
 void TestImapClientWire::boundsWhatACommandKeeps() {

@@ -134,7 +134,15 @@ private slots:
         QVERIFY(!engine.Imap().isConnected());
     }
 
+    void listingTakesOneSearchAndOneFetchAndKeepsSearchOrder_data() {
+        QTest::addColumn<QString>("searchReply");
+        QTest::newRow("SEARCH") << QStringLiteral("* SEARCH 9 4 5");
+        // An IMAP4rev2 server answers with ESEARCH only.
+        QTest::newRow("ESEARCH") << QStringLiteral("* ESEARCH (TAG \"C4\") ALL 9,4:5");
+    }
+
     void listingTakesOneSearchAndOneFetchAndKeepsSearchOrder() {
+        QFETCH(QString, searchReply);
         const QByteArray structure =
             R"((("text" "plain" NIL NIL NIL "7bit" 19 1 NIL NIL NIL NIL))"
             R"(("application" "octet-stream" ("name" "%1.crp") NIL NIL "base64" 4 1 NIL NIL NIL NIL))"
@@ -151,7 +159,9 @@ private slots:
         };
         TScriptedPeer peer(LoggedIn +
                            "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
-                           "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 9 4 5\nS: C4 OK done\n"
+                           "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: " +
+                           searchReply +
+                           "\nS: C4 OK done\n"
                            "C: C5 FETCH 4:5,9 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
                            fetchReply(4, 40, "four", 4) + fetchReply(5, 50, "five", 5) +
                            fetchReply(9, 90, "nine", 9) + "S: C5 OK done\n" + Logout(6));

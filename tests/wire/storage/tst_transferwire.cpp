@@ -360,6 +360,23 @@ private slots:
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
     }
 
+    // An IMAP4rev2 server answers the search for the delivered message with ESEARCH only.
+    void uploadFindsItsMessageThroughEsearch() {
+        QString imapScript = RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 21, Boundary(1));
+        imapScript.replace(QStringLiteral("S: * SEARCH 20 21\n"),
+                           QStringLiteral("S: * ESEARCH (TAG \"C7\") UID ALL 20:21\n"));
+        TScriptedPeer imap(imapScript + Logout(10));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+    }
+
     // A name the server chose ("../x", "/etc/x") becomes one file name inside the directory.
     void downloadFilesKeepServerNamesInsideTheDirectory() {
         TScriptedPeer imap(
