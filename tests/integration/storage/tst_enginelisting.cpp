@@ -1,4 +1,5 @@
 // ListFiles against the real mail stack, on messages placed with APPEND (bob's account).
+#include "LocalStackSettings.h"
 #include "TMailStack.h"
 #include "storage/UGMailStorage.h"
 
@@ -14,6 +15,7 @@ private:
     void Configure(TStorageEngine& engine) {
         TStorageOptions options;
         options.CaFile = FStack->CaFile;
+        options.ContainerPassphrase = LocalStackPassphrase;
         engine.SetOptions(options);
         engine.Configure(true, true, FStack->Host, FStack->User2, FStack->Password2, FStack->Host,
                          FStack->User2, FStack->Password2, FStack->ImapsPort, FStack->SubmissionPort, true);
@@ -98,6 +100,41 @@ private slots:
         engine.DeleteFiles(QStringLiteral("/"), {top});
         for (const auto& file : engine.ListFiles(QStringLiteral("/")))
             QVERIFY(file->FileName != name);
+    }
+
+    // Names in RFC 2231's forms, as current mail programs write them, list and download.
+    void rfc2231NamesListAndDownload() {
+        TStorageEngine engine;
+        Configure(engine);
+        const QString folder = QStringLiteral("_SB/listing-2231");
+        if (engine.ListFolders().contains(folder))
+            engine.DeleteFolder(folder);
+        engine.CreateFolder(folder);
+        const QString name = QStringLiteral("Grüße aus Köln.txt");
+        // The composer writes each parameter on a line of its own.
+        QString message = QString::fromLatin1(ComposeStoredMessage(FStack->User2, name, "hello"));
+        message.replace(
+            QRegularExpression(QStringLiteral("\r\n +name=[^\r]*")),
+            QStringLiteral("\r\n name*0*=UTF-8''Gr%C3%BC%C3%9Fe%20aus;\r\n name*1*=%20K%C3%B6ln.txt.crp"));
+        message.replace(QRegularExpression(QStringLiteral("\r\n +filename=[^\r]*")),
+                        QStringLiteral("\r\n filename*=UTF-8''Gr%C3%BC%C3%9Fe%20aus%20K%C3%B6ln.txt.crp"));
+        QVERIFY2(message.contains(u"name*1*=") && message.contains(u"filename*="), qPrintable(message));
+        TImapClient& imap = engine.Imap();
+        QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        QVERIFY(imap.append(folder, {}, message.toLatin1()).ok());
+        imap.close();
+
+        const TFileInfos files = engine.ListFiles(folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files[0]->FileName, name);
+        QCOMPARE(files[0]->Size, qint64(5));
+        QTemporaryDir dir;
+        const QString target = dir.filePath(TStorageEngine::SafeFileName(files[0]->FileName));
+        engine.DownloadFile(*files[0], target);
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("hello"));
+        engine.DeleteFolder(folder);
     }
 
     void missingFolderFailsWithTheStateError() {

@@ -104,6 +104,52 @@ void TestReaders::partFileName_data() {
         << "n.txt";
     QTest::newRow("no name at all") << partWith({}) << ""
                                     << "";
+
+    // RFC 2231, as current mail programs write non-ASCII and long names (and Dovecot reports them).
+    QTest::newRow("extended UTF-8") << partWith({{"name*", "UTF-8''Gr%C3%BC%C3%9Fe.txt.crp"}})
+                                    << "Grüße.txt.crp"
+                                    << "Grüße.txt";
+    QTest::newRow("extended with a language")
+        << partWith({{"NAME*", "iso-8859-1'de'caf%E9.txt.crp"}}) << "café.txt.crp"
+        << "café.txt";
+    QTest::newRow("sections, extended and plain")
+        << partWith({{"name*0*", "UTF-8''a%20long%20"}, {"name*1", "name.txt"}, {"name*2*", ".cr%70"}})
+        << "a long name.txt.crp"
+        << "a long name.txt";
+    QTest::newRow("sections out of order")
+        << partWith({{"name*1", "b.txt.crp"}, {"name*0", "\"a\""}}) << "ab.txt.crp"
+        << "ab.txt";
+    QTest::newRow("sections end at a gap")
+        << partWith({{"name*0", "a.txt.crp"}, {"name*2", "x"}}) << "a.txt.crp"
+        << "a.txt";
+    QTest::newRow("extended wins over plain")
+        << partWith({{"name", "fallback.crp"}, {"name*", "UTF-8''%E2%82%AC.txt.crp"}}) << "€.txt.crp"
+        << "€.txt";
+    QTest::newRow("filename* in the disposition")
+        << partWith({{"charset", "x"}}, {{"filename*", "UTF-8''%C3%A4.bin.crp"}}) << "ä.bin.crp"
+        << "ä.bin";
+    QTest::newRow("filename sections in the disposition")
+        << partWith({}, {{"filename*0*", "utf-8''%E6%97%A5"}, {"filename*1*", "%E6%9C%AC.crp"}}) << "日本.crp"
+        << "日本";
+    QTest::newRow("other charset") << partWith({{"name*", "windows-1252''%80 %E9.txt.crp"}}) << "€ é.txt.crp"
+                                   << "€ é.txt";
+    QTest::newRow("unknown charset, UTF-8 bytes")
+        << partWith({{"name*", "x-unknown''caf%C3%A9.txt.crp"}}) << "café.txt.crp"
+        << "café.txt";
+    QTest::newRow("unknown charset, other bytes")
+        << partWith({{"name*", "x-unknown''caf%E9.txt.crp"}}) << "café.txt.crp"
+        << "café.txt";
+    QTest::newRow("bytes not valid in their charset")
+        << partWith({{"name*", "UTF-8''caf%E9.txt.crp"}}) << "café.txt.crp"
+        << "café.txt";
+    QTest::newRow("no charset part") << partWith({{"name*", "a%2Eb.crp"}}) << "a.b.crp"
+                                     << "a.b";
+    QTest::newRow("a % that encodes nothing")
+        << partWith({{"name*", "UTF-8''100%.txt.crp"}}) << "100%.txt.crp"
+        << "100%.txt";
+    QTest::newRow("other parameters that start alike")
+        << partWith({{"names", "x"}, {"name*x", "y"}, {"name", "n.txt.crp"}}) << "n.txt.crp"
+        << "n.txt";
 }
 
 void TestReaders::partFileName() {
