@@ -25,10 +25,9 @@ TImapBodyGuard::TImapBodyGuard(TImapBodySink& sink, QByteArrayView section, quin
       m_peer(std::move(peer)) {}
 
 void TImapBodyGuard::refuse(const TImapBodySection& section) const {
-    const QString message =
-        m_byUid ? (section.uid ? QStringLiteral("message %1 (UID %2)").arg(section.sequence).arg(section.uid)
-                               : QStringLiteral("message %1").arg(section.sequence))
-                : QStringLiteral("message %1").arg(section.sequence);
+    QString message = QStringLiteral("message %1").arg(section.sequence);
+    if (m_byUid && section.uid != 0)
+        message += QStringLiteral(" (UID %1)").arg(section.uid);
     const QString asked = m_number == 0 ? QString()
                           : m_byUid     ? QStringLiteral(" of UID %1").arg(m_number)
                                         : QStringLiteral(" of message %1").arg(m_number);
