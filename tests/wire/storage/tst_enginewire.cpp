@@ -142,7 +142,8 @@ private slots:
         const auto fetchReply = [&](int number, int uid, const char* name, int size) {
             const QByteArray header =
                 "Subject: STOWBOX:" + QByteArray(name) + ":," + QByteArray::number(size) + "\r\n\r\n";
-            return QStringLiteral("S: * %1 FETCH (UID %2 RFC822.HEADER {%3}\nS= %4 BODYSTRUCTURE %5)\\r\\n\n")
+            return QStringLiteral("S: * %1 FETCH (UID %2 BODY[HEADER.FIELDS (SUBJECT DATE)] {%3}\nS= %4 "
+                                  "BODYSTRUCTURE %5)\\r\\n\n")
                 .arg(number)
                 .arg(uid)
                 .arg(header.size())
@@ -152,7 +153,7 @@ private slots:
         TScriptedPeer peer(LoggedIn +
                            "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK [READ-WRITE] done\n"
                            "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 9 4 5\nS: C4 OK done\n"
-                           "C: C5 FETCH 4:5,9 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
+                           "C: C5 FETCH 4:5,9 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n" +
                            fetchReply(4, 40, "four", 4) + fetchReply(5, 50, "five", 5) +
                            fetchReply(9, 90, "nine", 9) + "S: C5 OK done\n" + Logout(6));
         TStorageEngine engine;
