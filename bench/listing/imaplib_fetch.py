@@ -1,9 +1,11 @@
 # The reference for the listing benchmark: one python imaplib session per run that logs in over
 # IMAPS, selects the folder and fetches every message's UID, header and structure in one FETCH.
 # Arguments: host port cafile user mailbox runs; the password comes in BENCH_IMAP_PASSWORD.
-# Prints the best time in seconds and the number of messages fetched.
+# Prints the best time in seconds, the number of messages fetched and the peak resident memory
+# in KiB (holding the fetched data, as a listing holds its result).
 import imaplib
 import os
+import resource
 import ssl
 import sys
 import time
@@ -24,4 +26,4 @@ for _ in range(runs):
         sys.exit("FETCH failed: %r" % data)
     count = sum(1 for item in data if isinstance(item, tuple))
     best = elapsed if best is None else min(best, elapsed)
-print("%.6f %d" % (best, count))
+print("%.6f %d %d" % (best, count, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss))

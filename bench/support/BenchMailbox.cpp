@@ -17,6 +17,20 @@ namespace {
     throw std::runtime_error((what + QStringLiteral(": ") + QString::fromUtf8(result.text())).toStdString());
 }
 
+// The fields Postfix and Dovecot's LMTP put in front of a message they deliver, as the stack
+// writes them: a listing of a real folder meets them in every message.
+QByteArray DeliveryTrace(const QString& user, int index) {
+    const QByteArray address = user.toUtf8();
+    const QByteArray id = QByteArray::number(0x4D53A741E3LL + index, 16).toUpper();
+    return "Return-Path: <" + address + ">\r\nDelivered-To: " + address +
+           "\r\nReceived: from localhost\r\n\tby vm with LMTP\r\n\tid r9sRBVx+Imv/QgAAg+zDdQ\r\n"
+           "\t(envelope-from <" +
+           address + ">)\r\n\tfor <" + address +
+           ">; Wed, 16 Dec 2026 12:04:44 +0000\r\nReceived: from vm (localhost [127.0.0.1])\r\n"
+           "\tby localhost (Postfix) with ESMTPSA id " +
+           id + "\r\n\tfor <" + address + ">; Wed, 16 Dec 2026 12:04:34 +0000 (UTC)\r\n";
+}
+
 } // namespace
 
 std::optional<TBenchAccount> TBenchAccount::FromEnvironment(int user) {
@@ -85,7 +99,7 @@ int FillMailbox(const TBenchAccount& account, const QString& mailbox, int files,
         append.mailbox(mailbox);
         const int end = multi ? std::min(files, start + Batch) : start + 1;
         for (; start < end; ++start)
-            append.literal(StoredFileMessage(account.User, file(start)));
+            append.literal(DeliveryTrace(account.User, start) + StoredFileMessage(account.User, file(start)));
         if (const TImapResult result = imap.execute(append, TImapClient::Needs::Authenticated); !result.ok())
             Fail(QStringLiteral("APPEND to ") + mailbox + QStringLiteral(" failed"), result);
     }

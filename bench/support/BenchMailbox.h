@@ -30,8 +30,8 @@ struct TBenchFile {
 // headers and structure, so the body's bytes do not matter, only its size.
 QByteArray StoredFileMessage(const QString& user, const TBenchFile& file);
 
-// Makes the mailbox hold exactly `files` stored-file messages, message i storing file(i): creates
-// it when missing, appends only what a filled or half-filled one lacks, and starts it over when it
+// Makes the mailbox hold exactly `files` stored-file messages, message i storing file(i), each
+// behind the trace fields a delivery through the stack would add: creates it when missing, appends only what a filled or half-filled one lacks, and starts it over when it
 // holds more. Returns how many messages it appended. Throws std::runtime_error with the server's
 // reply.
 int FillMailbox(const TBenchAccount& account, const QString& mailbox, int files,

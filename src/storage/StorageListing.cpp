@@ -8,32 +8,40 @@
 
 namespace {
 
-// Messages per FETCH: keeps command lines and replies well inside common server limits.
-constexpr qsizetype FetchBatch = 500;
+// Longest sequence set per FETCH: command lines stay well inside common server limits (Dovecot
+// takes 64 KiB), while a folder whose files are all found is one range and one FETCH.
+constexpr qsizetype MostSetBytes = 8000;
 
-// "3:5,9" from ascending or unordered numbers; the reply order is restored by the caller.
-QByteArray SequenceSet(QList<quint32> numbers) {
+// Ascending "3:5,9" sets, as few as the limit allows; the reply order is restored by the caller.
+QByteArrayList SequenceSets(QList<quint32> numbers) {
     std::sort(numbers.begin(), numbers.end());
-    QByteArray set;
+    if (numbers.isEmpty())
+        return {};
+    QByteArrayList sets{QByteArray()};
     for (qsizetype i = 0; i < numbers.size();) {
         qsizetype j = i;
         while (j + 1 < numbers.size() && numbers[j + 1] <= numbers[j] + 1)
             ++j;
-        if (!set.isEmpty())
-            set += ',';
-        set += QByteArray::number(numbers[i]);
+        QByteArray range = QByteArray::number(numbers[i]);
         if (numbers[j] != numbers[i])
-            set += ':' + QByteArray::number(numbers[j]);
+            range += ':' + QByteArray::number(numbers[j]);
+        if (sets.last().size() + range.size() >= MostSetBytes)
+            sets.append(QByteArray());
+        if (!sets.last().isEmpty())
+            sets.last() += ',';
+        sets.last() += range;
         i = j + 1;
     }
-    return set;
+    return sets;
 }
 
-struct TFetchedItems {
-    quint32 Uid = 0;
-    QByteArray Header;
-    ImapValue Structure; // NIL until the server sends one
-};
+// BODY.PEEK[HEADER.FIELDS (SUBJECT DATE ...)]: the listed fields only, the message left unseen.
+QByteArray FetchItems() {
+    QByteArrayList names;
+    for (const char* name : ListedHeaderFields)
+        names << QByteArray(name).toUpper();
+    return "(UID BODY.PEEK[HEADER.FIELDS (" + names.join(' ') + ")] BODYSTRUCTURE)";
+}
 
 } // namespace
 
@@ -56,26 +64,51 @@ TFileInfos TGmailStorageImpl::ListMailbox(const QString& mailbox) {
     const QList<quint32> numbers = search.ok() ? FImap.searchResult() : QList<quint32>();
     const quint32 uidValidity = FImap.uidValidity();
 
-    TFileInfos files;
-    for (qsizetype start = 0; start < numbers.size(); start += FetchBatch) {
-        const QList<quint32> batch = numbers.mid(start, FetchBatch);
-        const TImapResult fetch = FImap.fetch(SequenceSet(batch), "(UID RFC822.HEADER BODYSTRUCTURE)");
-        QHash<quint32, TFetchedItems> items;
-        items.reserve(batch.size());
-        for (const TImapFetchedMessage& message : fetch.fetched()) {
-            TFetchedItems& entry = items[message.sequence];
-            if (const auto uid = message.uid())
-                entry.Uid = *uid;
-            if (const ImapValue* header = message.item("RFC822.HEADER"); header && header->isText())
-                entry.Header = header->text;
-            if (const ImapValue* structure = message.item("BODYSTRUCTURE"); structure && structure->isList())
-                entry.Structure = *structure;
-        }
-        for (const quint32 number : batch) {
-            const TFetchedItems entry = items.value(number);
-            files += MakeFileInfos(mailbox, static_cast<int>(number), entry.Uid, uidValidity, entry.Header,
-                                   entry.Structure);
-        }
+    // Each reply becomes its entries as it arrives, in the slot of its number's place in the
+    // search result; nothing else of it is kept.
+    QHash<quint32, qsizetype> slotOf;
+    slotOf.reserve(numbers.size());
+    for (qsizetype i = 0; i < numbers.size(); ++i)
+        slotOf.insert(numbers[i], i);
+    QList<TFileInfos> found(numbers.size());
+    // A server may send a message's items in more than one response; what came before its
+    // structure waits here.
+    struct TEarlier {
+        QByteArray Header;
+        quint32 Uid = 0;
+    };
+    QHash<quint32, TEarlier> earlier;
+    const QByteArray items = FetchItems();
+    for (const QByteArray& set : SequenceSets(numbers)) {
+        FImap.fetchEach(set, items, [&](const TImapFetchedMessage& message) {
+            const auto slot = slotOf.constFind(message.sequence);
+            if (slot == slotOf.cend() || !found[*slot].isEmpty())
+                return;
+            const ImapValue* header = nullptr;
+            const ImapValue* structure = nullptr;
+            for (const auto& [name, value] : message.items) {
+                if (name.startsWith("BODY[HEADER.FIELDS") && value.isText())
+                    header = &value;
+                else if (name == "BODYSTRUCTURE" && value.isList())
+                    structure = &value;
+            }
+            const quint32 uid = message.uid().value_or(0);
+            if (!structure) {
+                TEarlier& kept = earlier[message.sequence];
+                if (header)
+                    kept.Header = header->text;
+                if (uid)
+                    kept.Uid = uid;
+                return;
+            }
+            const TEarlier before = earlier.take(message.sequence);
+            found[*slot] = MakeFileInfos(
+                mailbox, int(message.sequence), uid ? uid : before.Uid, uidValidity,
+                header ? QByteArrayView(header->text) : QByteArrayView(before.Header), *structure);
+        });
     }
+    TFileInfos files;
+    for (TFileInfos& entries : found)
+        files += std::move(entries);
     return files;
 }

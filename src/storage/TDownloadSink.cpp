@@ -4,18 +4,19 @@
 #include "crypto/Container.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
+#include "storage/imap/TImapFramer.h"
 
 #include <QDir>
-
-#include <openssl/evp.h>
 
 #include <cerrno>
 #include <cstring>
 
 namespace {
 
-// Decoded chunks (up to some 48 KiB each) that may wait for the writing thread.
-constexpr qsizetype ChunksAhead = 4;
+// Decoded bytes handed to the writing thread at a time, and how many such chunks may wait for it:
+// enough that neither thread stalls the other while the network or the disk hesitates.
+constexpr qsizetype ChunkBytes = 256 * 1024;
+constexpr qsizetype ChunksAhead = 16;
 
 // The base64 form of size bytes, and the most it may take with line breaks: a CRLF after every
 // group of four, far more than any writer uses.
@@ -27,17 +28,11 @@ qint64 MostWithLineBreaks(qint64 size) {
     return encoded + 2 * (encoded / 4 + 1);
 }
 
-// Makes room for `more` bytes after the first `used` ones, keeping those.
-char* Room(QByteArray& buffer, qsizetype used, qsizetype more) {
-    if (buffer.size() < used + more)
-        buffer.resize(used + more);
-    return buffer.data() + used;
-}
-
 } // namespace
 
 TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passphrase)
-    : FDestination(destination), FFile(destination), FPassphrase(passphrase), FPipe(ChunksAhead) {
+    : FDestination(destination), FFile(destination), FPassphrase(passphrase), FPipe(ChunksAhead),
+      FSpare(ChunksAhead + 2) {
     // Whole decrypted chunks go to the file at once; a second buffer would only copy them.
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
@@ -76,26 +71,9 @@ void TDownloadSink::begin(const TImapBodySection& section) {
         FBegin(section.size);
 }
 
-// Copies the chunk behind the waiting text without its CR and LF characters, a line at a time.
 void TDownloadSink::write(QByteArrayView chunk) {
-    char* out = Room(FText, FTextSize, chunk.size());
-    const char* p = chunk.data();
-    const char* const end = p + chunk.size();
-    while (p < end) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', end - p));
-        if (!lineEnd)
-            lineEnd = end;
-        while (p < lineEnd) {
-            const char* cr = static_cast<const char*>(std::memchr(p, '\r', lineEnd - p));
-            const char* runEnd = cr ? cr : lineEnd;
-            std::memcpy(out, p, runEnd - p);
-            out += runEnd - p;
-            p = cr ? cr + 1 : lineEnd;
-        }
-        p = lineEnd + (lineEnd < end ? 1 : 0);
-    }
-    FTextSize = out - FText.constData();
-    Decode(false);
+    Decode(chunk, false);
+    HandOn(false);
 }
 
 void TDownloadSink::progress(qint64 received) {
@@ -114,49 +92,17 @@ void TDownloadSink::Damaged() const {
                         TErrorKind::ekFormat);
 }
 
-// RFC 2045 section 6.8: whole groups of four as they come; the rest waits for the next chunk.
-// "=" pads only the very last group; a last group cut short is decoded as if padded.
-void TDownloadSink::Decode(bool final) {
-    if (FTextSize == 0)
-        return HandOn(final);
-    if (FPadded)
+// RFC 2045 section 6.8, straight into the chunk being filled; final: the end of the text.
+void TDownloadSink::Decode(QByteArrayView text, bool final) {
+    const qsizetype most = FChunkSize + TBase64StreamDecoder::MostBytes(text.size());
+    if (FChunk.size() < most)
+        FChunk.resize(std::max(most, ChunkBytes + TImapFramer::ChunkSize));
+    const qsizetype decoded = final ? FDecoder.finish(FChunk.data() + FChunkSize)
+                                    : FDecoder.decode(text, FChunk.data() + FChunkSize);
+    if (decoded < 0)
         Damaged();
-    qsizetype usable = FTextSize / 4 * 4;
-    const char* text = FText.constData();
-    if (final && usable < FTextSize) {
-        const qsizetype rest = FTextSize - usable;
-        if (std::memchr(text + usable, '=', rest))
-            Damaged();
-        // One character holds no whole byte; the length check after the download judges it.
-        if (rest > 1) {
-            char* pad = Room(FText, FTextSize, 4 - rest);
-            std::memset(pad, '=', 4 - rest);
-            text = FText.constData();
-            usable = FTextSize + 4 - rest;
-        }
-    }
-    if (usable == 0)
-        return HandOn(final);
-
-    qsizetype padding = 0;
-    if (const char* equals = static_cast<const char*>(std::memchr(text, '=', usable))) {
-        padding = text + usable - equals;
-        if (padding > 2 || (padding == 2 && text[usable - 1] != '='))
-            Damaged();
-        FPadded = true;
-    }
-    unsigned char* out = reinterpret_cast<unsigned char*>(Room(FPlain, FPlainSize, usable / 4 * 3));
-    // EVP_DecodeBlock would skip blanks at either end, so a short result means damage too.
-    const int decoded =
-        EVP_DecodeBlock(out, reinterpret_cast<const unsigned char*>(text), static_cast<int>(usable));
-    if (decoded != usable / 4 * 3)
-        Damaged();
-    FPlainSize += decoded - padding;
-    FDecodedBytes += decoded - padding;
-    const qsizetype left = std::max<qsizetype>(0, FTextSize - usable);
-    std::memmove(FText.data(), FText.constData() + usable, left);
-    FTextSize = left;
-    HandOn(final);
+    FChunkSize += decoded;
+    FDecodedBytes += decoded;
 }
 
 // The listed size as a container of the format that arrives (the larger format 2 while unknown).
@@ -169,9 +115,9 @@ qint64 TDownloadSink::MostContainerBytes() const {
 // the very end, where the chain's residual rule applies. Format 2: everything, the reader keeps
 // its chunks together.
 void TDownloadSink::DetectFormat(bool final) {
-    if (FFormat != 0 || (FPlainSize < ContainerFormat2::TagBytes && !final))
+    if (FFormat != 0 || (FChunkSize < ContainerFormat2::TagBytes && !final))
         return;
-    FFormat = ContainerFormat2::StartsWithTag(QByteArrayView(FPlain.constData(), FPlainSize)) ? 2 : 1;
+    FFormat = ContainerFormat2::StartsWithTag(QByteArrayView(FChunk.constData(), FChunkSize)) ? 2 : 1;
     if (FFormat == 2)
         FReader = std::make_unique<TFormat2Reader>(
             FPassphrase, [this](const char* data, qsizetype length) { WritePlain(data, length); });
@@ -185,17 +131,20 @@ void TDownloadSink::HandOn(bool final) {
                                 .arg(QDir::toNativeSeparators(FDestination))
                                 .arg(FListedSize),
                             TErrorKind::ekFormat);
-    if (FFormat == 0)
+    if (FFormat == 0 || (!final && FChunkSize < ChunkBytes))
         return;
-    const qsizetype usable = final || FFormat == 2 ? FPlainSize : FPlainSize / 8 * 8;
+    const qsizetype usable = final || FFormat == 2 ? FChunkSize : FChunkSize / 8 * 8;
     if (usable == 0)
         return;
     if (!FWriter.joinable())
         FWriter = std::thread([this] { DecryptAndWrite(); });
-    if (!FPipe.push(QByteArray(FPlain.constData(), usable)))
+    QByteArray next = FSpare.take();
+    next.resize(std::max(next.capacity(), ChunkBytes + TImapFramer::ChunkSize));
+    std::memcpy(next.data(), FChunk.constData() + usable, FChunkSize - usable);
+    FChunkSize -= usable;
+    FChunk.resize(usable);
+    if (!FPipe.push(std::exchange(FChunk, std::move(next))))
         Settle(); // the writing thread failed and says why
-    std::memmove(FPlain.data(), FPlain.constData() + usable, FPlainSize - usable);
-    FPlainSize -= usable;
 }
 
 void TDownloadSink::WritePlain(const char* data, qsizetype length) {
@@ -209,10 +158,12 @@ void TDownloadSink::DecryptAndWrite() {
         while (std::optional<QByteArray> chunk = FPipe.pop()) {
             if (FReader) {
                 FReader->Feed(chunk->constData(), chunk->size());
+                FSpare.give(*std::move(chunk));
                 continue;
             }
             FCipher.DecryptCbc(chunk->constData(), chunk->data(), chunk->size());
             WritePlain(chunk->constData(), chunk->size());
+            FSpare.give(*std::move(chunk));
         }
         // The pipe also ends when the download is abandoned; nothing is kept then anyway.
         if (FReader)
@@ -238,7 +189,8 @@ void TDownloadSink::Settle() {
 }
 
 void TDownloadSink::Finish() {
-    Decode(true);
+    Decode({}, true);
+    HandOn(true);
     Settle();
 }
 

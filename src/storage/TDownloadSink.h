@@ -3,6 +3,8 @@
 #include "crypto/TBlowfish.h"
 #include "crypto/TFormat2Reader.h"
 #include "storage/imap/TImapBodySink.h"
+#include "storage/mime/TBase64StreamDecoder.h"
+#include "storage/net/TBufferPool.h"
 #include "storage/net/TChunkPipe.h"
 
 #include <QSaveFile>
@@ -12,10 +14,11 @@
 #include <functional>
 #include <thread>
 
-// Turns a stored file's body section, as it arrives, into the plain file: CR and LF dropped,
-// base64 decoded, decrypted (format 2 when the container starts with its tag, each chunk
-// verified; else format 1, Blowfish CBC), written to a temporary file beside the destination.
-// Decryption and writing run on a thread of their own, so they overlap the receiving. Only
+// Turns a stored file's body section, as it arrives, into the plain file: base64 decoded straight
+// from the received lines (CR and LF skipped), decrypted (format 2 when the container starts with its tag,
+// each chunk verified; else format 1, Blowfish CBC), written to a temporary file beside the destination.
+// Decryption and writing run on a thread of their own, so they overlap the receiving; a few MiB of
+// decoded chunks may wait between the two, in buffers that go round instead of being made anew. Only
 // Commit() puts the file under the destination's name, so a failed download leaves the
 // destination as it was.
 class TDownloadSink : public TImapBodySink {
@@ -51,7 +54,7 @@ public:
     void Commit();
 
 private:
-    void Decode(bool final);
+    void Decode(QByteArrayView text, bool final);
     void HandOn(bool final);
     void DecryptAndWrite();
     void WritePlain(const char* data, qsizetype length);
@@ -70,16 +73,14 @@ private:
     TBlowfish FCipher;
     int FFormat = 0;
     std::unique_ptr<TFormat2Reader> FReader; // format 2: used by the writing thread only
-    // Base64 text without line ends, of which the first FTextSize characters wait to be decoded
-    // (fewer than four between chunks); and decoded bytes, of which the first FPlainSize wait to
-    // be decrypted (fewer than eight between chunks). Both keep their capacity from chunk to chunk.
-    QByteArray FText;
-    qsizetype FTextSize = 0;
-    QByteArray FPlain;
-    qsizetype FPlainSize = 0;
-    bool FPadded = false; // the text's final group, with "=", has been decoded
-    // Decoded bytes on their way to the writing thread, whole cipher blocks but for the last.
+    TBase64StreamDecoder FDecoder;
+    // Decoded bytes, of which the first FChunkSize wait to be handed on: whole chunks of cipher
+    // blocks go, fewer than eight bytes stay behind for the next chunk.
+    QByteArray FChunk;
+    qsizetype FChunkSize = 0;
+    // Decoded chunks on their way to the writing thread, and the buffers it is done with.
     TChunkPipe FPipe;
+    TBufferPool FSpare;
     std::thread FWriter;
     std::exception_ptr FWriteError; // set by the writing thread before it ends
     qint64 FPlainBytes = 0;         // counted by the writing thread

@@ -345,6 +345,11 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
             if (response.status == TImapResponse::Status::Bye && kind != Kind::Logout)
                 raise(QString::fromLatin1(ByeErrorText), TErrorKind::ekConnection);
             absorb(response, kind);
+            if (m_eachFetched && kind == Kind::Fetch && response.name() == "FETCH") {
+                if (const std::optional<TImapFetchedMessage> message = TImapFetchedMessage::from(response))
+                    (*m_eachFetched)(*message);
+                break;
+            }
             if (keeps(kind, response))
                 keep(std::move(response), frame.size(), result);
             break;
@@ -513,6 +518,21 @@ TImapResult TImapClient::fetch(QByteArrayView sequenceSet, QByteArrayView items)
 // RFC 3501 section 6.4.8.
 TImapResult TImapClient::uidFetch(QByteArrayView uidSet, QByteArrayView items) {
     return run(TImapCommand("UID FETCH").atom(uidSet).atom(items), Needs::Selected, Kind::Fetch);
+}
+
+// RFC 3501 section 6.4.5.
+TImapResult TImapClient::fetchEach(QByteArrayView sequenceSet, QByteArrayView items,
+                                   const TFetchedHandler& each) {
+    const TFetchedHandler* const outer = std::exchange(m_eachFetched, &each);
+    try {
+        TImapResult result =
+            run(TImapCommand("FETCH").atom(sequenceSet).atom(items), Needs::Selected, Kind::Fetch);
+        m_eachFetched = outer;
+        return result;
+    } catch (...) {
+        m_eachFetched = outer;
+        throw;
+    }
 }
 
 // RFC 3501 section 6.4.5, BODY[section] and BODY.PEEK[section].

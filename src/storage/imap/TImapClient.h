@@ -144,6 +144,11 @@ public:
     // responses of one command together up to that much.
     TImapResult fetch(QByteArrayView sequenceSet, QByteArrayView items);
     TImapResult uidFetch(QByteArrayView uidSet, QByteArrayView items);
+    // FETCH set items, each FETCH response handed to `each` as it arrives instead of kept: a reply
+    // for any number of messages holds one response at a time. An exception from `each` ends the
+    // command and drops the connection.
+    using TFetchedHandler = std::function<void(const TImapFetchedMessage&)>;
+    TImapResult fetchEach(QByteArrayView sequenceSet, QByteArrayView items, const TFetchedHandler& each);
     // FETCH set (BODY[section]) (BODY.PEEK with peek; UID FETCH with uid): the section's literal
     // goes to sink in chunks (begin, write/progress, end) instead of into the result, which then
     // shows the item as an empty string; a section sent as a quoted string reaches the sink the
@@ -214,5 +219,6 @@ private:
     quint32 m_exists = 0;
     bool m_existsReported = false; // an EXISTS came since the last SELECT
     QList<quint32> m_searchResult;
-    qint64 m_keptBytes = 0; // frame bytes kept by the running command
+    qint64 m_keptBytes = 0;                         // frame bytes kept by the running command
+    const TFetchedHandler* m_eachFetched = nullptr; // set while fetchEach() runs
 };

@@ -32,8 +32,10 @@ QString InboxListing(bool waiting) {
                                     "S: C3 OK done\nC: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\n");
     if (!waiting)
         return script + "S: * SEARCH\nS: C4 OK done\nC: C5 LOGOUT\nS: * BYE bye\nS: C5 OK done\n";
-    return script + "S: * SEARCH 2\nS: C4 OK done\nC: C5 FETCH 2 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
-           "S: * 2 FETCH (UID 42 RFC822.HEADER {" + QString::number(Header.size()) +
+    return script +
+           "S: * SEARCH 2\nS: C4 OK done\nC: C5 FETCH 2 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] "
+           "BODYSTRUCTURE)\n" +
+           "S: * 2 FETCH (UID 42 BODY[HEADER.FIELDS (SUBJECT DATE)] {" + QString::number(Header.size()) +
            "}\nS= " + QString::fromLatin1(Header).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")) +
            " BODYSTRUCTURE " + Structure +
            ")\\r\\n\nS: C5 OK done\nC: C6 LOGOUT\nS: * BYE bye\nS: C6 OK done\n";

@@ -1,7 +1,9 @@
 // ListFiles against the real mail stack, on messages placed with APPEND (bob's account).
 #include "LocalStackSettings.h"
 #include "TMailStack.h"
+#include "storage/TFileInfo.h"
 #include "storage/UGMailStorage.h"
+#include "storage/imap/TImapCommand.h"
 
 #include <QtTest>
 
@@ -75,6 +77,87 @@ private slots:
         // Two files of one name are two messages.
         QVERIFY(files[0]->MessageNumber != files[3]->MessageNumber);
         QVERIFY(files[0]->Uid != files[3]->Uid);
+    }
+
+    // The listing reads only a few header fields; on a folder of odd messages it gives exactly
+    // what reading each message's whole header gives.
+    void sameEntriesAsFromWholeHeaders() {
+        TStorageEngine engine;
+        Configure(engine);
+        const QString folder = QStringLiteral("_SB/listing-varied");
+        if (engine.ListFolders().contains(folder))
+            engine.DeleteFolder(folder);
+        engine.CreateFolder(folder);
+        const QByteArray user = FStack->User2.toUtf8();
+        const auto twoParts = [](const QByteArray& header, const QByteArray& first,
+                                 const QByteArray& second) {
+            const auto part = [](const QByteArray& name, const QByteArray& encoding) {
+                return "--b\r\nContent-Type: application/octet-stream; name=\"" + name +
+                       "\"\r\nContent-Transfer-Encoding: " + encoding + "\r\n\r\nQUJD\r\n";
+            };
+            return header + "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n" +
+                   part(first, "base64") + part(second, "BASE64") + "--b--\r\n";
+        };
+        const QByteArray trace = "Return-Path: <" + user +
+                                 ">\r\nReceived: from localhost\r\n\tby vm with LMTP;"
+                                 " Wed, 5 Mar 2025 14:03:10 +0100\r\n";
+        const QList<QByteArray> messages{
+            ComposeStoredMessage(FStack->User2, QStringLiteral("Grüße aus Köln_€.txt"), "abc"),
+            ComposeStoredMessage(FStack->User2, QString("word, ").repeated(30) + "end.bin", "0123456789"),
+            ComposeStoredMessage(FStack->User2, QStringLiteral("a  b,c.txt"), QByteArray(58, 'x')),
+            trace + ComposeStoredMessage(FStack->User2, QStringLiteral("traced.bin"), "1234"),
+            twoParts("Subject: Fwd> STOWBOX:a.txt:,17 b.txt 5\r\nDate: Thu, 6 Mar 2025 09:00:00 +0000\r\n",
+                     "a.txt.crp", "b.txt.crp"),
+            twoParts("Subject: =?ISO-8859-1?Q?STOWBOX:caf=E9.txt:,8?=\r\n",
+                     "=?ISO-8859-1?Q?caf=E9.txt.crp?=", "report.pdf"),
+            twoParts("subject: stowbox:lower.txt:\r\n", "lower.txt.crp", "other.txt.crp"),
+            twoParts("Subject: STOWBOX:folded\r\n name.txt:,4\r\nDate: not a date\r\n", "folded name.txt.crp",
+                     "x"),
+            "Subject: STOWBOX without parts\r\n\r\nhello\r\n",
+        };
+        TImapClient& imap = engine.Imap();
+        QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        for (const QByteArray& message : messages)
+            QVERIFY(imap.append(folder, {}, message).ok());
+
+        // What a listing made of each found message's whole header and structure.
+        QVERIFY(imap.select(folder).ok());
+        QVERIFY(imap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string("STOWBOX")).ok());
+        const QList<quint32> found = imap.searchResult();
+        QByteArrayList set;
+        for (const quint32 number : found)
+            set << QByteArray::number(number);
+        QHash<quint32, TImapFetchedMessage> whole;
+        for (const TImapFetchedMessage& message :
+             imap.fetch(set.join(','), "(UID RFC822.HEADER BODYSTRUCTURE)").fetched())
+            whole.insert(message.sequence, message);
+        const auto describe = [](const TFileInfo& file) {
+            return QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                .arg(file.MessageNumber)
+                .arg(file.Uid)
+                .arg(file.FileName)
+                .arg(file.Size)
+                .arg(file.PartIndex)
+                .arg(QString::fromLatin1(file.Section))
+                .arg(file.Message->field("Date"))
+                .arg(file.Message->subject());
+        };
+        QStringList expected;
+        for (const quint32 number : found) {
+            const TImapFetchedMessage& message = whole[number];
+            for (const auto& file :
+                 MakeFileInfos(folder, int(number), message.uid().value_or(0), imap.uidValidity(),
+                               message.item("RFC822.HEADER")->text, *message.item("BODYSTRUCTURE")))
+                expected << describe(*file);
+        }
+        imap.close();
+        QCOMPARE(expected.size(), 12);
+
+        QStringList listed;
+        for (const auto& file : engine.ListFiles(folder))
+            listed << describe(*file);
+        QCOMPARE(listed, expected);
+        engine.DeleteFolder(folder);
     }
 
     void topFolderAndEmptyFolder() {

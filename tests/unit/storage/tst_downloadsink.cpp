@@ -61,12 +61,16 @@ class TestDownloadSink : public QObject {
     Q_OBJECT
 
 private slots:
-    // Chunks split lines, CR LF pairs, base64 groups and cipher blocks anywhere.
+    // Chunks split lines, CR LF pairs, base64 groups and cipher blocks anywhere; the large sizes
+    // fill many of the chunks handed to the writing thread, and the last of them only in part.
     void roundTrip_data() {
         QTest::addColumn<qsizetype>("size");
         QTest::addColumn<qsizetype>("chunk");
         for (const qsizetype size : {0, 1, 2, 7, 8, 9, 57, 58, 1000, 70001})
-            for (const qsizetype chunk : {1, 3, 77, 78, 4096, 1 << 20})
+            for (const qsizetype chunk : {1, 3, 76, 77, 78, 79, 4096, 1 << 20})
+                QTest::addRow("%lld bytes in chunks of %lld", qint64(size), qint64(chunk)) << size << chunk;
+        for (const qsizetype size : {262144, 262151, 5 * 1048576 + 3})
+            for (const qsizetype chunk : {77, 65536, 65537, 1 << 20})
                 QTest::addRow("%lld bytes in chunks of %lld", qint64(size), qint64(chunk)) << size << chunk;
     }
     void roundTrip() {
@@ -77,6 +81,31 @@ private slots:
         qint64 plainBytes = -1;
         QCOMPARE(Receive(dir.filePath("out"), Section(Encrypted(plain)), chunk, &plainBytes), plain);
         QCOMPARE(plainBytes, qint64(size));
+    }
+
+    // A section cut short anywhere (inside a line, between CR and LF, inside a group) gives what
+    // its whole groups hold, never more; the caller's length check then refuses the file.
+    void truncatedText_data() {
+        QTest::addColumn<qsizetype>("cut");
+        const QByteArray section = Section(Encrypted(Pattern(1000)));
+        for (const qsizetype cut : {qsizetype(1), qsizetype(40), qsizetype(76), qsizetype(77), qsizetype(78),
+                                    qsizetype(79), qsizetype(81), section.size() - 4})
+            QTest::addRow("cut after %lld", qint64(cut)) << cut;
+    }
+    void truncatedText() {
+        QFETCH(qsizetype, cut);
+        const QByteArray plain = Pattern(1000);
+        const QByteArray section = Section(Encrypted(plain)).left(cut);
+        const qsizetype characters = section.size() - section.count('\r') - section.count('\n');
+        const qint64 decodable = characters / 4 * 3 + (characters % 4 > 1 ? characters % 4 - 1 : 0);
+        QTemporaryDir dir;
+        for (const qsizetype chunk : {1, 77, 4096}) {
+            qint64 plainBytes = -1;
+            const QByteArray got = Receive(dir.filePath("out"), section, chunk, &plainBytes);
+            QCOMPARE(plainBytes, decodable);
+            QCOMPARE(got.size(), decodable);
+            QCOMPARE(got.left(decodable / 8 * 8), plain.left(decodable / 8 * 8));
+        }
     }
 
     // Line ends are not always CR LF pairs after 76 characters; padding may be left out.

@@ -151,11 +151,15 @@ void TestFileInfo::fieldsOfAStoredFile() {
     QCOMPARE(info.MessageNumber, 7);
     QCOMPARE(info.Uid, quint32(42));
     QCOMPARE(info.UidValidity, quint32(1797391366));
+    QCOMPARE(info.PartIndex, 2);
+    QCOMPARE(info.Section, QByteArray("2"));
+    // Only the listed header fields are kept, and no part list.
     QVERIFY(info.Message);
     QCOMPARE(info.Message->subject(), QStringLiteral("STOWBOX:a.txt:,17"));
-    QCOMPARE(info.Message->parts().size(), 3);
-    QCOMPARE(info.Part, &info.Message->parts()[2]);
-    QCOMPARE(info.Part->octets, qint64(26));
+    QCOMPARE(info.Message->rawField("Date"), QByteArray("Wed, 5 Mar 2025 14:03:09 +0100"));
+    QCOMPARE(info.Message->headerFields().size(), qsizetype(std::size(ListedHeaderFields)));
+    QCOMPARE(info.Message->rawField("From"), QByteArray());
+    QVERIFY(info.Message->parts().isEmpty());
 }
 
 void TestFileInfo::entriesShareTheirMessage() {
@@ -166,7 +170,9 @@ void TestFileInfo::entriesShareTheirMessage() {
     std::weak_ptr<const TMailMessage> message = infos[0]->Message;
     infos.removeFirst();
     QVERIFY(!message.expired());
-    QCOMPARE(infos[0]->Part->params, (TBodyParameters{{"name", "b.crp"}}));
+    QCOMPARE(infos[0]->FileName, QStringLiteral("b"));
+    QCOMPARE(infos[0]->PartIndex, 2);
+    QCOMPARE(infos[0]->Message->subject(), QStringLiteral("STOWBOX:a:,1 b 2"));
     QCOMPARE(infos[0]->Size, qint64(2));
     infos.clear();
     QVERIFY(message.expired());

@@ -150,7 +150,8 @@ private slots:
         const auto fetchReply = [&](int number, int uid, const char* name, int size) {
             const QByteArray header =
                 "Subject: STOWBOX:" + QByteArray(name) + ":," + QByteArray::number(size) + "\r\n\r\n";
-            return QStringLiteral("S: * %1 FETCH (UID %2 RFC822.HEADER {%3}\nS= %4 BODYSTRUCTURE %5)\\r\\n\n")
+            return QStringLiteral("S: * %1 FETCH (UID %2 BODY[HEADER.FIELDS (SUBJECT DATE)] {%3}\nS= %4 "
+                                  "BODYSTRUCTURE %5)\\r\\n\n")
                 .arg(number)
                 .arg(uid)
                 .arg(header.size())
@@ -162,7 +163,7 @@ private slots:
                            "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: " +
                            searchReply +
                            "\nS: C4 OK done\n"
-                           "C: C5 FETCH 4:5,9 (UID RFC822.HEADER BODYSTRUCTURE)\n" +
+                           "C: C5 FETCH 4:5,9 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n" +
                            fetchReply(4, 40, "four", 4) + fetchReply(5, 50, "five", 5) +
                            fetchReply(9, 90, "nine", 9) + "S: C5 OK done\n" + Logout(6));
         TStorageEngine engine;
@@ -179,6 +180,53 @@ private slots:
                         .arg(file->Size);
         QCOMPARE(seen, (QStringList{QStringLiteral("9 90 7 nine 9"), QStringLiteral("4 40 7 four 4"),
                                     QStringLiteral("5 50 7 five 5")}));
+    }
+
+    // A server may send one message's items in several responses, and a long set of found
+    // messages goes in more than one FETCH; the entries come out as from one reply, in search order.
+    void listingJoinsSplitRepliesAndLongSets() {
+        const QByteArray structure =
+            R"((("text" "plain" NIL NIL NIL "7bit" 19 1 NIL NIL NIL NIL))"
+            R"(("application" "octet-stream" ("name" "%1.crp") NIL NIL "base64" 4 1 NIL NIL NIL NIL))"
+            R"( "mixed" ("boundary" "b") NIL NIL NIL))";
+        const auto header = [](const char* name, int size) {
+            const QByteArray text =
+                "Subject: STOWBOX:" + QByteArray(name) + ":," + QByteArray::number(size) + "\r\n\r\n";
+            return QStringLiteral("BODY[HEADER.FIELDS (SUBJECT DATE)] {%1}\nS= %2")
+                .arg(text.size())
+                .arg(QString::fromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
+        };
+        const auto body = [&](const char* name) {
+            return QStringLiteral("BODYSTRUCTURE ") + QString::fromLatin1(structure).arg(QLatin1String(name));
+        };
+        // Every other message of 2,001 found: a set too long for one command.
+        QStringList found, first, second;
+        for (int number = 1; number <= 4001; number += 2)
+            (number < 3423 ? first : second) << QString::number(number);
+        found = first + second;
+        TScriptedPeer peer(
+            LoggedIn + "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK done\n" +
+            "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH " + found.join(' ') +
+            "\nS: C4 OK done\n" + "C: C5 FETCH " + first.join(',') +
+            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n" + "S: * 3 FETCH (UID 30 " +
+            header("three", 3) + ")\\r\\n\n" + "S: * 1 FETCH (UID 10 " + header("one", 1) + " " +
+            body("one") + ")\\r\\n\nS: * 3 FETCH (FLAGS (\\Seen))\n" + "S: * 3 FETCH (" + body("three") +
+            ")\nS: C5 OK done\n" + "C: C6 FETCH " + second.join(',') +
+            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n" + "S: * 4001 FETCH (" +
+            body("last") + " UID 4010 " + header("last", 7) + ")\\r\\n\nS: C6 OK done\n" + Logout(7));
+        TStorageEngine engine;
+        Configure(engine, peer, false);
+        const TFileInfos files = engine.ListFiles(QStringLiteral("/"));
+        QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
+        QStringList seen;
+        for (const auto& file : files)
+            seen << QStringLiteral("%1 %2 %3 %4")
+                        .arg(file->MessageNumber)
+                        .arg(file->Uid)
+                        .arg(file->FileName)
+                        .arg(file->Size);
+        QCOMPARE(seen, (QStringList{QStringLiteral("1 10 one 1"), QStringLiteral("3 30 three 3"),
+                                    QStringLiteral("4001 4010 last 7")}));
     }
 
     void listedFoldersKeepServerOrderAndDecodeNames() {
