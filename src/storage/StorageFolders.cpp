@@ -39,9 +39,10 @@ QString TGmailStorageImpl::FolderPath(const QString& mailbox) {
 // earlier selection is restored afterwards, whatever the test did.
 bool TGmailStorageImpl::FolderExists(const QString& mailbox) {
     const QString previous = FImap.selectedMailbox();
+    const QString wire = WireName(mailbox);
     bool exists = false;
     try {
-        exists = FImap.select(mailbox).ok();
+        exists = FImap.select(wire).ok();
     } catch (...) {
         try {
             FImap.select(previous);
@@ -55,7 +56,11 @@ bool TGmailStorageImpl::FolderExists(const QString& mailbox) {
 }
 
 void TGmailStorageImpl::SelectFolder(const QString& folder) {
-    FImap.select(ToMailboxName(folder));
+    const QString mailbox = ToMailboxName(folder);
+    if (!OpenMailbox(mailbox))
+        throw EStorageError(
+            QStringLiteral("The folder %1 only holds other folders on the server; it has no files.")
+                .arg(FolderPath(mailbox)));
 }
 
 void TGmailStorageImpl::EnsureRootFolder() {
@@ -64,14 +69,16 @@ void TGmailStorageImpl::EnsureRootFolder() {
         CreateFolder(Root);
 }
 
-// RFC 3501 section 6.3.8: LIST "" * and keep the names below the root, in the server's order.
+// RFC 3501 section 6.3.8: LIST "" * and keep the names below the root, in the server's order,
+// as "/" paths whatever the server's separator.
 QStringList TGmailStorageImpl::ListFolders() {
     TConnectionScope scope(*this);
+    Layout(false);
     const TImapResult result = FImap.list(QString(), QStringLiteral("*"));
     QStringList folders;
     for (const TImapListEntry& entry : result.listEntries()) {
-        if (IsMailboxName(entry.name))
-            folders << entry.name;
+        if (const std::optional<QString> mailbox = LayoutOf(entry).FromWire(entry.name))
+            folders << *mailbox;
     }
     return folders;
 }
@@ -79,14 +86,14 @@ QStringList TGmailStorageImpl::ListFolders() {
 void TGmailStorageImpl::CreateFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
-    RequireOk(FImap.create(mailbox),
+    RequireOk(FImap.create(WireName(mailbox)),
               QStringLiteral("Cannot create the folder \"%1\"").arg(FolderPath(mailbox)));
 }
 
 void TGmailStorageImpl::DeleteFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
-    RequireOk(FImap.deleteMailbox(mailbox),
+    RequireOk(FImap.deleteMailbox(WireName(mailbox)),
               QStringLiteral("Cannot delete the folder \"%1\"").arg(FolderPath(mailbox)));
 }
 
@@ -95,6 +102,6 @@ void TGmailStorageImpl::RenameFolder(const QString& oldFolder, const QString& ne
     const QString from = ToMailboxName(oldFolder);
     const QString to = ToMailboxName(newFolder);
     RequireOk(
-        FImap.rename(from, to),
+        FImap.rename(WireName(from), WireName(to)),
         QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(FolderPath(from), FolderPath(to)));
 }
