@@ -72,8 +72,13 @@ private slots:
         });
         Configure(engine, true, FStack->Password2);
         QVERIFY(!engine.Imap().isConnected());
-        QCOMPARE(sent.filter(QRegularExpression(QStringLiteral("^C\\d+ CREATE "))),
-                 QStringList{QStringLiteral("C5 CREATE \"_SB\"")});
+        const QStringList created = sent.filter(QRegularExpression(QStringLiteral("^C\\d+ CREATE ")));
+        // The root sits where the server keeps personal folders ("_SB" or "INBOX._SB").
+        const QString root = engine.ServerMailboxName(QStringLiteral("/"));
+        QVERIFY2(root.endsWith(u"_SB"), qPrintable(root));
+        QCOMPARE(created.size(), 1);
+        QVERIFY2(created.first().endsWith(QStringLiteral(" CREATE \"%1\"").arg(root)),
+                 qPrintable(created.first()));
         QVERIFY2(!sent.join(u'\n').contains(FStack->Password2), "the trace shows the password");
 
         sent.clear();
