@@ -1,5 +1,6 @@
 // Folder operations of the engine: the "_SB" namespace on the IMAP server.
 #include "storage/EStorageError.h"
+#include "storage/FolderRefusal.h"
 #include "storage/UGMailStorage.h"
 
 namespace {
@@ -8,9 +9,10 @@ const QString Root = QString::fromLatin1(TGmailStorageImpl::RootMailbox);
 
 // A refused CREATE, DELETE or RENAME is an error carrying the server's reply, so a caller never
 // updates its view of the folders for a change that did not happen.
-void RequireOk(const TImapResult& result, const QString& what) {
+void RequireOk(const TImapResult& result, const QString& what, const QString& path,
+               const QString& target = {}) {
     if (!result.ok())
-        throw EStorageError::Refused(what, result.text());
+        throw FolderRefusal(result.tagged, what, path, target);
 }
 
 } // namespace
@@ -87,14 +89,16 @@ void TGmailStorageImpl::CreateFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
     RequireOk(FImap.create(WireName(mailbox)),
-              QStringLiteral("Cannot create the folder \"%1\"").arg(FolderPath(mailbox)));
+              QStringLiteral("Cannot create the folder \"%1\"").arg(FolderPath(mailbox)),
+              FolderPath(mailbox));
 }
 
 void TGmailStorageImpl::DeleteFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
     RequireOk(FImap.deleteMailbox(WireName(mailbox)),
-              QStringLiteral("Cannot delete the folder \"%1\"").arg(FolderPath(mailbox)));
+              QStringLiteral("Cannot delete the folder \"%1\"").arg(FolderPath(mailbox)),
+              FolderPath(mailbox));
 }
 
 void TGmailStorageImpl::RenameFolder(const QString& oldFolder, const QString& newFolder) {
@@ -103,5 +107,6 @@ void TGmailStorageImpl::RenameFolder(const QString& oldFolder, const QString& ne
     const QString to = ToMailboxName(newFolder);
     RequireOk(
         FImap.rename(WireName(from), WireName(to)),
-        QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(FolderPath(from), FolderPath(to)));
+        QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(FolderPath(from), FolderPath(to)),
+        FolderPath(from), FolderPath(to));
 }

@@ -238,8 +238,7 @@ void TestFolderCommands::refusedRenameKeepsTheCaption() {
     });
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!error.isEmpty());
-    QVERIFY2(error.startsWith(QStringLiteral(
-                 "Error | Cannot rename the folder \"gui-tree/a\" to \"gui-tree/b\": [ALREADYEXISTS]")),
+    QVERIFY2(error.startsWith(QStringLiteral("Error | The folder gui-tree/b already exists on the server")),
              qPrintable(error));
     QVERIFY2(error.endsWith(QStringLiteral("\nA folder of that name exists already: choose another name.")),
              qPrintable(error));

@@ -95,8 +95,7 @@ private slots:
             << "delete"
             << LoggedIn + SeparatorAsked(3) +
                    "C: C4 DELETE \"_SB/old\"\nS: C4 NO [NONEXISTENT] Mailbox doesn't exist\n" + Logout(5)
-            << QStringLiteral("Cannot delete the folder \"old\": [NONEXISTENT] Mailbox doesn't exist")
-            << QStringList();
+            << QStringLiteral("The folder old does not exist on the server") << QStringList();
         QTest::newRow("rename maps both names")
             << "rename"
             << LoggedIn + SeparatorAsked(3) + "C: C4 RENAME \"_SB/a\" \"_SB/b\"\nS: C4 OK done\n" + Logout(5)

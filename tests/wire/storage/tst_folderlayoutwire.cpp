@@ -200,6 +200,50 @@ private slots:
         QCOMPARE(listed, folders);
     }
 
+    void refusalsNameTheFolderPath_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("create, exists") << "mkdir a/b"
+                                        << "NO [ALREADYEXISTS] Mailbox already exists (0.001 secs)"
+                                        << "The folder a/b already exists on the server";
+        QTest::newRow("rename onto an existing folder") << "mvdir"
+                                                        << "NO [ALREADYEXISTS] Target mailbox already exists"
+                                                        << "The folder b/c already exists on the server";
+        QTest::newRow("delete, missing") << "rmdir"
+                                         << "NO [NONEXISTENT] Mailbox doesn't exist: INBOX._SB.a"
+                                         << "The folder a does not exist on the server";
+        QTest::newRow("delete, has children") << "rmdir"
+                                              << "NO [HASCHILDREN] Mailbox has children"
+                                              << "The folder a has folders inside it on the server";
+        QTest::newRow("no code: the server's text after a colon")
+            << "rmdir"
+            << "NO Permission denied"
+            << "Cannot delete the folder \"a\": Permission denied";
+    }
+
+    void refusalsNameTheFolderPath() {
+        QFETCH(QString, operation);
+        QFETCH(QString, reply);
+        QFETCH(QString, message);
+        const QString command = operation == u"mkdir a/b" ? QStringLiteral("CREATE \"INBOX._SB.a.b\"")
+                                : operation == u"mvdir"
+                                    ? QStringLiteral("RENAME \"INBOX._SB.a\" \"INBOX._SB.b.c\"")
+                                    : QStringLiteral("DELETE \"INBOX._SB.a\"");
+        TScriptedPeer peer(DotLayout + QStringLiteral("C: C5 %1\nS: C5 %2\n").arg(command, reply) +
+                           Logout(6));
+        TStorageEngine engine;
+        Configure(engine, peer);
+        try {
+            RunOperation(engine, operation);
+            QFAIL("the refusal must be an error");
+        } catch (const EStorageError& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), message);
+            QCOMPARE(e.ServerText(), reply.mid(3));
+        }
+        QVERIFY2(Failures(peer).isEmpty(), qPrintable(Failures(peer)));
+    }
+
     void layoutIsAskedOncePerConnection() {
         TScriptedPeer peer(
             DotLayout +
