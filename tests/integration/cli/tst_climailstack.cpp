@@ -323,6 +323,36 @@ private slots:
                  qPrintable(run.Err));
     }
 
+    // A folder holding folders goes only with --recursive, and then whole, files included.
+    void folderTreeDeletedWhole() {
+        const QString base = FPrefix + QStringLiteral(" tree");
+        for (const QString& folder : {base + QStringLiteral("/a/b"), base + QStringLiteral("/c")}) {
+            const TRun made = Bob({QStringLiteral("mkdir"), folder});
+            QVERIFY2(made.Status == 0, qPrintable(made.Err));
+        }
+        Write(Local(QStringLiteral("in tree.txt")), "tree");
+        TRun run = Bob({QStringLiteral("put"), Local(QStringLiteral("in tree.txt")), QStringLiteral("--to"),
+                        base + QStringLiteral("/a")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+
+        run = Bob({QStringLiteral("rmdir"), base});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(base + QStringLiteral("/a/b")) &&
+                     run.Err.contains(base + QStringLiteral("/c")) && run.Err.contains(u"--recursive"),
+                 qPrintable(run.Err));
+        QVERIFY(Lines(Bob({QStringLiteral("folders")}).Out)
+                    .contains(QStringLiteral("_SB/") + base + QStringLiteral("/a/b")));
+
+        run = Bob({QStringLiteral("rmdir"), QStringLiteral("--recursive"), base});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("folders")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QVERIFY2(!run.Out.contains(base), qPrintable(run.Out));
+        run = Bob({QStringLiteral("ls"), base + QStringLiteral("/a")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(base + QStringLiteral("/a")), qPrintable(run.Err));
+    }
+
     void listing_data() {
         QTest::addColumn<bool>("fullName");
         QTest::newRow("name below the top folder") << false;
