@@ -108,6 +108,8 @@ delete_mode: immediate
 # Loopback counts as safe, as in the Dovecot flavours: plain IMAP allows LOGIN too.
 allowplaintext: yes
 allowanonymouslogin: no
+# Tests provoke failed logins; no pause after them.
+failedloginpause: 0
 sasl_pwcheck_method: auxprop
 sasl_auxprop_plugin: sasldb
 sasl_sasldb_path: $CYRUS/sasldb2
