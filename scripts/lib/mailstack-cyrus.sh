@@ -178,7 +178,8 @@ create_cyrus_mailboxes() {
   load_admin_password
   local user out
   for user in "$USER1" "$USER2"; do
-    out=$(cyrus_admin "LIST \"\" \"user.${user%@*}@$DOMAIN\"" 2>&1) || die "Cyrus: LIST as administrator: $out"
+    out=$(cyrus_admin "LIST \"\" \"user.${user%@*}@$DOMAIN\"" 2>&1) ||
+      die "Cyrus: LIST as administrator: $out"
     grep -q '^\* LIST' <<<"$out" && continue
     out=$(cyrus_admin "CREATE \"user.${user%@*}@$DOMAIN\"" 2>&1) || die "Cyrus: CREATE for $user: $out"
   done
@@ -191,7 +192,8 @@ reset_cyrus() {
   for user in "$USER1" "$USER2"; do
     box="user.${user%@*}@$DOMAIN"
     # An administrator may delete only what its rights allow.
-    out=$(cyrus_admin "SETACL \"$box\" $CYRUS_ADMIN lrswipkxtecda" 2>&1) || die "Cyrus: SETACL for $user: $out"
+    out=$(cyrus_admin "SETACL \"$box\" $CYRUS_ADMIN lrswipkxtecda" 2>&1) ||
+      die "Cyrus: SETACL for $user: $out"
     out=$(cyrus_admin "DELETE \"$box\"" 2>&1) || die "Cyrus: DELETE for $user: $out"
   done
   create_cyrus_mailboxes
