@@ -20,9 +20,17 @@ QChar TFolderPath::ForbiddenCharacter(const QString& name) const {
 QString TFolderPath::ToWire(const QString& mailbox) const {
     if (!TGmailStorageImpl::IsMailboxName(mailbox))
         return mailbox;
+    const QStringList levels = mailbox.split(QLatin1Char('/'));
+    // Servers differ on adjacent separators (Dovecot refuses them, Cyrus drops the empty level
+    // and acts on another folder), so no such name is sent. A trailing "/" names the folder itself.
+    for (qsizetype i = 1; i + 1 < levels.size(); ++i) {
+        if (levels[i].isEmpty())
+            throw EStorageError(QStringLiteral("The folder path %1 has an empty folder name in it.")
+                                    .arg(TGmailStorageImpl::FolderPath(mailbox)),
+                                TErrorKind::ekUsage);
+    }
     if (FSeparator == u"/")
         return FParent + mailbox;
-    const QStringList levels = mailbox.split(QLatin1Char('/'));
     if (levels.size() > 1 && FSeparator.isEmpty())
         throw EStorageError(QStringLiteral("The folder %1 cannot be made on this server: it keeps no folders "
                                            "inside folders.")

@@ -141,7 +141,16 @@ private slots:
         TStorageEngine engine;
         Configure(engine, true, FStack->Password2);
         const QString mailbox = QStringLiteral("_SB/") + name;
-        engine.CreateFolder(name); // relative to the root
+        try {
+            engine.CreateFolder(name); // relative to the root
+        } catch (const EStorageError& e) {
+            // Some servers keep fewer characters in names (Cyrus refuses " and \): the refusal
+            // names the folder, and nothing is made.
+            QVERIFY2(QString::fromUtf8(e.what()).contains(name), e.what());
+            QVERIFY(!e.ServerText().isEmpty());
+            QVERIFY(!engine.ListFolders().contains(mailbox));
+            return;
+        }
         QVERIFY(engine.ListFolders().contains(mailbox));
 
         const QString renamed = mailbox + QStringLiteral(" (renamed)");
@@ -178,9 +187,13 @@ private slots:
             engine.CreateFolder(QStringLiteral("_SB//x"));
             QFAIL("adjacent separators are refused");
         } catch (const EStorageError& e) {
-            // Named by its path below the top folder, as the tree and the CLI name it.
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(u"Cannot create the folder \"/x\": "), e.what());
+            // Named by its path below the top folder, as the tree and the CLI name it; refused
+            // before it is sent, since servers read it differently.
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("The folder path /x has an empty folder name in it."));
+            QCOMPARE(e.Kind(), TErrorKind::ekUsage);
         }
+        QVERIFY(!engine.ListFolders().contains(QStringLiteral("_SB/x")));
         QVERIFY(!engine.Imap().isConnected());
     }
 };

@@ -61,6 +61,8 @@ QStringList RunOperation(TStorageEngine& engine, const QString& name) {
         return engine.ListFolders();
     else if (name == u"mkdir a/b")
         engine.CreateFolder(QStringLiteral("a/b"));
+    else if (name == u"mkdir /x")
+        engine.CreateFolder(QStringLiteral("/x"));
     else if (name == u"mkdir a.b")
         engine.CreateFolder(QStringLiteral("a.b"));
     else if (name == u"mkdir non-ASCII")
@@ -131,6 +133,9 @@ private slots:
         QTest::newRow("a name holding the separator is refused before it is sent")
             << "mkdir a.b" << DotLayout + Logout(5)
             << QStringLiteral("The folder name \"a.b\" contains \".\"") << QStringList();
+        QTest::newRow("an empty level is refused before it is sent")
+            << "mkdir /x" << DotLayout + Logout(5)
+            << QStringLiteral("The folder path /x has an empty folder name in it.") << QStringList();
         QTest::newRow("rmdir") << "rmdir"
                                << DotLayout + "C: C5 DELETE \"INBOX._SB.a\"\nS: C5 OK done\n" + Logout(6)
                                << QString() << QStringList();
