@@ -85,19 +85,34 @@ QStringList TGmailStorageImpl::ListFolders() {
     return folders;
 }
 
+// Not every server names the reason with a response code (Cyrus: "NO Mailbox already exists"),
+// so on a refusal without one the folders are looked at before the reason is given.
+bool TGmailStorageImpl::MailboxListed(const QString& mailbox) {
+    const QString wire = WireName(mailbox);
+    for (const TImapListEntry& entry : FImap.list(QString(), wire).listEntries()) {
+        if (entry.name == wire && !entry.attributes.contains("\\NonExistent"))
+            return true;
+    }
+    return false;
+}
+
 void TGmailStorageImpl::CreateFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
-    RequireOk(FImap.create(WireName(mailbox)),
-              QStringLiteral("Cannot create the folder \"%1\"").arg(FolderPath(mailbox)),
+    TImapResult result = FImap.create(WireName(mailbox));
+    if (!result.ok() && result.tagged.code.isEmpty() && MailboxListed(mailbox))
+        result.tagged.code = "ALREADYEXISTS";
+    RequireOk(result, QStringLiteral("Cannot create the folder \"%1\"").arg(FolderPath(mailbox)),
               FolderPath(mailbox));
 }
 
 void TGmailStorageImpl::DeleteFolder(const QString& folder) {
     TConnectionScope scope(*this);
     const QString mailbox = ToMailboxName(folder);
-    RequireOk(FImap.deleteMailbox(WireName(mailbox)),
-              QStringLiteral("Cannot delete the folder \"%1\"").arg(FolderPath(mailbox)),
+    TImapResult result = FImap.deleteMailbox(WireName(mailbox));
+    if (!result.ok() && result.tagged.code.isEmpty() && !MailboxListed(mailbox))
+        result.tagged.code = "NONEXISTENT";
+    RequireOk(result, QStringLiteral("Cannot delete the folder \"%1\"").arg(FolderPath(mailbox)),
               FolderPath(mailbox));
 }
 
@@ -105,8 +120,15 @@ void TGmailStorageImpl::RenameFolder(const QString& oldFolder, const QString& ne
     TConnectionScope scope(*this);
     const QString from = ToMailboxName(oldFolder);
     const QString to = ToMailboxName(newFolder);
+    TImapResult result = FImap.rename(WireName(from), WireName(to));
+    if (!result.ok() && result.tagged.code.isEmpty()) {
+        if (!MailboxListed(from))
+            result.tagged.code = "NONEXISTENT";
+        else if (MailboxListed(to))
+            result.tagged.code = "ALREADYEXISTS";
+    }
     RequireOk(
-        FImap.rename(WireName(from), WireName(to)),
+        result,
         QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(FolderPath(from), FolderPath(to)),
         FolderPath(from), FolderPath(to));
 }

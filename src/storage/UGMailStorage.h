@@ -193,6 +193,8 @@ private:
     // SELECT of a folder's mailbox. Refused: false for a placeholder (a folder that only holds
     // folders), otherwise EStorageError saying the folder does not exist on the server.
     bool OpenMailbox(const QString& mailbox);
+    // Whether LIST shows the mailbox (a placeholder counts).
+    bool MailboxListed(const QString& mailbox);
     // LIST entries of the mailbox itself and of every mailbox below it.
     QList<TImapListEntry> ListTree(const QString& mailbox);
     // Runs signIn with a token, and once more with a renewed one when the server refuses it.

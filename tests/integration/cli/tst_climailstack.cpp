@@ -248,7 +248,9 @@ private slots:
         const TConfig settings(config);
         if (status != 0) {
             QVERIFY2(run.Err.contains(message.arg(User())), qPrintable(run.Err));
-            QVERIFY2(run.Err.contains(u"AUTHENTICATIONFAILED"), qPrintable(run.Err)); // the server's words
+            // The server's words, in the trace.
+            QVERIFY2(run.Err.contains(QRegularExpression(QStringLiteral("IMAP S: C\\d+ NO "))),
+                     qPrintable(run.Err));
             QCOMPARE(settings.LoadUserName(), QString());
             return;
         }

@@ -208,35 +208,56 @@ private slots:
     void refusalsNameTheFolderPath_data() {
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("reply");
+        QTest::addColumn<QString>("check"); // what the engine asks after a refusal without a code
         QTest::addColumn<QString>("message");
+        const QString a =
+            QStringLiteral("C: C6 LIST \"\" INBOX._SB.a\nS: * LIST () \".\" INBOX._SB.a\nS: C6 OK done\n");
         QTest::newRow("create, exists") << "mkdir a/b"
                                         << "NO [ALREADYEXISTS] Mailbox already exists (0.001 secs)"
-                                        << "The folder a/b already exists on the server";
-        QTest::newRow("rename onto an existing folder") << "mvdir"
-                                                        << "NO [ALREADYEXISTS] Target mailbox already exists"
-                                                        << "The folder b/c already exists on the server";
+                                        << QString() << "The folder a/b already exists on the server";
+        QTest::newRow("rename onto an existing folder")
+            << "mvdir"
+            << "NO [ALREADYEXISTS] Target mailbox already exists" << QString()
+            << "The folder b/c already exists on the server";
         QTest::newRow("delete, missing") << "rmdir"
-                                         << "NO [NONEXISTENT] Mailbox doesn't exist: INBOX._SB.a"
+                                         << "NO [NONEXISTENT] Mailbox doesn't exist: INBOX._SB.a" << QString()
                                          << "The folder a does not exist on the server";
         QTest::newRow("delete, has children") << "rmdir"
-                                              << "NO [HASCHILDREN] Mailbox has children"
+                                              << "NO [HASCHILDREN] Mailbox has children" << QString()
                                               << "The folder a has folders inside it on the server";
-        QTest::newRow("no code: the server's text after a colon")
+        QTest::newRow("no code, the folder is there: the server's text after a colon")
             << "rmdir"
-            << "NO Permission denied"
-            << "Cannot delete the folder \"a\": Permission denied";
+            << "NO Permission denied" << a << "Cannot delete the folder \"a\": Permission denied";
+        QTest::newRow("no code, the folder is missing")
+            << "rmdir"
+            << "NO Mailbox does not exist" << QStringLiteral("C: C6 LIST \"\" INBOX._SB.a\nS: C6 OK done\n")
+            << "The folder a does not exist on the server";
+        QTest::newRow("no code, the new folder is there")
+            << "mkdir a/b"
+            << "NO Mailbox already exists"
+            << QStringLiteral(
+                   "C: C6 LIST \"\" INBOX._SB.a.b\nS: * LIST () \".\" INBOX._SB.a.b\nS: C6 OK done\n")
+            << "The folder a/b already exists on the server";
+        QTest::newRow("no code, rename onto an existing folder")
+            << "mvdir"
+            << "NO Mailbox already exists"
+            << a + QStringLiteral(
+                       "C: C7 LIST \"\" INBOX._SB.b.c\nS: * LIST () \".\" INBOX._SB.b.c\nS: C7 OK done\n")
+            << "The folder b/c already exists on the server";
     }
 
     void refusalsNameTheFolderPath() {
         QFETCH(QString, operation);
         QFETCH(QString, reply);
+        QFETCH(QString, check);
         QFETCH(QString, message);
         const QString command = operation == u"mkdir a/b" ? QStringLiteral("CREATE \"INBOX._SB.a.b\"")
                                 : operation == u"mvdir"
                                     ? QStringLiteral("RENAME \"INBOX._SB.a\" \"INBOX._SB.b.c\"")
                                     : QStringLiteral("DELETE \"INBOX._SB.a\"");
-        TScriptedPeer peer(DotLayout + QStringLiteral("C: C5 %1\nS: C5 %2\n").arg(command, reply) +
-                           Logout(6));
+        const int next = 6 + int(check.count(QStringLiteral("C: ")));
+        TScriptedPeer peer(DotLayout + QStringLiteral("C: C5 %1\nS: C5 %2\n").arg(command, reply) + check +
+                           Logout(next));
         TStorageEngine engine;
         Configure(engine, peer);
         try {
