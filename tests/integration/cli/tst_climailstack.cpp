@@ -337,6 +337,11 @@ private slots:
                         base + QStringLiteral("/a")});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
 
+        // Made only by making folders inside it, the top of the tree may be a placeholder on the
+        // server; either way it lists no files and no error.
+        run = Bob({QStringLiteral("ls"), base});
+        QVERIFY2(run.Status == 0 && run.Out.isEmpty(), qPrintable(run.Err + run.Out));
+
         run = Bob({QStringLiteral("rmdir"), base});
         QCOMPARE(run.Status, 1);
         QVERIFY2(run.Err.contains(base + QStringLiteral("/a/b")) &&
@@ -393,7 +398,9 @@ private slots:
     void listingErrors() {
         TRun run = Bob({QStringLiteral("ls"), FPrefix + QStringLiteral(" missing")});
         QCOMPARE(run.Status, 1);
-        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + FPrefix + QStringLiteral(" missing")),
+        QVERIFY2(run.Err.contains(QStringLiteral("The folder ") + FPrefix +
+                                  QStringLiteral(" missing does not exist on the server")) &&
+                     run.Err.contains(u"stowbox-cli folders"),
                  qPrintable(run.Err));
         QVERIFY(run.Out.isEmpty());
         run = Bob({QStringLiteral("ls")}); // the top folder
