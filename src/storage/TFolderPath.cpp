@@ -31,6 +31,8 @@ QString TFolderPath::ToWire(const QString& mailbox) const {
     }
     if (FSeparator == u"/")
         return FParent + mailbox;
+    if (levels.size() > 1 && levels.last().isEmpty())
+        return ToWire(mailbox.chopped(1));
     if (levels.size() > 1 && FSeparator.isEmpty())
         throw EStorageError(QStringLiteral("The folder %1 cannot be made on this server: it keeps no folders "
                                            "inside folders.")

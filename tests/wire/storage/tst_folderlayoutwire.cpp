@@ -73,6 +73,8 @@ QStringList RunOperation(TStorageEngine& engine, const QString& name) {
         engine.RenameFolder(QStringLiteral("a"), QStringLiteral("b/c"));
     else if (name == u"ls")
         engine.ListFiles(QStringLiteral("a/b"));
+    else if (name == u"ls a/b/")
+        engine.ListFiles(QStringLiteral("_SB/a/b/"));
     else if (name == u"sub-folders")
         return engine.SubFolders(QStringLiteral("a"));
     else if (name == u"delete tree")
@@ -145,6 +147,13 @@ private slots:
             << QString() << QStringList();
         QTest::newRow("ls selects the mapped name")
             << "ls"
+            << DotLayout +
+                   "C: C5 SELECT \"INBOX._SB.a.b\"\nS: C5 OK done\n"
+                   "C: C6 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH\nS: C6 OK done\n" +
+                   Logout(7)
+            << QString() << QStringList();
+        QTest::newRow("a trailing / names the folder itself")
+            << "ls a/b/"
             << DotLayout +
                    "C: C5 SELECT \"INBOX._SB.a.b\"\nS: C5 OK done\n"
                    "C: C6 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH\nS: C6 OK done\n" +
