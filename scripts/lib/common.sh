@@ -53,16 +53,47 @@ as_root() {
 # world-searchable directory (not mktemp -d). With --throwaway the stack is stopped and DIR
 # removed when the script exits.
 start_private_stack() {
-  local dir=$1 mailstack=$STOWBOX_ROOT/scripts/mailstack
   export MAILSTACK_BASE_PORT=${MAILSTACK_BASE_PORT:-$2}
-  as_root "$mailstack" install
-  mkdir -p -m 755 "$dir"
-  if [ "${3:-}" = --throwaway ]; then
-    _stowbox_throwaway_stack=$dir
-    # A stack that did not stop keeps its directory, where its pid files are.
-    trap '"$STOWBOX_ROOT/scripts/mailstack" stop "$_stowbox_throwaway_stack" && rm -rf "$_stowbox_throwaway_stack"' EXIT
+  _start_stack "$1" "$MAILSTACK_BASE_PORT" dovecot "${3:-}"
+  export STOWBOX_MAILSTACK_DIR=$1 STOWBOX_MAILSTACK_ENV=$1/env.sh
+}
+
+# start_flavour_stack FLAVOUR DIR BASE_PORT [--throwaway]
+# The same for another IMAP server (see scripts/mailstack start), without OAuth; exports
+# STOWBOX_MAILSTACK_DIR_<FLAVOUR> (upper case, "-" as "_"), where the tests of that flavour look.
+start_flavour_stack() {
+  local flavour=$1 var
+  MAILSTACK_OAUTH=0 _start_stack "$2" "$3" "$flavour" "${4:-}"
+  var=STOWBOX_MAILSTACK_DIR_$(tr a-z- A-Z_ <<<"$flavour")
+  export "$var=$2"
+}
+
+_stowbox_throwaway_stacks=()
+_stowbox_stack_installed=0
+
+# Stops the stacks started with --throwaway and removes their directories. A stack that did not
+# stop keeps its directory, where its pid files are.
+_stop_throwaway_stacks() {
+  local dir
+  for dir in "${_stowbox_throwaway_stacks[@]}"; do
+    as_root "$STOWBOX_ROOT/scripts/mailstack" stop "$dir" && rm -rf "$dir"
+  done
+}
+
+# _start_stack DIR BASE_PORT FLAVOUR [--throwaway]
+_start_stack() {
+  local dir=$1 mailstack=$STOWBOX_ROOT/scripts/mailstack
+  if [ $_stowbox_stack_installed -eq 0 ]; then
+    as_root "$mailstack" install
+    _stowbox_stack_installed=1
   fi
-  as_root "$mailstack" start "$dir"
+  mkdir -p -m 755 "$dir"
+  if [ "${4:-}" = --throwaway ]; then
+    _stowbox_throwaway_stacks+=("$dir")
+    trap _stop_throwaway_stacks EXIT
+  fi
+  # Spelled out: sudo does not pass the caller's environment on.
+  as_root env MAILSTACK_BASE_PORT="$2" MAILSTACK_OAUTH="${MAILSTACK_OAUTH:-}" \
+    MAILSTACK_SIZE_LIMIT="${MAILSTACK_SIZE_LIMIT:-}" "$mailstack" start "$dir" "$3"
   (umask 077 && as_root "$mailstack" env "$dir" >"$dir/env.sh")
-  export STOWBOX_MAILSTACK_DIR=$dir STOWBOX_MAILSTACK_ENV=$dir/env.sh
 }

@@ -44,7 +44,7 @@ inline constexpr TCliCommand CliCommands[] = {
     {"logout", "logout   delete the stored OAuth sign-in of the user", RunLogout},
     {"folders", "folders   list the folders", RunFolders},
     {"mkdir", "mkdir FOLDER   create a folder", RunMkdir},
-    {"rmdir", "rmdir FOLDER   delete a folder and its files", RunRmdir},
+    {"rmdir", "rmdir [--recursive] FOLDER   delete a folder and its files", RunRmdir},
     {"mvdir", "mvdir OLD NEW   rename or move a folder", RunMvdir},
     {"ls", "ls [FOLDER]   list the files of a folder (default: the top folder)", RunList},
     {"put", "put FILE... [--to FOLDER]   store files (default: in the top folder)", RunPut},

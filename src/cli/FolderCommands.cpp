@@ -67,14 +67,42 @@ int RunMkdir(TCliContext& context, const QStringList& args) {
 }
 
 int RunRmdir(TCliContext& context, const QStringList& args) {
-    const auto folders = Folders(
-        context, args, "rmdir",
-        "Deletes a folder and the files stored in it. Folders below it stay and show up under its name.",
-        {QStringLiteral("FOLDER")});
-    if (!folders)
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Deletes a folder and the files stored in it. A folder that holds other folders is deleted only "
+        "with --recursive, which deletes them and their files too."));
+    parser.addPositionalArgument(QStringLiteral("FOLDER"), FolderHelp);
+    const QCommandLineOption recursive(
+        QStringLiteral("recursive"),
+        QStringLiteral("Also deletes every folder inside it, deepest first, with their files."));
+    parser.addOption(recursive);
+    if (!context.Parse(parser, QStringLiteral("rmdir"), args))
         return 0;
-    RefuseTopFolder(folders->at(0), "rmdir");
-    TCliSession(context).Run(false, [&](TStorageEngine& engine) { engine.DeleteFolder(folders->at(0)); });
+    const QStringList folders = parser.positionalArguments();
+    if (folders.size() != 1)
+        throw ECliUsage(QStringLiteral("rmdir takes FOLDER."));
+    const QString folder = folders.first();
+    RefuseTopFolder(folder, "rmdir");
+    TCliSession(context).Run(false, [&](TStorageEngine& engine) {
+        if (parser.isSet(recursive)) {
+            engine.DeleteFolderTree(folder);
+            return;
+        }
+        // Servers differ here (one keeps a placeholder, another refuses): the user decides.
+        const QStringList inside = engine.SubFolders(folder);
+        if (!inside.isEmpty()) {
+            QStringList paths;
+            for (const QString& each : inside)
+                paths << VisibleText(TStorageEngine::FolderPath(each));
+            throw ECliError(
+                QStringLiteral("The folder %1 holds other folders: %2. Delete them first, or delete "
+                               "all of it with rmdir --recursive.")
+                    .arg(VisibleText(TStorageEngine::FolderPath(TStorageEngine::ToMailboxName(folder))),
+                         paths.join(QStringLiteral(", "))),
+                TErrorKind::ekRefused);
+        }
+        engine.DeleteFolder(folder);
+    });
     return 0;
 }
 

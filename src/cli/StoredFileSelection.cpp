@@ -2,6 +2,7 @@
 
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
+#include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 #include "storage/mime/VisibleText.h"
 
@@ -15,12 +16,16 @@ QString SizeText(qint64 size) {
 
 TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder) {
     engine.ConnectIfNeeded();
-    const QString mailbox = TStorageEngine::ToMailboxName(folder);
-    if (!engine.FolderExists(mailbox))
-        throw ECliError(QStringLiteral("The folder \"%1\" cannot be opened: the server refused to select it. "
-                                       "Does it exist? (stowbox-cli folders)")
-                            .arg(VisibleText(mailbox)));
-    return engine.ListFiles(folder);
+    if (engine.FolderExists(TStorageEngine::ToMailboxName(folder)))
+        return engine.ListFiles(folder);
+    // Refused: a placeholder lists nothing; anything else is named by the engine.
+    try {
+        return engine.ListFiles(folder);
+    } catch (const EStorageError& e) {
+        if (e.Kind() != TErrorKind::ekRefused)
+            throw;
+        throw ECliError(QStringLiteral("%1 (stowbox-cli folders)").arg(e.Message()), TErrorKind::ekRefused);
+    }
 }
 
 TFileInfos SelectStoredFiles(const TFileInfos& listing, const QStringList& names, bool all,

@@ -9,8 +9,8 @@
 // "12 bytes", "1 byte" or "size unknown" (a listed size of -1).
 QString SizeText(qint64 size);
 
-// The folder's stored files; a folder the server will not select is an error that names it,
-// instead of the engine's connection-state error that says nothing about the folder.
+// The folder's stored files; a folder the server will not select is an error that names it and
+// says where to look. A placeholder (a folder that only holds folders) lists nothing.
 TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder);
 
 // The entries of a listing of mailbox that the NAMEs on a command line stand for, matched by

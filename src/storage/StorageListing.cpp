@@ -58,7 +58,8 @@ TFileInfos TGmailStorageImpl::ListInbox() {
 }
 
 TFileInfos TGmailStorageImpl::ListMailbox(const QString& mailbox) {
-    FImap.select(mailbox);
+    if (!OpenMailbox(mailbox))
+        return {};
     const TImapResult search =
         FImap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(kSubjectTag));
     const QList<quint32> numbers = search.ok() ? FImap.searchResult() : QList<quint32>();

@@ -163,7 +163,8 @@ void TGmailStorageImpl::MoveMessages(const QByteArray& uids, const QString& sour
         QStringLiteral("Cannot move files from \"%1\" to \"%2\"")
             .arg(source == u"INBOX" ? QStringLiteral("Inbox") : FolderPath(source), FolderPath(destination));
     const bool move = FImap.hasCapability("MOVE");
-    const TImapResult first = move ? FImap.uidMove(uids, destination) : FImap.uidCopy(uids, destination);
+    const QString target = WireName(destination);
+    const TImapResult first = move ? FImap.uidMove(uids, target) : FImap.uidCopy(uids, target);
     if (answered)
         answered();
     if (!first.ok())
@@ -202,7 +203,7 @@ void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const QString& sour
                                   const QString& destination) {
     TConnectionScope scope(*this);
     const QString from = ToMailboxName(source);
-    FImap.select(from);
+    SelectFolder(from);
     if (numbers.isEmpty())
         return;
     QByteArrayList set;

@@ -71,6 +71,8 @@ void TGmailStorageImpl::Disconnect() {
 bool TGmailStorageImpl::ConnectIfNeeded() {
     if (FImap.state() != TImapClient::State::NotAuthenticated)
         return false;
+    FLayout.reset();
+    FSeparatorKnown = false;
     if (FAccessTokens)
         SignInWithToken(
             [this](const QByteArray& token) { FImap.connectAndSignIn(FAccount.ImapUser, token); });

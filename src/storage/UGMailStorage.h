@@ -2,6 +2,7 @@
 
 #include "storage/TAccountSettings.h"
 #include "storage/TFileInfo.h"
+#include "storage/TFolderPath.h"
 #include "storage/TStorageEngine.h"
 #include "storage/TStorageOptions.h"
 #include "storage/TTransferProgress.h"
@@ -13,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TConnectionFactory;
 class TSmtpClient;
@@ -93,6 +95,10 @@ public:
     static QString ToMailboxName(const QString& folder);
     // A mailbox as people see it: "/" for the root, "a/b" below it.
     static QString FolderPath(const QString& mailbox);
+    // The name the server gives a folder (INBOX._SB.a.b on a server with the prefix "INBOX." and
+    // the separator "."); names outside the root pass unchanged. Asks the server for its layout
+    // once per connection, opening one when none is open.
+    QString ServerMailboxName(const QString& folder);
     bool FolderExists(const QString& mailbox);
     void SelectFolder(const QString& folder);
     void EnsureRootFolder();
@@ -100,6 +106,19 @@ public:
     void CreateFolder(const QString& folder);
     void DeleteFolder(const QString& folder);
     void RenameFolder(const QString& oldFolder, const QString& newFolder);
+    // Every folder below folder at any depth, as mailbox names in the server's order.
+    QStringList SubFolders(const QString& folder);
+    // What deleting a folder's tree takes with it: the folders below it and the stored files in
+    // it and in them.
+    struct TFolderTreeSize {
+        qsizetype SubFolders = 0;
+        qint64 Files = 0;
+    };
+    TFolderTreeSize MeasureFolderTree(const QString& folder);
+    // Deletes a folder with every folder below it, deepest first; a folder's stored files go with
+    // it. A folder that cannot be deleted keeps the folders above it; the error then names each
+    // folder left and why.
+    void DeleteFolderTree(const QString& folder);
 
     // The stored files of a folder, in search order and, within a message, in part order.
     TFileInfos ListFiles(const QString& folder);
@@ -165,6 +184,19 @@ private:
     enum class TUploadOutcome { NotSent, InInbox, Stored };
 
     void ApplyImapEndpoint();
+    // The server's layout for this connection: NAMESPACE where offered; the separator from
+    // LIST "" "" only when a name needs it and NAMESPACE gave none.
+    const TFolderPath& Layout(bool needSeparator);
+    QString WireName(const QString& mailbox);
+    // The layout to read a LIST entry with: its own separator when the server named none before.
+    TFolderPath LayoutOf(const TImapListEntry& entry);
+    // SELECT of a folder's mailbox. Refused: false for a placeholder (a folder that only holds
+    // folders), otherwise EStorageError saying the folder does not exist on the server.
+    bool OpenMailbox(const QString& mailbox);
+    // Whether LIST shows the mailbox (a placeholder counts).
+    bool MailboxListed(const QString& mailbox);
+    // LIST entries of the mailbox itself and of every mailbox below it.
+    QList<TImapListEntry> ListTree(const QString& mailbox);
     // Runs signIn with a token, and once more with a renewed one when the server refuses it.
     void SignInWithToken(const std::function<void(const QByteArray&)>& signIn);
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
@@ -192,6 +224,8 @@ private:
     std::atomic<bool> FCancel{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the cancel request");
     TAccessTokenSource FAccessTokens;
+    std::optional<TFolderPath> FLayout; // of the open connection
+    bool FSeparatorKnown = false;
 
     qint64 FUploadTotal = 0;
     QString FStatusText;

@@ -26,6 +26,15 @@ void RequireOneLevel(const QString& name) {
                                            "another, select that folder first, then choose New Folder."));
 }
 
+QString Count(qint64 n, const char* one, const char* many) {
+    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+}
+
+QString DeleteTreeQuestion(qsizetype folders, qint64 files) {
+    return QStringLiteral("The folder holds %1 and %2, which are deleted with it. Confirm?")
+        .arg(Count(folders, "sub-folder", "sub-folders"), Count(files, "file", "files"));
+}
+
 } // namespace
 
 void TForm6::RefreshFolderTree() {
@@ -118,14 +127,27 @@ void TForm6::actDeleteFolderExecute() {
     QTreeWidgetItem* node = FFolderTree->Selected();
     if (!node || node == FFolderTree->RootNode())
         return;
-    // Only the stored files shown count; sub-folders do not.
-    if (FFileList->Count() > 0 &&
-        !AskYesNo(this, QStringLiteral("Confirm"), QStringLiteral("Folder is not empty. Confirm?")))
-        return;
+    const QString folder = FFolderTree->NodeMailboxName(node);
+    TStorageEngine::TFolderTreeSize size;
     {
         TEngineBusy::TScope busy(*FBusy);
-        const QString folder = FFolderTree->NodeMailboxName(node);
-        FWorker->Run([&] { FStorage->DeleteFolder(folder); });
+        FWorker->Run([&] { size = FStorage->MeasureFolderTree(folder); });
+    }
+    // One question for the whole tree; a folder alone asks only when its list shows files.
+    if (size.SubFolders > 0) {
+        if (!AskYesNo(this, QStringLiteral("Confirm"), DeleteTreeQuestion(size.SubFolders, size.Files)))
+            return;
+    } else if ((FFileList->Count() > 0 || size.Files > 0) &&
+               !AskYesNo(this, QStringLiteral("Confirm"), QStringLiteral("Folder is not empty. Confirm?"))) {
+        return;
+    }
+    try {
+        TEngineBusy::TScope busy(*FBusy);
+        FWorker->Run([&] { FStorage->DeleteFolderTree(folder); });
+    } catch (...) {
+        // Part of the tree may be gone: show what is left, then the error.
+        RefreshFolderTree();
+        throw;
     }
     // The tree selects another node, whose files are listed.
     delete node;

@@ -238,8 +238,7 @@ void TestFolderCommands::refusedRenameKeepsTheCaption() {
     });
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!error.isEmpty());
-    QVERIFY2(error.startsWith(QStringLiteral(
-                 "Error | Cannot rename the folder \"gui-tree/a\" to \"gui-tree/b\": [ALREADYEXISTS]")),
+    QVERIFY2(error.startsWith(QStringLiteral("Error | The folder gui-tree/b already exists on the server")),
              qPrintable(error));
     QVERIFY2(error.endsWith(QStringLiteral("\nA folder of that name exists already: choose another name.")),
              qPrintable(error));
@@ -249,38 +248,47 @@ void TestFolderCommands::refusedRenameKeepsTheCaption() {
 
 void TestFolderCommands::deleteFolder_data() {
     QTest::addColumn<QStringList>("folders");
-    QTest::addColumn<bool>("withFile");
-    QTest::addColumn<QString>("answer"); // to the question; "" when none is expected
+    QTest::addColumn<QString>("withFile"); // the folder (below Base) that gets one; "" for none
+    QTest::addColumn<QString>("question"); // "" when none is expected
+    QTest::addColumn<QString>("answer");
     QTest::addColumn<QStringList>("server");
     QTest::addColumn<QString>("tree");
     const QStringList two{"a", "b"};
-    QTest::newRow("empty: no question") << two << false << QString() << QStringList{"b"} << "b";
-    QTest::newRow("with a file, No") << two << true << QStringLiteral("&No") << two << "a b";
-    QTest::newRow("with a file, Yes") << two << true << QStringLiteral("&Yes") << QStringList{"b"} << "b";
-    // Sub-folders are not asked about, and the node goes with them; this server keeps their
-    // names (and a placeholder for the parent), so a Refresh shows them again.
-    QTest::newRow("with a sub-folder")
-        << QStringList{"a", "a/s", "b"} << false << QString() << QStringList{"a", "a/s", "b"} << "b";
+    const QString notEmpty = QStringLiteral("Folder is not empty. Confirm?");
+    QTest::newRow("empty: no question")
+        << two << QString() << QString() << QString() << QStringList{"b"} << "b";
+    QTest::newRow("with a file, No") << two << "a" << notEmpty << QStringLiteral("&No") << two << "a b";
+    QTest::newRow("with a file, Yes")
+        << two << "a" << notEmpty << QStringLiteral("&Yes") << QStringList{"b"} << "b";
+    // The sub-folders and their files go with it, after one question that counts them.
+    const QString tree =
+        QStringLiteral("The folder holds 2 sub-folders and 1 file, which are deleted with it. Confirm?");
+    const QStringList deep{"a", "a/s", "a/s/t", "b"};
+    QTest::newRow("with sub-folders, Yes")
+        << deep << "a/s/t" << tree << QStringLiteral("&Yes") << QStringList{"b"} << "b";
+    QTest::newRow("with sub-folders, No")
+        << deep << "a/s/t" << tree << QStringLiteral("&No") << deep << "a(s(t)) b";
 }
 
 void TestFolderCommands::deleteFolder() {
     QFETCH(QStringList, folders);
-    QFETCH(bool, withFile);
+    QFETCH(QString, withFile);
+    QFETCH(QString, question);
     QFETCH(QString, answer);
     QFETCH(QStringList, server);
     QFETCH(QString, tree);
     Seed(folders);
-    if (withFile)
-        Upload(QStringLiteral("a"), QStringLiteral("inside.txt"));
+    if (!withFile.isEmpty())
+        Upload(withFile, QStringLiteral("inside.txt"));
     Select(QStringLiteral("a"));
-    QCOMPARE(FForm->FileList().Count(), withFile ? 1 : 0);
+    QCOMPARE(FForm->FileList().Count(), withFile == u"a" ? 1 : 0);
     if (!answer.isEmpty())
         FDriver->Then([&](QWidget* modal) { TModalDriver::Click(modal, answer); });
     FForm->Commands().actDeleteFolder->trigger();
 
-    QCOMPARE(FDriver->Seen().size(), answer.isEmpty() ? 1 : 2);
-    if (!answer.isEmpty())
-        QCOMPARE(FDriver->Seen().last(), QStringLiteral("Confirm | Folder is not empty. Confirm?"));
+    QCOMPARE(FDriver->Seen().size(), question.isEmpty() ? 1 : 2);
+    if (!question.isEmpty())
+        QCOMPARE(FDriver->Seen().last(), QStringLiteral("Confirm | ") + question);
     QCOMPARE(ServerFolders(), server);
     QStringList shown = TreeShape(Node(QString())).split(u' ', Qt::SkipEmptyParts);
     shown.sort(); // in the server's order

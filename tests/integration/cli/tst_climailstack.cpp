@@ -4,6 +4,7 @@
 #include "TScriptedPeer.h"
 #include "TestFiles.h"
 #include "settings/UConfig.h"
+#include "storage/UGMailStorage.h"
 #include "storage/imap/TImapClient.h"
 #include "storage/mime/TStoredMessageComposer.h"
 
@@ -116,6 +117,20 @@ private:
         return imap;
     }
 
+    // bob's account in an engine of its own, to read the folders as the server names them.
+    std::unique_ptr<TStorageEngine> Engine() const {
+        auto engine = std::make_unique<TStorageEngine>();
+        TStorageOptions options;
+        options.CaFile = Stack("MAILSTACK_CA_FILE");
+        options.ConnectTimeout = 10;
+        options.ReadTimeout = 30;
+        engine->SetOptions(options);
+        engine->Configure(false, true, Stack("MAILSTACK_HOST"), User(), Password(), Stack("MAILSTACK_HOST"),
+                          User(), Password(), Stack("MAILSTACK_IMAPS_PORT").toUShort(),
+                          Stack("MAILSTACK_SUBMISSION_PORT").toUShort(), true);
+        return engine;
+    }
+
     // A stored-file message as the upload writes it; the cipher is left out, the listing reads
     // only headers and structure. A negative size leaves the size out of the Subject.
     static QByteArray StoredMessage(const QString& user, const QString& name, qint64 size) {
@@ -182,27 +197,24 @@ private slots:
         FPrefix = QStringLiteral("cli Grüße ") + QUuid::createUuid().toString(QUuid::Id128).left(8);
         const auto imap = Imap();
         QVERIFY2(imap, "bob cannot log in to the mail stack");
-        FHadRoot = imap->select(QStringLiteral("_SB")).ok();
         imap->close();
+        FHadRoot = Engine()->ListFolders().contains(QStringLiteral("_SB"));
     }
 
     void cleanupTestCase() {
         if (FPrefix.isEmpty())
             return;
-        const auto imap = Imap();
-        if (!imap)
-            return;
-        QStringList mine;
-        for (const TImapListEntry& entry : imap->list(QString(), QStringLiteral("*")).listEntries()) {
-            if (entry.name.startsWith(QStringLiteral("_SB/") + FPrefix))
-                mine << entry.name;
+        const auto engine = Engine();
+        try {
+            for (const QString& folder : engine->ListFolders()) {
+                if (folder.startsWith(QStringLiteral("_SB/") + FPrefix) && folder.count(u'/') == 1)
+                    engine->DeleteFolderTree(folder);
+            }
+            if (!FHadRoot) // made by the logins here
+                engine->DeleteFolder(QStringLiteral("/"));
+        } catch (const std::exception& e) {
+            qWarning("cleanup left folders: %s", e.what());
         }
-        std::sort(mine.begin(), mine.end(), std::greater<>()); // children before their parents
-        if (!FHadRoot)
-            mine << QStringLiteral("_SB"); // made by the logins here, after its children
-        for (const QString& mailbox : mine)
-            imap->deleteMailbox(mailbox);
-        imap->close();
     }
 
     void login_data() {
@@ -236,7 +248,9 @@ private slots:
         const TConfig settings(config);
         if (status != 0) {
             QVERIFY2(run.Err.contains(message.arg(User())), qPrintable(run.Err));
-            QVERIFY2(run.Err.contains(u"AUTHENTICATIONFAILED"), qPrintable(run.Err)); // the server's words
+            // The server's words, in the trace.
+            QVERIFY2(run.Err.contains(QRegularExpression(QStringLiteral("IMAP S: C\\d+ NO "))),
+                     qPrintable(run.Err));
             QCOMPARE(settings.LoadUserName(), QString());
             return;
         }
@@ -292,8 +306,10 @@ private slots:
         // A refused CREATE: the folder and the server's reply are named.
         run = Bob({QStringLiteral("mkdir"), moved});
         QCOMPARE(run.Status, 1);
-        QVERIFY2(run.Err.contains(QLatin1Char('"') + moved + QLatin1Char('"')) && run.Err.count(u'\n') == 1,
-                 qPrintable(run.Err));
+        QVERIFY2(
+            run.Err.contains(QStringLiteral("The folder ") + moved + QStringLiteral(" already exists")) &&
+                run.Err.count(u'\n') == 1,
+            qPrintable(run.Err));
 
         run =
             Bob({QStringLiteral("rmdir"), QStringLiteral("_SB/") + moved + QStringLiteral("/Ünter ordner")});
@@ -305,7 +321,43 @@ private slots:
 
         run = Bob({QStringLiteral("rmdir"), moved});
         QCOMPARE(run.Status, 1);
-        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + moved), qPrintable(run.Err));
+        QVERIFY2(run.Err.contains(QStringLiteral("The folder ") + moved + QStringLiteral(" does not exist")),
+                 qPrintable(run.Err));
+    }
+
+    // A folder holding folders goes only with --recursive, and then whole, files included.
+    void folderTreeDeletedWhole() {
+        const QString base = FPrefix + QStringLiteral(" tree");
+        for (const QString& folder : {base + QStringLiteral("/a/b"), base + QStringLiteral("/c")}) {
+            const TRun made = Bob({QStringLiteral("mkdir"), folder});
+            QVERIFY2(made.Status == 0, qPrintable(made.Err));
+        }
+        Write(Local(QStringLiteral("in tree.txt")), "tree");
+        TRun run = Bob({QStringLiteral("put"), Local(QStringLiteral("in tree.txt")), QStringLiteral("--to"),
+                        base + QStringLiteral("/a")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+
+        // Made only by making folders inside it, the top of the tree may be a placeholder on the
+        // server; either way it lists no files and no error.
+        run = Bob({QStringLiteral("ls"), base});
+        QVERIFY2(run.Status == 0 && run.Out.isEmpty(), qPrintable(run.Err + run.Out));
+
+        run = Bob({QStringLiteral("rmdir"), base});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(base + QStringLiteral("/a/b")) &&
+                     run.Err.contains(base + QStringLiteral("/c")) && run.Err.contains(u"--recursive"),
+                 qPrintable(run.Err));
+        QVERIFY(Lines(Bob({QStringLiteral("folders")}).Out)
+                    .contains(QStringLiteral("_SB/") + base + QStringLiteral("/a/b")));
+
+        run = Bob({QStringLiteral("rmdir"), QStringLiteral("--recursive"), base});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("folders")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QVERIFY2(!run.Out.contains(base), qPrintable(run.Out));
+        run = Bob({QStringLiteral("ls"), base + QStringLiteral("/a")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(base + QStringLiteral("/a")), qPrintable(run.Err));
     }
 
     void listing_data() {
@@ -322,6 +374,7 @@ private slots:
         if (!filled) {
             const TRun made = Bob({QStringLiteral("mkdir"), folder});
             QVERIFY2(made.Status == 0, qPrintable(made.Err));
+            const QString serverName = Engine()->ServerMailboxName(mailbox);
             const auto imap = Imap();
             QVERIFY(imap);
             const QList<QPair<QString, qint64>> files = {{QStringLiteral("report.pdf"), 1234},
@@ -329,7 +382,7 @@ private slots:
                                                          {QStringLiteral("no size.bin"), -1},
                                                          {QStringLiteral("bell\a\tand tab.txt"), 5}};
             for (const auto& [name, size] : files)
-                QVERIFY(imap->append(mailbox, {}, StoredMessage(User(), name, size)).ok());
+                QVERIFY(imap->append(serverName, {}, StoredMessage(User(), name, size)).ok());
             imap->close();
             filled = true;
         }
@@ -345,7 +398,9 @@ private slots:
     void listingErrors() {
         TRun run = Bob({QStringLiteral("ls"), FPrefix + QStringLiteral(" missing")});
         QCOMPARE(run.Status, 1);
-        QVERIFY2(run.Err.contains(QStringLiteral("_SB/") + FPrefix + QStringLiteral(" missing")),
+        QVERIFY2(run.Err.contains(QStringLiteral("The folder ") + FPrefix +
+                                  QStringLiteral(" missing does not exist on the server")) &&
+                     run.Err.contains(u"stowbox-cli folders"),
                  qPrintable(run.Err));
         QVERIFY(run.Out.isEmpty());
         run = Bob({QStringLiteral("ls")}); // the top folder

@@ -72,8 +72,13 @@ private slots:
         });
         Configure(engine, true, FStack->Password2);
         QVERIFY(!engine.Imap().isConnected());
-        QCOMPARE(sent.filter(QRegularExpression(QStringLiteral("^C\\d+ CREATE "))),
-                 QStringList{QStringLiteral("C5 CREATE \"_SB\"")});
+        const QStringList created = sent.filter(QRegularExpression(QStringLiteral("^C\\d+ CREATE ")));
+        // The root sits where the server keeps personal folders ("_SB" or "INBOX._SB").
+        const QString root = engine.ServerMailboxName(QStringLiteral("/"));
+        QVERIFY2(root.endsWith(u"_SB"), qPrintable(root));
+        QCOMPARE(created.size(), 1);
+        QVERIFY2(created.first().endsWith(QStringLiteral(" CREATE \"%1\"").arg(root)),
+                 qPrintable(created.first()));
         QVERIFY2(!sent.join(u'\n').contains(FStack->Password2), "the trace shows the password");
 
         sent.clear();
@@ -140,7 +145,16 @@ private slots:
         TStorageEngine engine;
         Configure(engine, true, FStack->Password2);
         const QString mailbox = QStringLiteral("_SB/") + name;
-        engine.CreateFolder(name); // relative to the root
+        try {
+            engine.CreateFolder(name); // relative to the root
+        } catch (const EStorageError& e) {
+            // Some servers keep fewer characters in names (Cyrus refuses " and \): the refusal
+            // names the folder, and nothing is made.
+            QVERIFY2(QString::fromUtf8(e.what()).contains(name), e.what());
+            QVERIFY(!e.ServerText().isEmpty());
+            QVERIFY(!engine.ListFolders().contains(mailbox));
+            return;
+        }
         QVERIFY(engine.ListFolders().contains(mailbox));
 
         const QString renamed = mailbox + QStringLiteral(" (renamed)");
@@ -177,9 +191,13 @@ private slots:
             engine.CreateFolder(QStringLiteral("_SB//x"));
             QFAIL("adjacent separators are refused");
         } catch (const EStorageError& e) {
-            // Named by its path below the top folder, as the tree and the CLI name it.
-            QVERIFY2(QString::fromUtf8(e.what()).startsWith(u"Cannot create the folder \"/x\": "), e.what());
+            // Named by its path below the top folder, as the tree and the CLI name it; refused
+            // before it is sent, since servers read it differently.
+            QCOMPARE(QString::fromUtf8(e.what()),
+                     QStringLiteral("The folder path /x has an empty folder name in it."));
+            QCOMPARE(e.Kind(), TErrorKind::ekUsage);
         }
+        QVERIFY(!engine.ListFolders().contains(QStringLiteral("_SB/x")));
         QVERIFY(!engine.Imap().isConnected());
     }
 };

@@ -1,6 +1,7 @@
 // ListFiles against the real mail stack, on messages placed with APPEND (bob's account).
 #include "LocalStackSettings.h"
 #include "TMailStack.h"
+#include "storage/EStorageError.h"
 #include "storage/TFileInfo.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/TImapCommand.h"
@@ -24,9 +25,10 @@ private:
     }
 
     void Append(TStorageEngine& engine, const QByteArray& message, QByteArrayView flags = {}) {
+        const QString mailbox = engine.ServerMailboxName(FFolder);
         TImapClient& imap = engine.Imap();
         QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
-        const TImapResult result = imap.append(FFolder, flags, message);
+        const TImapResult result = imap.append(mailbox, flags, message);
         imap.close();
         QVERIFY2(result.ok(), result.text().constData());
     }
@@ -168,10 +170,10 @@ private slots:
         engine.DeleteFolder(QStringLiteral("listing-empty"));
         // The root itself is a folder like any other.
         const QString name = QStringLiteral("top-%1.txt").arg(QDateTime::currentMSecsSinceEpoch());
+        const QString root = engine.ServerMailboxName(QStringLiteral("/"));
         TImapClient& imap = engine.Imap();
         QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
-        QVERIFY(
-            imap.append(QStringLiteral("_SB"), {}, ComposeStoredMessage(FStack->User2, name, "four")).ok());
+        QVERIFY(imap.append(root, {}, ComposeStoredMessage(FStack->User2, name, "four")).ok());
         imap.close();
         std::shared_ptr<TFileInfo> top;
         for (const auto& file : engine.ListFiles(QStringLiteral("/")))
@@ -204,7 +206,7 @@ private slots:
         QVERIFY2(message.contains(u"name*1*=") && message.contains(u"filename*="), qPrintable(message));
         TImapClient& imap = engine.Imap();
         QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
-        QVERIFY(imap.append(folder, {}, message.toLatin1()).ok());
+        QVERIFY(imap.append(engine.ServerMailboxName(folder), {}, message.toLatin1()).ok());
         imap.close();
 
         const TFileInfos files = engine.ListFiles(folder);
@@ -220,17 +222,30 @@ private slots:
         engine.DeleteFolder(folder);
     }
 
-    void missingFolderFailsWithTheStateError() {
+    void missingFolderIsNamedByItsPath() {
         TStorageEngine engine;
         Configure(engine);
         try {
-            engine.ListFiles(QStringLiteral("no such folder"));
+            engine.ListFiles(QStringLiteral("no such folder/below"));
             QFAIL("a folder that does not exist cannot be listed");
-        } catch (const std::exception& e) {
-            QVERIFY2(QString::fromUtf8(e.what()).endsWith(u"Current connection state: Authenticated."),
+        } catch (const EStorageError& e) {
+            QVERIFY2(QString::fromUtf8(e.what()).startsWith(
+                         u"The folder no such folder/below does not exist on the server"),
                      e.what());
+            QVERIFY2(!e.ServerText().isEmpty(), e.what());
         }
         QVERIFY(!engine.Imap().isConnected());
+    }
+
+    void placeholderListsNothing() {
+        // A folder made only by making one inside it, where the server keeps it as a placeholder.
+        TStorageEngine engine;
+        Configure(engine);
+        engine.CreateFolder(QStringLiteral("listing-holder/inner"));
+        QVERIFY(engine.ListFolders().contains(QStringLiteral("_SB/listing-holder")));
+        QVERIFY(engine.ListFiles(QStringLiteral("listing-holder")).isEmpty());
+        engine.DeleteFolderTree(QStringLiteral("listing-holder"));
+        QVERIFY(engine.ListFolders().filter(QStringLiteral("listing-holder")).isEmpty());
     }
 
     void cleanupTestCase() {

@@ -162,9 +162,10 @@ private slots:
         files = engine.ListFiles(folder);
         QCOMPARE(files.size(), 2);
         // Nothing flagged stays behind where the server can expunge exactly our message.
+        const QString mailbox = engine.ServerMailboxName(folder);
         TImapClient& imap = engine.Imap();
         imap.connectAndLogin(FStack->User2, FStack->Password2);
-        imap.select(folder);
+        imap.select(mailbox);
         imap.search(TImapCommand().atom("DELETED"));
         QVERIFY(imap.searchResult().isEmpty());
         imap.close();
@@ -229,9 +230,10 @@ private slots:
                 engine.DeleteFolder(folder);
         engine.UploadFiles({WriteFile(QStringLiteral("a.bin"), TestBytes(200000, 4))}, folder);
 
+        const QString mailbox = engine.ServerMailboxName(folder);
         TImapClient& imap = engine.Imap();
         imap.connectAndLogin(FStack->User2, FStack->Password2);
-        imap.select(folder);
+        imap.select(mailbox);
         imap.uidSearch(TImapCommand().atom("ALL"));
         QCOMPARE(imap.searchResult().size(), 1);
         const QByteArray uid = QByteArray::number(imap.searchResult().first());
@@ -243,7 +245,7 @@ private slots:
         QVERIFY(start > 4 && end > start);
         const qsizetype at = offset >= 0 ? start + offset : end + offset;
         text[at] = text[at] == 'A' ? 'B' : 'A';
-        QVERIFY(imap.append(folder, "", text).ok());
+        QVERIFY(imap.append(mailbox, "", text).ok());
         imap.uidStore(uid, "+FLAGS.SILENT", "(\\Deleted)");
         imap.uidExpunge(uid);
         imap.close();

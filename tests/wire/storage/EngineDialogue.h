@@ -19,6 +19,13 @@ inline const QString LoggedIn = Greeting + QStringLiteral(R"(
     S: C2 OK done
 )");
 
+// The separator asked of a server without NAMESPACE, before the first name below the root.
+inline QString SeparatorAsked(int tag, const QString& separator = QStringLiteral("/")) {
+    return QStringLiteral("C: C%1 LIST \"\" \"\"\nS: * LIST (\\Noselect) \"%2\" \"\"\nS: C%1 OK done\n")
+        .arg(tag)
+        .arg(separator);
+}
+
 inline QString Logout(int tag) {
     return QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\nexpect-close\n").arg(tag);
 }

@@ -87,16 +87,18 @@ private slots:
                    Logout(4)
             << QString() << QStringList{"_SB", "_SB/a b", "_SB/\"q", "_SBX"};
         QTest::newRow("create quotes the name")
-            << "create" << LoggedIn + "C: C3 CREATE \"_SB/a \\\"b\\\" \\\\c\"\nS: C3 OK done\n" + Logout(4)
+            << "create"
+            << LoggedIn + SeparatorAsked(3) + "C: C4 CREATE \"_SB/a \\\"b\\\" \\\\c\"\nS: C4 OK done\n" +
+                   Logout(5)
             << QString() << QStringList();
         QTest::newRow("refused delete carries the reply")
             << "delete"
-            << LoggedIn + "C: C3 DELETE \"_SB/old\"\nS: C3 NO [NONEXISTENT] Mailbox doesn't exist\n" +
-                   Logout(4)
-            << QStringLiteral("Cannot delete the folder \"old\": [NONEXISTENT] Mailbox doesn't exist")
-            << QStringList();
+            << LoggedIn + SeparatorAsked(3) +
+                   "C: C4 DELETE \"_SB/old\"\nS: C4 NO [NONEXISTENT] Mailbox doesn't exist\n" + Logout(5)
+            << QStringLiteral("The folder old does not exist on the server") << QStringList();
         QTest::newRow("rename maps both names")
-            << "rename" << LoggedIn + "C: C3 RENAME \"_SB/a\" \"_SB/b\"\nS: C3 OK done\n" + Logout(4)
+            << "rename"
+            << LoggedIn + SeparatorAsked(3) + "C: C4 RENAME \"_SB/a\" \"_SB/b\"\nS: C4 OK done\n" + Logout(5)
             << QString() << QStringList();
         QTest::newRow("unasked BYE mid-command")
             << "folders" << LoggedIn + "C: C3 LIST \"\" *\nS: * BYE idle for too long\nclose\n"
@@ -270,11 +272,11 @@ private slots:
 
     void folderExistsRestoresTheEarlierSelection() {
         // Inside one connection: the tested mailbox, then the one selected before.
-        TScriptedPeer peer(LoggedIn +
-                           "C: C3 SELECT \"_SB/a\"\nS: C3 OK done\n"
-                           "C: C4 SELECT \"_SB/missing\"\nS: C4 NO no such mailbox\n"
-                           "C: C5 SELECT \"_SB/a\"\nS: C5 OK done\n" +
-                           Logout(6));
+        TScriptedPeer peer(LoggedIn + SeparatorAsked(3) +
+                           "C: C4 SELECT \"_SB/a\"\nS: C4 OK done\n"
+                           "C: C5 SELECT \"_SB/missing\"\nS: C5 NO no such mailbox\n"
+                           "C: C6 SELECT \"_SB/a\"\nS: C6 OK done\n" +
+                           Logout(7));
         TStorageEngine engine;
         Configure(engine, peer, false);
         QVERIFY(engine.ConnectIfNeeded());

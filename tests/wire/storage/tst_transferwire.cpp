@@ -462,9 +462,9 @@ private slots:
         QTest::newRow("delete after UIDVALIDITY changed")
             << "delete" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed";
         QTest::newRow("move") << "move"
-                              << selected.arg(7) +
-                                     "C: C4 UID MOVE 42 \"_SB/dest\"\nS: * 2 EXPUNGE\nS: C4 OK done\n" +
-                                     Logout(5)
+                              << selected.arg(7) + SeparatorAsked(4) +
+                                     "C: C5 UID MOVE 42 \"_SB/dest\"\nS: * 2 EXPUNGE\nS: C5 OK done\n" +
+                                     Logout(6)
                               << QString();
         QTest::newRow("move after UIDVALIDITY changed")
             << "move" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed";
