@@ -176,6 +176,8 @@ private:
                       const std::function<void()>& answered = {});
     void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
     quint32 WaitForDelivery(const TPendingMove& pending);
+    // Uploads by APPEND into the mailbox, several messages per command where MULTIAPPEND is offered.
+    void AppendFiles(const QStringList& paths, const QStringList& names, const QString& mailbox);
     TFileInfos ListMailbox(const QString& mailbox);
     void Report(const TTransferProgress& progress);
     void ThrowIfCancelled(const QString& what) const;
