@@ -93,8 +93,7 @@ void TGmailStorageImpl::AppendFiles(const QStringList& paths, const QStringList&
         while (stored < count) {
             std::vector<std::unique_ptr<TAppendedFile>> batch;
             qint64 batchBytes = 0;
-            for (qsizetype k = stored + qsizetype(batch.size()); k < count;
-                 k = stored + qsizetype(batch.size())) {
+            for (qsizetype k = stored; k < count; ++k) {
                 const QString name = names.isEmpty() ? QFileInfo(paths[k]).fileName() : names[k];
                 ThrowIfCancelled(
                     QStringLiteral("The upload of \"%1\" was cancelled before it was sent.").arg(name));
@@ -102,19 +101,18 @@ void TGmailStorageImpl::AppendFiles(const QStringList& paths, const QStringList&
                 try {
                     file = std::make_unique<TAppendedFile>(paths[k], name, FAccount.ImapUser, FOptions,
                                                            NewBoundary());
+                    if (limit && file->MessageSize() > *limit)
+                        throw EStorageError(QStringLiteral("\"%1\" makes a message of %2 bytes, and the IMAP "
+                                                           "server takes at most %3 bytes per message.")
+                                                .arg(name)
+                                                .arg(file->MessageSize())
+                                                .arg(*limit));
                 } catch (...) {
                     // The files before it are stored first; the next round reports this one.
                     if (!batch.empty())
                         break;
                     throw;
                 }
-                if (limit && file->MessageSize() > *limit)
-                    throw EStorageError(
-                        QStringLiteral("\"%1\" makes a message of %2 bytes, and the IMAP server "
-                                       "takes at most %3 bytes per message.")
-                            .arg(name)
-                            .arg(file->MessageSize())
-                            .arg(*limit));
                 if (!batch.empty() && batchBytes + file->MessageSize() > MostBytesPerAppend)
                     break;
                 batchBytes += file->MessageSize();
