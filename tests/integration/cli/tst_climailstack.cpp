@@ -589,6 +589,28 @@ private slots:
         QCOMPARE(Lines(listed.Out), QStringList{QStringLiteral("12\tbefore.txt")});
     }
 
+    // By APPEND a large file goes in a command of its own: Ctrl-C breaks that one off, so the
+    // server stores nothing of it, while the small file before it is stored; nothing is in Inbox.
+    void ctrlCDuringAppendStoresWhatWasComplete() {
+        const QString folder = FPrefix + QStringLiteral(" ctrl-c append");
+        const QString config = Settings(QStringLiteral("bob ctrl-c append"));
+        TConfig(config).SetUploadMethod(QStringLiteral("append"));
+        Write(Local(QStringLiteral("small.txt")), "stored before the large");
+        WriteTestFile(FDir.filePath(QStringLiteral("files")), QStringLiteral("large.bin"), 64 << 20);
+        const TRun run = Interrupted(config,
+                                     {QStringLiteral("put"), Local(QStringLiteral("small.txt")),
+                                      Local(QStringLiteral("large.bin")), QStringLiteral("--to"), folder},
+                                     "IMAP C: C7 APPEND", 1, false);
+        QCOMPARE(run.Status, 130);
+        QVERIFY2(run.Err.contains(QStringLiteral("small.txt: stored in \"%1\"").arg(folder)),
+                 qPrintable(run.Err.right(500)));
+        QVERIFY2(run.Err.contains(u"large.bin: not stored"), qPrintable(run.Err.right(500)));
+        QVERIFY2(run.Err.contains(u"APPEND aborted>"), qPrintable(run.Err.right(500)));
+        QVERIFY2(!run.Err.contains(u"SMTP"), qPrintable(run.Err.right(500)));
+        const TRun listed = Bob({QStringLiteral("ls"), folder});
+        QCOMPARE(Lines(listed.Out), QStringList{QStringLiteral("23\tsmall.txt")});
+    }
+
     // A second Ctrl-C while the server is silent ends at once, saying what may wait in Inbox.
     void secondCtrlCExitsAtOnce() {
         TScriptedPeer smtp(QStringLiteral("S: 220 peer ESMTP\nC~ EHLO \\S+\nS: 250 peer\nC: RSET\nS: 250 ok\n"
