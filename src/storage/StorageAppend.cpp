@@ -1,5 +1,6 @@
 // Uploads by APPEND: each file's message, the same bytes the SMTP path sends, is written straight
 // into the folder's mailbox; nothing passes through Inbox and no SMTP connection is opened.
+#include "crypto/Container.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TFormat2Writer.h"
 #include "crypto/TSha1.h"
@@ -60,6 +61,14 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(path), file.errorString()),
+                                TErrorKind::ekLocalFile);
+        // One message is one container; APPEND does not split a file into several.
+        if (file.size() >= ContainerSizeLimit)
+            throw EStorageError(QStringLiteral("Cannot upload %1 by APPEND: it has %2 bytes, and one message "
+                                               "holds less than 4 GiB (%3 bytes).")
+                                    .arg(QDir::toNativeSeparators(path))
+                                    .arg(file.size())
+                                    .arg(ContainerSizeLimit),
                                 TErrorKind::ekLocalFile);
         return file.size();
     }
