@@ -2,12 +2,14 @@
 // two references run on the same data in the same invocation: the container cipher alone, and
 // curl moving a message of the same size through the same ports. Then the engine's peak memory
 // for a small and a large file, each put and got by a child process of its own, and for the large
-// one once more in container format 2.
+// one once more in container format 2. Last, uploads by APPEND against SMTP: the large file, and
+// 1,000 files of 10 KiB in one call.
 //
 //   bench_transfer [MiB] [runs]                 defaults 256 and 2; the best run of each counts
 //   bench_transfer --peak-rss FILE FOLDER DEST [FORMAT]
 //                                               (the child) prints "peak_rss_kib=A ready_kib=B"
 
+#include "AppendComparison.h"
 #include "BenchFiles.h"
 #include "BenchMailbox.h"
 #include "CurlReference.h"
@@ -338,6 +340,7 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
         Remove({got});
         engine.DeleteFiles(folder, {file});
     }
+    const TAppendComparison append = CompareAppendWithSmtp(engine, dir.path(), plain, folder, runs);
     Remove({plain, refMessage});
 
     // The sizes in format 1, then the largest in format 2.
@@ -383,9 +386,14 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
                     RssSizesMiB[i], rss[i].PeakKib, rss[i].ReadyKib);
     std::printf("peak RSS  same, %3lld MiB in format 2      %8ld KiB  (%ld KiB once logged in)\n",
                 RssSizesMiB[std::size(RssSizesMiB) - 1], rss[RssRuns - 1].PeakKib, rss[RssRuns - 1].ReadyKib);
+    line("upload    by APPEND, one call", append.AppendLarge);
+    line("          by SMTP, one call", append.SmtpLarge);
+    std::printf("%d files of %lld bytes, one call each way: APPEND %.2f s, SMTP %.2f s\n", append.SmallCount,
+                append.SmallBytes, append.AppendSmall, append.SmtpSmall);
     std::printf("RESULT upload_ratio=%.3f download_ratio=%.3f rss_64mib_kib=%ld rss_512mib_kib=%ld "
-                "f2_rss_512mib_kib=%ld\n",
-                upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib, rss[RssRuns - 1].PeakKib);
+                "f2_rss_512mib_kib=%ld append_put_ratio=%.3f small_files_append_vs_smtp=%.3f\n",
+                upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib, rss[RssRuns - 1].PeakKib,
+                append.SmtpLarge / append.AppendLarge, append.SmtpSmall / append.AppendSmall);
     return 0;
 }
 

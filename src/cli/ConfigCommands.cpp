@@ -95,6 +95,7 @@ const std::vector<TSettingRow>& Rows() {
         INT_ROW(ConnectTimeout, 1, 3600),
         INT_ROW(ReadTimeout, 1, 86400),
         INT_ROW(DeliveryTimeout, 1, 86400),
+        TEXT_ROW(UploadMethod),
         TEXT_ROW(AuthMethod),
         TEXT_ROW(OAuthProvider),
         TEXT_ROW(OAuthAuthorizeUrl),
@@ -174,7 +175,11 @@ int RunConfig(TCliContext& context, const QStringList& args) {
         "  config show              every setting and its value (secrets as set, empty or default) and\n"
         "                           where the secrets are kept\n"
         "  config set KEY VALUE     changes one setting; SMTPPassword and ContainerPassphrase are read\n"
-        "                           from standard input"));
+        "                           from standard input\n\n"
+        "UploadMethod: smtp (the default) mails each file to the account and files it from Inbox;\n"
+        "append writes it straight into its folder with IMAP APPEND, without SMTP or Inbox. Choose\n"
+        "append when the provider limits sending (messages per day, size, attachments) or for many\n"
+        "small files, which it stores several to a command."));
     parser.addPositionalArgument(QStringLiteral("show|set"), QStringLiteral("What to do."));
     // A VALUE such as "-1" is a value, not an option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);

@@ -65,6 +65,8 @@ int RunPut(TCliContext& context, const QStringList& args) {
     TCliSession(context).Run(false, [&](TStorageEngine& engine) {
         QStringList inInbox;
         QString onItsWay;
+        // By APPEND a file goes straight into its folder: nothing ever waits in Inbox.
+        const bool viaInbox = engine.Options().UploadMethod == TUploadMethod::Smtp;
         engine.SetProgressHook([&](const TTransferProgress& report) {
             if (report.Phase == TTransferPhase::Filing) {
                 if (report.Step == TTransferStep::Begin) {
@@ -80,14 +82,15 @@ int RunPut(TCliContext& context, const QStringList& args) {
             case TTransferStep::Begin:
                 progress.End();
                 progress.Begin(report.Name, report.BytesTotal);
-                onItsWay = report.Name;
+                onItsWay = viaInbox ? report.Name : QString();
                 TInterruptGuard::SetNote(InboxNote(inInbox, onItsWay));
                 break;
             case TTransferStep::Advance:
                 progress.Advance(report.BytesDone);
                 break;
             case TTransferStep::End:
-                inInbox << report.Name;
+                if (viaInbox)
+                    inInbox << report.Name;
                 onItsWay.clear();
                 TInterruptGuard::SetNote(InboxNote(inInbox, onItsWay));
                 break;

@@ -35,6 +35,9 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account) {
     options.ConnectTimeout = config.ConnectTimeout();
     options.ReadTimeout = config.ReadTimeout();
     options.DeliveryTimeout = config.DeliveryTimeout();
+    options.UploadMethod = config.UploadMethod() == QLatin1String(SettingsKeys::UploadByAppend)
+                               ? TUploadMethod::Append
+                               : TUploadMethod::Smtp;
     options.ContainerPassphrase = config.ContainerPassphrase();
     options.ContainerFormat = config.ContainerFormat();
     // Only writers need the salt; readers take it from each container's header.

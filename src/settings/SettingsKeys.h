@@ -23,6 +23,10 @@ inline constexpr char SMTPPassword[] = "SMTPPassword";
 inline constexpr char ContainerFormat[] = "ContainerFormat"; // 1 or 2: what uploads and encrypt write
 // One format-2 salt per account, drawn at its first use: ContainerSalts/<account, percent-encoded>.
 inline constexpr char ContainerSalts[] = "ContainerSalts";
+// How uploads reach their folder: "smtp" (mailed, then filed from Inbox) or "append" (IMAP APPEND).
+inline constexpr char UploadMethod[] = "UploadMethod";
+inline constexpr char UploadBySmtp[] = "smtp";
+inline constexpr char UploadByAppend[] = "append";
 inline constexpr char CaFile[] = "CaFile";
 inline constexpr char ConnectTimeout[] = "ConnectTimeout";
 inline constexpr char ReadTimeout[] = "ReadTimeout";

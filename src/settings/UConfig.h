@@ -59,6 +59,9 @@ public:
     void SetContainerFormat(int value);
     // The account's format-2 salt; the first call for an account draws it and stores it.
     QByteArray ContainerSalt(const QString& account);
+    // "smtp" (the default) or "append"; throws EConfigError for anything else (UConfigUpload.cpp).
+    QString UploadMethod() const;
+    void SetUploadMethod(const QString& value);
     QString CaFile() const;
     void SetCaFile(const QString& value);
     int ConnectTimeout() const;

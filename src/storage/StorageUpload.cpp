@@ -187,6 +187,8 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
         SelectFolder(mailbox);
     else
         CreateFolder(mailbox);
+    if (FOptions.UploadMethod == TUploadMethod::Append)
+        return AppendFiles(paths, storedNames, mailbox);
 
     // Files sent before a later one failed are still filed, and the error says where each one is.
     QList<TPendingMove> pending;

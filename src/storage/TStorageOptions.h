@@ -6,12 +6,17 @@
 #include <QByteArray>
 #include <QString>
 
+// How an upload reaches the folder: mailed over SMTP and filed from Inbox, or written straight
+// into the folder's mailbox with IMAP APPEND.
+enum class TUploadMethod { Smtp, Append };
+
 // Connection settings beyond those Configure takes: trust, time-outs and the upload's patience.
 struct TStorageOptions {
     QString CaFile;            // extra trusted CA certificates (PEM); empty: system roots only
     int ConnectTimeout = 30;   // seconds
     int ReadTimeout = 120;     // seconds without a byte from the server
     int DeliveryTimeout = 120; // seconds an upload waits for its message to reach Inbox
+    TUploadMethod UploadMethod = TUploadMethod::Smtp;
     QByteArray ContainerPassphrase = BuildSettings::DefaultContainerPassphrase;
     int ContainerFormat = 1;      // what uploads write; downloads read both
     QByteArray ContainerSalt;     // the account's, for format 2

@@ -126,9 +126,10 @@ public:
     // One line per path that cannot be uploaded (missing, not a readable regular file, too large);
     // empty when all can. UploadFiles checks every path this way before it connects.
     static QStringList UploadProblems(const QStringList& paths);
-    // Stores local files in a folder: mailed to the account itself, then moved from Inbox. When it
-    // fails for a list of several files, the error says for each one whether it was stored in the
-    // folder, was delivered but waits in Inbox, or was not sent.
+    // Stores local files in a folder: mailed to the account itself, then moved from Inbox (or, with
+    // UploadMethod Append, written into the folder by APPEND). When it fails for a list of several
+    // files, the error says for each one whether it was stored in the folder, was delivered but
+    // waits in Inbox, or was not sent (by APPEND: stored or not stored).
     // storedNames, when given, names each file on the server instead of its own name.
     void UploadFiles(const QStringList& paths, const QString& folder, const QStringList& storedNames = {});
     // Stored files waiting in Inbox: uploads delivered but never filed (the upload was killed,
@@ -208,6 +209,8 @@ private:
                       const std::function<void()>& answered = {});
     void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
     quint32 WaitForDelivery(const TPendingMove& pending);
+    // Uploads by APPEND into the mailbox, several messages per command where MULTIAPPEND is offered.
+    void AppendFiles(const QStringList& paths, const QStringList& names, const QString& mailbox);
     TFileInfos ListMailbox(const QString& mailbox);
     void Report(const TTransferProgress& progress);
     void ThrowIfCancelled(const QString& what) const;

@@ -16,6 +16,12 @@ namespace {
 
 constexpr int OptionsHelpContext = 190;
 
+constexpr char UploadMethodNote[] =
+    "Choose IMAP APPEND when the server limits sending, or for many small files.";
+constexpr char UploadMethodHelp[] =
+    "Mail (SMTP) sends each file to the account and files it from Inbox. IMAP APPEND writes it straight "
+    "into its folder: no SMTP server, nothing passes through Inbox, and small files go several at a time.";
+
 constexpr char PassphraseNote[] = "Files cannot be recovered without the pass phrase they were stored with. "
                                   "Leave both fields empty to keep the current one.";
 
@@ -56,7 +62,7 @@ int PortNumber(const QString& text) {
 TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("Stowbox Configuration"));
-    SetFixedForm(this, 327, 640);
+    SetFixedForm(this, 327, 720);
 
     Label1 = Label("Label1", QStringLiteral("IMAP4 Server:"), this, 35, 16);
     edtImapServer = Edit("edtImapServer", this, 112, 16, 185);
@@ -90,11 +96,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(65, 605, 75, 25);
+    Button1->setGeometry(65, 685, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(177, 605, 75, 25);
+    Button2->setGeometry(177, 685, 75, 25);
 
     grpEncryption = new QGroupBox(QStringLiteral("Encryption"), this);
     grpEncryption->setObjectName(QStringLiteral("grpEncryption"));
@@ -137,6 +143,21 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     chkSignOut = CheckBox("chkSignOut", QStringLiteral("Delete the stored sign-in (sign out)"), grpSignIn, 10,
                           103, 229);
 
+    grpUploads = new QGroupBox(QStringLiteral("Uploads"), this);
+    grpUploads->setObjectName(QStringLiteral("grpUploads"));
+    grpUploads->setGeometry(38, 600, 251, 78);
+    lblUploadMethod = Label("lblUploadMethod", QStringLiteral("Upload by:"), grpUploads, 10, 24);
+    cboUploadMethod = new QComboBox(grpUploads);
+    cboUploadMethod->setObjectName(QStringLiteral("cboUploadMethod"));
+    cboUploadMethod->setGeometry(104, 20, 135, 22);
+    cboUploadMethod->addItem(QStringLiteral("Mail (SMTP)"), QStringLiteral("smtp"));
+    cboUploadMethod->addItem(QStringLiteral("IMAP APPEND"), QStringLiteral("append"));
+    cboUploadMethod->setToolTip(QString::fromUtf8(UploadMethodHelp));
+    lblUploadMethodNote = new QLabel(QString::fromUtf8(UploadMethodNote), grpUploads);
+    lblUploadMethodNote->setObjectName(QStringLiteral("lblUploadMethodNote"));
+    lblUploadMethodNote->setWordWrap(true);
+    lblUploadMethodNote->setGeometry(10, 46, 231, 28);
+
     SetHelpContext(this, OptionsHelpContext);
     for (QWidget* control : findChildren<QWidget*>())
         SetHelpContext(control, OptionsHelpContext);
@@ -159,7 +180,8 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
                                    cboAuthMethod,
                                    cboOAuthProvider,
                                    edtOAuthClientId,
-                                   chkSignOut};
+                                   chkSignOut,
+                                   cboUploadMethod};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtImapServer->setFocus();
@@ -227,6 +249,7 @@ void TfrmConfig::LoadFrom(const TConfig& config) {
     edtPassphrase->setPlaceholderText(config.UsesSharedPassphrase() ? QStringLiteral("shared by everyone")
                                                                     : QStringLiteral("your own, kept"));
     cboAuthMethod->setCurrentIndex(cboAuthMethod->findData(config.AuthMethod()));
+    cboUploadMethod->setCurrentIndex(cboUploadMethod->findData(config.UploadMethod()));
     FLoadedProvider = config.OAuthProvider();
     cboOAuthProvider->setCurrentIndex(qMax(0, cboOAuthProvider->findData(FLoadedProvider)));
     FLoadedClientId = config.OAuthClientId();
@@ -253,6 +276,7 @@ void TfrmConfig::SaveTo(TConfig& config) const {
     if (!edtPassphrase->text().isEmpty())
         config.SetContainerPassphrase(edtPassphrase->text().toUtf8());
     config.SetAuthMethod(cboAuthMethod->currentData().toString());
+    config.SetUploadMethod(cboUploadMethod->currentData().toString());
     // A preset written again would undo addresses a user changed by hand.
     const QString provider = cboOAuthProvider->currentData().toString();
     if (provider != FLoadedProvider)

@@ -47,6 +47,11 @@ public:
     QLabel* lblPassphraseNote;
     QLabel* lblContainerFormat;
     QComboBox* cboContainerFormat;
+    // Uploads: mailed over SMTP and filed from Inbox, or written into the folder with APPEND.
+    QGroupBox* grpUploads;
+    QLabel* lblUploadMethod;
+    QComboBox* cboUploadMethod;
+    QLabel* lblUploadMethodNote;
     // Sign-in: password or OAuth 2.0 with a provider's preset, the client ID, and deleting the
     // remembered user's stored sign-in.
     QGroupBox* grpSignIn;

@@ -82,6 +82,7 @@ struct TScriptedPeer::Step {
         ClientBytes,
         ClientData,
         ClientDataDropped,
+        ClientLiteral,
         Close,
         Reset,
         ExpectClose,
@@ -265,6 +266,8 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             steps.append({Op::ClientBytes, unescape(rest), line});
         else if (line == QLatin1String("data"))
             steps.append({Op::ClientData, {}, line});
+        else if (line == QLatin1String("literal"))
+            steps.append({Op::ClientLiteral, {}, line});
         else if (line == QLatin1String("data-dropped"))
             steps.append({Op::ClientDataDropped, {}, line});
         else if (line == QLatin1String("close"))
@@ -310,6 +313,7 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
     std::unique_ptr<Session> session = accept();
     if (!session)
         return;
+    QByteArray lastLine; // the client's, for "literal"
     for (const Step& step : steps) {
         using Op = Step::Op;
         const QString where = QStringLiteral("at \"%1\": ").arg(step.line);
@@ -334,6 +338,7 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
         case Op::ClientLine:
         case Op::ClientMatch: {
             const std::optional<QByteArray> got = session->line();
+            lastLine = got.value_or(QByteArray());
             if (!got) {
                 fail(where + QStringLiteral("the client sent no line (closed or silent)"));
                 ok = false;
@@ -372,6 +377,21 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             }
             std::lock_guard lock(m_mutex);
             m_messages << message;
+            break;
+        }
+        case Op::ClientLiteral: {
+            const QRegularExpressionMatch announced =
+                QRegularExpression(QStringLiteral("\\{(\\d+)\\+?\\}\r\n$"))
+                    .match(QString::fromLatin1(lastLine));
+            const std::optional<QByteArray> got =
+                announced.hasMatch() ? session->bytes(announced.captured(1).toLongLong()) : std::nullopt;
+            if (!got) {
+                fail(where + QStringLiteral("no literal announced, or the client sent less"));
+                ok = false;
+                break;
+            }
+            std::lock_guard lock(m_mutex);
+            m_messages << *got;
             break;
         }
         case Op::ClientDataDropped: {

@@ -26,6 +26,8 @@
 //   C= bytes       the client must send exactly these bytes (escapes as for S=)
 //   data           the client's lines up to one holding a single "." (an SMTP message), kept
 //                  for messages()
+//   literal        the IMAP literal that the client's last line announced ({n} or {n+}), kept
+//                  for messages()
 //   data-dropped   the client sends message data, then closes the connection without a line
 //                  holding "." (an aborted SMTP message)
 //   close          the peer closes the connection
@@ -59,7 +61,7 @@ public:
     QStringList finish();
     // Everything the client sent, for diagnostics.
     QByteArray received() const;
-    // The messages read by "data" steps, dot-stuffed as they came.
+    // The messages read by "data" steps, dot-stuffed as they came, and by "literal" steps.
     QByteArrayList messages() const;
 
 private:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/imap/ImapAppend.h"
 #include "storage/imap/TImapCommand.h"
 #include "storage/imap/TImapFramer.h"
 #include "storage/imap/TImapResult.h"
@@ -167,6 +168,17 @@ public:
     TImapResult uidExpunge(QByteArrayView uidSet);
     // APPEND mailbox [flags] literal; flags like "(\\Seen)" or empty.
     TImapResult append(const QString& mailbox, QByteArrayView flags, QByteArrayView message);
+    // APPEND of messages streamed into their literals: one, or several in one command where the
+    // server offers MULTIAPPEND (RFC 3502; without it, more than one throws EImapError). Literals
+    // go without waiting for "+" where LITERAL+ (or LITERAL- up to 4096 bytes) is offered
+    // (RFC 7888). progress receives the literal bytes sent so far, after each piece. Whatever a
+    // writer or progress throws drops the connection before the command is complete, so the
+    // server stores none of the messages; a writer that delivers another size than it announced
+    // throws EImapError the same way. A refusal (NO, BAD) is a result; AppendedUids reads its UIDs.
+    TImapResult appendMessages(const QString& mailbox, const QList<TImapAppendMessage>& messages,
+                               const std::function<void(qint64)>& progress = {});
+    // The largest message APPEND takes, from the last CAPABILITY (RFC 7889); nothing when unstated.
+    std::optional<qint64> appendLimit() const { return AppendLimit(m_capabilities); }
     // RFC 2177 (needs IDLE and a selected mailbox): listens until the server reports a new
     // message (EXISTS) or msecs have passed, then ends with DONE. Returns whether one was
     // reported; false also when the server refuses IDLE (lastResult() holds its reply).

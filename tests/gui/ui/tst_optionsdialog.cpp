@@ -148,6 +148,7 @@ private slots:
     void geometryAndOrder();
     void encryptionIsLoadedAndSaved_data();
     void encryptionIsLoadedAndSaved();
+    void uploadMethodIsLoadedAndSaved();
     void passphrasesThatDifferKeepTheDialogOpen();
     void optionsCommand_data();
     void optionsCommand();
@@ -332,7 +333,7 @@ void TestOptionsDialog::geometryAndOrder() {
     TfrmConfig dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox Configuration"));
     // The Encryption and Sign-in groups below the server settings.
-    QCOMPARE(dialog.size(), QSize(327, 640));
+    QCOMPARE(dialog.size(), QSize(327, 720));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.chkSMTPLogin->geometry(), QRect(52, 186, 145, 17));
     QCOMPARE(dialog.edtSMTPPassword->geometry(), QRect(104, 72, 121, 21));
@@ -360,7 +361,8 @@ void TestOptionsDialog::geometryAndOrder() {
                                    dialog.cboAuthMethod,
                                    dialog.cboOAuthProvider,
                                    dialog.edtOAuthClientId,
-                                   dialog.chkSignOut};
+                                   dialog.chkSignOut,
+                                   dialog.cboUploadMethod};
     // The focus chain also passes widgets that take no focus (labels, the group box).
     QList<QWidget*> tabOrder;
     QWidget* widget = order.first();
@@ -407,6 +409,21 @@ void TestOptionsDialog::encryptionIsLoadedAndSaved() {
     dialog.SaveTo(config);
     QCOMPARE(config.ContainerFormat(), format);
     QCOMPARE(config.ContainerPassphrase(), passphrase);
+}
+
+void TestOptionsDialog::uploadMethodIsLoadedAndSaved() {
+    TConfig config(NewSettingsFile());
+    TfrmConfig dialog;
+    dialog.LoadFrom(config);
+    QCOMPARE(dialog.grpUploads->title(), QStringLiteral("Uploads"));
+    QCOMPARE(dialog.cboUploadMethod->currentData().toString(), QStringLiteral("smtp"));
+    QVERIFY(dialog.lblUploadMethodNote->text().contains(u"limits sending"));
+    dialog.cboUploadMethod->setCurrentIndex(dialog.cboUploadMethod->findData(QStringLiteral("append")));
+    dialog.SaveTo(config);
+    QCOMPARE(config.UploadMethod(), QStringLiteral("append"));
+    TfrmConfig again;
+    again.LoadFrom(config);
+    QCOMPARE(again.cboUploadMethod->currentText(), QStringLiteral("IMAP APPEND"));
 }
 
 void TestOptionsDialog::passphrasesThatDifferKeepTheDialogOpen() {

@@ -409,8 +409,27 @@ private slots:
 
     // put, ls and get as a user runs them: several files at once, names with spaces and letters
     // outside ASCII, an empty file; every download identical to what was put.
+    void putListGet_data() {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("smtp") << QStringLiteral("smtp");
+        QTest::newRow("append") << QStringLiteral("append");
+    }
+
     void putListGet() {
-        const QString folder = FPrefix + QStringLiteral(" transfer");
+        QFETCH(QString, method);
+        // The method as a user sets it; bob's settings otherwise.
+        const QString settings = Settings(QStringLiteral("bob ") + method);
+        const TRun set =
+            Cli(settings,
+                {QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("UploadMethod"), method},
+                QString());
+        QVERIFY2(set.Status == 0, qPrintable(set.Err));
+        QCOMPARE(TConfig(settings).UploadMethod(), method);
+        const auto Run = [&](const QStringList& args, const QString& workingDirectory = QString()) {
+            return Cli(settings, QStringList{QStringLiteral("--user"), User()} + args, Password(),
+                       workingDirectory);
+        };
+        const QString folder = FPrefix + QStringLiteral(" transfer ") + method;
         const QList<QPair<QString, QByteArray>> files = {
             {QStringLiteral("plain.bin"), TestBytes(8193, 1)},
             {QStringLiteral("Grüße aus Åre, ß.txt"), TestBytes(57, 2)},
@@ -420,7 +439,7 @@ private slots:
             Write(Local(name), data);
             args << Local(name);
         }
-        TRun run = Bob(args << QStringLiteral("--to") << folder);
+        TRun run = Run(args << QStringLiteral("--to") << folder);
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
         QCOMPARE(run.Out, QString());
         // stderr is no terminal here: one plain line per stored file.
@@ -428,28 +447,29 @@ private slots:
                                               QStringLiteral("uploaded Grüße aus Åre, ß.txt (57 bytes)"),
                                               QStringLiteral("uploaded empty (0 bytes)")}));
 
-        run = Bob({QStringLiteral("ls"), folder});
+        run = Run({QStringLiteral("ls"), folder});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
         QCOMPARE(Lines(run.Out),
                  (QStringList{QStringLiteral("8193\tplain.bin"), QStringLiteral("57\tGrüße aus Åre, ß.txt"),
                               QStringLiteral("0\tempty")}));
 
         // One NAME: -o is the file; without -o the name in the current directory.
-        const QString copy = NewDirectory(QStringLiteral("get one")) + QStringLiteral("/copy of plain");
-        run = Bob({QStringLiteral("get"), QStringLiteral("plain.bin"), QStringLiteral("--from"), folder,
+        const QString copy =
+            NewDirectory(QStringLiteral("get one ") + method) + QStringLiteral("/copy of plain");
+        run = Run({QStringLiteral("get"), QStringLiteral("plain.bin"), QStringLiteral("--from"), folder,
                    QStringLiteral("-o"), copy});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
         QCOMPARE(ReadAll(copy), files[0].second);
         QCOMPARE(Lines(run.Err), QStringList{QStringLiteral("downloaded plain.bin -> ") + copy});
-        const QString here = NewDirectory(QStringLiteral("get here"));
-        run = Bob({QStringLiteral("get"), files[1].first, QStringLiteral("--from"), folder}, here);
+        const QString here = NewDirectory(QStringLiteral("get here ") + method);
+        run = Run({QStringLiteral("get"), files[1].first, QStringLiteral("--from"), folder}, here);
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
         QCOMPARE(ReadAll(here + u'/' + files[1].first), files[1].second);
 
         // Several NAMEs: -o is the directory.
-        const QString several = NewDirectory(QStringLiteral("get several"));
+        const QString several = NewDirectory(QStringLiteral("get several ") + method);
         run =
-            Bob({QStringLiteral("get"), QStringLiteral("empty"), QStringLiteral("plain.bin"), files[1].first,
+            Run({QStringLiteral("get"), QStringLiteral("empty"), QStringLiteral("plain.bin"), files[1].first,
                  QStringLiteral("--from"), QStringLiteral("_SB/") + folder, QStringLiteral("-o"), several});
         QVERIFY2(run.Status == 0, qPrintable(run.Err));
         for (const auto& [name, data] : files)
@@ -622,6 +642,28 @@ private slots:
         QCOMPARE(run.Err.count(QStringLiteral("SMTP C: .\n")), qsizetype(1)); // the first message's only
         const TRun listed = Bob({QStringLiteral("ls"), folder});
         QCOMPARE(Lines(listed.Out), QStringList{QStringLiteral("12\tbefore.txt")});
+    }
+
+    // By APPEND a large file goes in a command of its own: Ctrl-C breaks that one off, so the
+    // server stores nothing of it, while the small file before it is stored; nothing is in Inbox.
+    void ctrlCDuringAppendStoresWhatWasComplete() {
+        const QString folder = FPrefix + QStringLiteral(" ctrl-c append");
+        const QString config = Settings(QStringLiteral("bob ctrl-c append"));
+        TConfig(config).SetUploadMethod(QStringLiteral("append"));
+        Write(Local(QStringLiteral("small.txt")), "stored before the large");
+        WriteTestFile(FDir.filePath(QStringLiteral("files")), QStringLiteral("large.bin"), 64 << 20);
+        const TRun run = Interrupted(config,
+                                     {QStringLiteral("put"), Local(QStringLiteral("small.txt")),
+                                      Local(QStringLiteral("large.bin")), QStringLiteral("--to"), folder},
+                                     "IMAP C: C7 APPEND", 1, false);
+        QCOMPARE(run.Status, 130);
+        QVERIFY2(run.Err.contains(QStringLiteral("small.txt: stored in \"%1\"").arg(folder)),
+                 qPrintable(run.Err.right(500)));
+        QVERIFY2(run.Err.contains(u"large.bin: not stored"), qPrintable(run.Err.right(500)));
+        QVERIFY2(run.Err.contains(u"APPEND aborted>"), qPrintable(run.Err.right(500)));
+        QVERIFY2(!run.Err.contains(u"SMTP"), qPrintable(run.Err.right(500)));
+        const TRun listed = Bob({QStringLiteral("ls"), folder});
+        QCOMPARE(Lines(listed.Out), QStringList{QStringLiteral("23\tsmall.txt")});
     }
 
     // A second Ctrl-C while the server is silent ends at once, saying what may wait in Inbox.

@@ -119,11 +119,12 @@ private slots:
         };
         TImapClient& imap = engine.Imap();
         QVERIFY(imap.connectAndLogin(FStack->User2, FStack->Password2));
+        const QString mailbox = engine.ServerMailboxName(folder);
         for (const QByteArray& message : messages)
-            QVERIFY(imap.append(folder, {}, message).ok());
+            QVERIFY(imap.append(mailbox, {}, message).ok());
 
         // What a listing made of each found message's whole header and structure.
-        QVERIFY(imap.select(folder).ok());
+        QVERIFY(imap.select(mailbox).ok());
         QVERIFY(imap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string("STOWBOX")).ok());
         const QList<quint32> found = imap.searchResult();
         QByteArrayList set;

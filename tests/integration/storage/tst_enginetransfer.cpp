@@ -22,8 +22,9 @@ private:
     QTemporaryDir FDir;
     const QString FFolder = QStringLiteral("_SB/transfer");
 
-    void Configure(TStorageEngine& engine, int format = 1) {
+    void Configure(TStorageEngine& engine, int format = 1, TUploadMethod method = TUploadMethod::Smtp) {
         TStorageOptions options;
+        options.UploadMethod = method;
         options.CaFile = FStack->CaFile;
         options.DeliveryTimeout = 30;
         options.ContainerPassphrase = LocalStackPassphrase;
@@ -47,6 +48,18 @@ private:
             if (file->FileName == name)
                 return file;
         return nullptr;
+    }
+
+    // The upload method of the running row: every upload test runs for both.
+    static void AddMethodColumn() { QTest::addColumn<QString>("method"); }
+    static void AddMethodRows() {
+        AddMethodColumn();
+        QTest::newRow("smtp") << QStringLiteral("smtp");
+        QTest::newRow("append") << QStringLiteral("append");
+    }
+    static TUploadMethod Method() {
+        QFETCH(QString, method);
+        return method == u"append" ? TUploadMethod::Append : TUploadMethod::Smtp;
     }
 
     // Inbox messages that are not flagged \Deleted; the upload must leave none of its own.
@@ -79,18 +92,29 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("size");
         QTest::addColumn<int>("format");
-        for (const int size : {0, 1, 7, 8, 57, 58, 8193})
-            QTest::addRow("%d bytes", size) << QStringLiteral("file %1.bin").arg(size) << size << 1;
-        QTest::newRow("5 MiB") << QStringLiteral("big.bin") << 5 * 1024 * 1024 << 1;
-        QTest::newRow("comma and underscore") << QStringLiteral("my_notes, draft 2.txt") << 1234 << 1;
-        QTest::newRow("non-ASCII") << QStringLiteral("Überblick café_日本.pdf") << 300 << 1;
-        // Format 2 around its chunk size.
-        for (const int size : {0, 1, 65535, 65536, 65537})
-            QTest::addRow("format 2, %d bytes", size) << QStringLiteral("f2 %1.bin").arg(size) << size << 2;
-        QTest::newRow("format 2, 5 MiB") << QStringLiteral("f2 big.bin") << 5 * 1024 * 1024 << 2;
-        // The server collapses white space in a Subject it searches; the upload must still find it.
-        QTest::newRow("two spaces") << QStringLiteral("a  b.txt") << 12 << 1;
-        QTest::newRow("named like the tag") << QStringLiteral("Stowbox") << 10 << 1;
+        AddMethodColumn();
+        for (const char* method : {"smtp", "append"}) {
+            for (const int size : {0, 1, 7, 8, 57, 58, 8193})
+                QTest::addRow("%s, %d bytes", method, size)
+                    << QStringLiteral("file %1.bin").arg(size) << size << 1 << QString::fromLatin1(method);
+            QTest::addRow("%s, 5 MiB", method)
+                << QStringLiteral("big.bin") << 5 * 1024 * 1024 << 1 << QString::fromLatin1(method);
+            QTest::addRow("%s, comma and underscore", method)
+                << QStringLiteral("my_notes, draft 2.txt") << 1234 << 1 << QString::fromLatin1(method);
+            QTest::addRow("%s, non-ASCII", method)
+                << QStringLiteral("Überblick café_日本.pdf") << 300 << 1 << QString::fromLatin1(method);
+            // Format 2 around its chunk size.
+            for (const int size : {0, 1, 65535, 65536, 65537})
+                QTest::addRow("%s, format 2, %d bytes", method, size)
+                    << QStringLiteral("f2 %1.bin").arg(size) << size << 2 << QString::fromLatin1(method);
+            QTest::addRow("%s, format 2, 5 MiB", method)
+                << QStringLiteral("f2 big.bin") << 5 * 1024 * 1024 << 2 << QString::fromLatin1(method);
+            // The server collapses white space in a Subject it searches; the upload must still find it.
+            QTest::addRow("%s, two spaces", method)
+                << QStringLiteral("a  b.txt") << 12 << 1 << QString::fromLatin1(method);
+            QTest::addRow("%s, named like the tag", method)
+                << QStringLiteral("Stowbox") << 10 << 1 << QString::fromLatin1(method);
+        }
     }
 
     void roundTrip() {
@@ -101,7 +125,7 @@ private slots:
         const QString path = WriteFile(name, data);
 
         TStorageEngine engine;
-        Configure(engine, format);
+        Configure(engine, format, Method());
         QList<qint64> begins;
         engine.SetOnUploadBegin([&](void*, qint64 total) { begins << total; });
         const int inboxBefore = InboxCount(engine);
@@ -131,9 +155,10 @@ private slots:
         QVERIFY(!QFile::exists(path + QStringLiteral(".crp")));
     }
 
+    void uploadIntoAMissingFolderCreatesIt_data() { AddMethodRows(); }
     void uploadIntoAMissingFolderCreatesIt() {
         TStorageEngine engine;
-        Configure(engine);
+        Configure(engine, 1, Method());
         const QString folder = FFolder + QStringLiteral("/new sub");
         engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "abc")}, folder);
         QVERIFY(engine.ListFolders().contains(folder));
@@ -141,11 +166,13 @@ private slots:
         engine.DeleteFolder(folder);
     }
 
+    void sameNameTwiceThenDeleteAndMove_data() { AddMethodRows(); }
     void sameNameTwiceThenDeleteAndMove() {
         TStorageEngine engine;
-        Configure(engine);
-        const QString folder = FFolder + QStringLiteral("/twice");
-        const QString other = FFolder + QStringLiteral("/other");
+        Configure(engine, 1, Method());
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString folder = FFolder + QStringLiteral("/twice ") + tag;
+        const QString other = FFolder + QStringLiteral("/other ") + tag;
         engine.CreateFolder(other);
         const QString path = WriteFile(QStringLiteral("same.txt"), "first");
         engine.UploadFiles({path}, folder);
@@ -362,10 +389,13 @@ private slots:
 
     // Cancelled while the second file's message is on its way: the first is filed, the second is
     // never delivered (a later upload arrives, it does not), and the error says which was which.
+    void cancelDuringDataFilesWhatWasDelivered_data() { AddMethodRows(); }
     void cancelDuringDataFilesWhatWasDelivered() {
         TStorageEngine engine;
-        Configure(engine);
-        const QString folder = FFolder + QStringLiteral("/cancel");
+        const bool append = Method() == TUploadMethod::Append;
+        Configure(engine, 1, Method());
+        const QString folder =
+            FFolder + QStringLiteral("/cancel ") + QString::fromLatin1(QTest::currentDataTag());
         const QString first = WriteFile(QStringLiteral("first.txt"), "delivered before");
         const QString second = WriteFile(QStringLiteral("second.bin"), TestBytes(512 * 1024, 7));
         QList<TTransferProgress> reports;
@@ -381,9 +411,14 @@ private slots:
         } catch (const EStorageError& e) {
             QCOMPARE(e.Kind(), TErrorKind::ekCancelled);
             const QString text = e.Message();
-            QVERIFY2(text.contains(QStringLiteral("first.txt: stored in \"transfer/cancel\"")),
-                     qPrintable(text));
-            QVERIFY2(text.contains(QStringLiteral("second.bin: not sent")), qPrintable(text));
+            if (append) {
+                // Both went in one MULTIAPPEND, which the server stores whole or not at all.
+                QCOMPARE(text, QStringLiteral("The upload was cancelled; no file was stored."));
+            } else {
+                QVERIFY2(text.contains(QStringLiteral("first.txt: stored in \"transfer/cancel smtp\"")),
+                         qPrintable(text));
+                QVERIFY2(text.contains(QStringLiteral("second.bin: not sent")), qPrintable(text));
+            }
         }
         QVERIFY(!engine.Imap().isConnected());
         // The reports name each file with its place in the batch and count its own bytes.
@@ -404,8 +439,53 @@ private slots:
         QStringList names;
         for (const auto& file : engine.ListFiles(folder))
             names << file->FileName;
-        QCOMPARE(names, (QStringList{"first.txt", "after.txt"}));
+        QCOMPARE(names, (append ? QStringList{"after.txt"} : QStringList{"first.txt", "after.txt"}));
         QVERIFY(!Find(engine.ListInbox(), QStringLiteral("second.bin")));
+    }
+
+    // Nothing reaches Inbox (its next UID stays) and no SMTP server is needed; more files than one
+    // MULTIAPPEND takes are all stored, in order.
+    void appendLeavesInboxAlone() {
+        TStorageEngine engine;
+        Configure(engine, 1, TUploadMethod::Append);
+        TAccountSettings account = engine.Account();
+        account.SmtpPort = 1; // nothing listens there
+        engine.Configure(account);
+        const auto inboxNext = [&] {
+            TImapClient& imap = engine.Imap();
+            imap.connectAndLogin(FStack->User2, FStack->Password2);
+            const TImapResult status = imap.execute(
+                TImapCommand("STATUS").mailbox(QStringLiteral("INBOX")).atom("(UIDNEXT MESSAGES)"),
+                TImapClient::Needs::Authenticated);
+            imap.close();
+            QByteArrayList values;
+            const QList<const TImapResponse*> found = status.responses("STATUS");
+            if (!found.isEmpty() && found.first()->data.size() >= 3)
+                for (const ImapValue& value : found.first()->data[2].items)
+                    values << value.text;
+            return values.join(' ');
+        };
+        const QByteArray before = inboxNext();
+        QVERIFY2(before.contains("UIDNEXT "), before.constData());
+        const QString folder = FFolder + QStringLiteral("/append");
+        QStringList paths;
+        QStringList expected;
+        for (int i = 0; i < 130; ++i) {
+            const QString name = QStringLiteral("small %1.txt").arg(i, 3, 10, QLatin1Char('0'));
+            paths << WriteFile(name, TestBytes(100 + i, quint32(i)));
+            expected << name;
+        }
+        engine.UploadFiles(paths, folder);
+        QCOMPARE(inboxNext(), before);
+        QStringList names;
+        for (const auto& file : engine.ListFiles(folder))
+            names << file->FileName;
+        QCOMPARE(names, expected);
+        const auto file = Find(engine.ListFiles(folder), QStringLiteral("small 129.txt"));
+        QVERIFY(file);
+        const QString target = FDir.filePath(QStringLiteral("small.bin"));
+        engine.DownloadFile(*file, target);
+        QCOMPARE(ReadAll(target), TestBytes(229, 129));
     }
 
     // Cancelled mid-download: the old file keeps its content and no temporary is left.

@@ -243,6 +243,10 @@ private slots:
             << QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("ContainerFormat"),
                            QStringLiteral("3")}
             << QStringLiteral("ContainerFormat");
+        QTest::newRow("UploadMethod pop3")
+            << QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("UploadMethod"),
+                           QStringLiteral("pop3")}
+            << QStringLiteral("smtp or append");
         QTest::newRow("two files") << QStringList{QStringLiteral("encrypt"), QStringLiteral("a"),
                                                   QStringLiteral("b")}
                                    << QStringLiteral("one file");

@@ -264,6 +264,30 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EConfigError, config.SetContainerFormat(3));
     }
 
+    void uploadMethodIsSmtpOrAppend_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<QString>("method"); // empty: an error
+        QTest::newRow("absent") << QVariant() << QStringLiteral("smtp");
+        QTest::newRow("smtp") << QVariant(QStringLiteral("smtp")) << QStringLiteral("smtp");
+        QTest::newRow("append") << QVariant(QStringLiteral("append")) << QStringLiteral("append");
+        QTest::newRow("other") << QVariant(QStringLiteral("imap")) << QString();
+    }
+
+    void uploadMethodIsSmtpOrAppend() {
+        QFETCH(QVariant, stored);
+        QFETCH(QString, method);
+        TConfig config(FFile);
+        if (stored.isValid())
+            WriteRaw({{SettingsKeys::UploadMethod, stored}});
+        if (method.isEmpty())
+            QVERIFY_THROWS_EXCEPTION(EConfigError, config.UploadMethod());
+        else
+            QCOMPARE(config.UploadMethod(), method);
+        QVERIFY_THROWS_EXCEPTION(EConfigError, config.SetUploadMethod(QStringLiteral("pop3")));
+        config.SetUploadMethod(QStringLiteral(" Append "));
+        QCOMPARE(config.UploadMethod(), QStringLiteral("append"));
+    }
+
     // Drawn once per account and kept: files already stored depend on it.
     void containerSaltPerAccount() {
         TConfig config(FFile);

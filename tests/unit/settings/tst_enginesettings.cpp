@@ -79,6 +79,11 @@ private slots:
         QCOMPARE(engine.Options().ContainerPassphrase, QByteArray("a phrase of our own"));
         QVERIFY(!engine.Imap().isConnected());
         QCOMPARE(engine.Options().ContainerFormat, 1);
+        QCOMPARE(engine.Options().UploadMethod, TUploadMethod::Smtp);
+        config.SetUploadMethod(QStringLiteral("append"));
+        ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
+        QCOMPARE(engine.Options().UploadMethod, TUploadMethod::Append);
+        config.SetUploadMethod(QStringLiteral("smtp"));
 
         // Format 2 writes with the account's own salt.
         config.SetContainerFormat(2);

@@ -1,0 +1,96 @@
+#include "storage/StoredMessageStream.h"
+
+#include "crypto/ContainerFormat2.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TFormat2Writer.h"
+#include "storage/mime/TStoredMessageComposer.h"
+#include "storage/net/TChunkPipeDevice.h"
+
+#include <stdexcept>
+#include <thread>
+
+namespace {
+
+// Bytes read and encrypted at a time, a multiple of the cipher block; and how many such chunks
+// may wait for the sending side.
+constexpr qsizetype CipherChunkBytes = 64 * 1024;
+constexpr qsizetype EncryptedChunksAhead = 4;
+
+struct TStopped {};
+
+// Hands chunks to the sending side; stops the producer when that side gave up.
+void Push(TChunkPipe& pipe, QByteArray chunk) {
+    if (!pipe.push(std::move(chunk)))
+        throw TStopped();
+}
+
+// Reads up to size bytes, fewer only at the end of the file.
+qsizetype ReadUpTo(QFile& file, char* data, qsizetype size) {
+    qsizetype got = 0;
+    while (got < size) {
+        const qint64 n = file.read(data + got, size - got);
+        if (n < 0)
+            throw std::runtime_error(file.errorString().toStdString());
+        if (n == 0)
+            break;
+        got += n;
+    }
+    return got;
+}
+
+} // namespace
+
+void ProduceFormat1(QFile& file, qint64 size, TBlowfish& cipher, TChunkPipe& pipe) {
+    // One byte past the size shows a file that grew; the composer reports it.
+    for (qint64 left = size + 1; left > 0;) {
+        QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
+        const qsizetype got = ReadUpTo(file, chunk.data(), chunk.size());
+        const bool atEnd = got < chunk.size();
+        chunk.truncate(got);
+        // Whole blocks carry the chain on; a short block can only be the file's last.
+        cipher.EncryptCbc(chunk.data(), chunk.data(), got);
+        if (got > 0)
+            Push(pipe, std::move(chunk));
+        if (atEnd)
+            break;
+        left -= got;
+    }
+}
+
+// A file that grew or shrank gives a container of another length, which the composer reports.
+void ProduceFormat2(QFile& file, TFormat2Writer& writer, TChunkPipe& pipe) {
+    Push(pipe, writer.Header());
+    QByteArray plain(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
+    while (!writer.Finished()) {
+        const qsizetype got = ReadUpTo(file, plain.data(), plain.size());
+        QByteArray sealed(got + ContainerFormat2::ChunkOverhead, Qt::Uninitialized);
+        writer.Seal(plain.constData(), got, sealed.data());
+        Push(pipe, std::move(sealed));
+    }
+}
+
+void SendMessageText(const TStoredMessageComposer& composer, const std::function<void(TChunkPipe&)>& produce,
+                     QIODevice& sink) {
+    TChunkPipe pipe(EncryptedChunksAhead);
+    std::thread producer([&] {
+        try {
+            produce(pipe);
+            pipe.close();
+        } catch (const TStopped&) {
+            // The sending side gave up and reports why.
+        } catch (...) {
+            pipe.fail(std::current_exception());
+        }
+    });
+    try {
+        TChunkPipeDevice encrypted(pipe);
+        composer.write(
+            encrypted, [](char*, qsizetype) { /* encrypted by the producer */ }, sink);
+    } catch (...) {
+        pipe.cancel();
+        producer.join();
+        throw;
+    }
+    pipe.cancel();
+    producer.join();
+}

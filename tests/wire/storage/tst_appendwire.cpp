@@ -1,0 +1,276 @@
+// Uploads by APPEND against a scripted IMAP server: the literals hold exactly the message the
+// SMTP path sends, several files go in one MULTIAPPEND, refusals and a cancel mid-literal.
+#include "EngineDialogue.h"
+#include "TestFiles.h"
+#include "crypto/TBlowfish.h"
+#include "crypto/TSha1.h"
+#include "storage/EStorageError.h"
+#include "storage/UGMailStorage.h"
+#include "storage/mime/TStoredMessageComposer.h"
+
+#include <QBuffer>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using namespace EngineDialogue;
+
+// FolderExists("_SB") then SelectFolder("_SB") with these capabilities: the next tag is C6.
+QString RootSelected(const QString& capabilities) {
+    return QString(LoggedIn).replace(QStringLiteral("UIDPLUS MOVE"), capabilities) + QStringLiteral(R"(
+        C: C3 SELECT "_SB"
+        S: C3 OK [READ-WRITE] done
+        C: C4 SELECT ""
+        S: C4 NO no such mailbox
+        C: C5 SELECT "_SB"
+        S: C5 OK [READ-WRITE] done
+    )");
+}
+
+QByteArray Boundary(int n) {
+    return QByteArray("TestBoundary=_") + QByteArray::number(n).rightJustified(20, '0');
+}
+
+class TTestEngine : public TStorageEngine {
+public:
+    mutable int Drawn = 0;
+
+protected:
+    QByteArray NewBoundary() const override { return Boundary(++Drawn); }
+};
+
+// The message the composer writes for this file, as the SMTP path sends it; the Date line is the
+// one thing that differs between two runs.
+QByteArray ExpectedMessage(const QString& name, const QByteArray& data, int boundary) {
+    TStoredMessageComposer composer(QStringLiteral("alice"), name, data.size(), QDateTime::currentDateTime(),
+                                    Boundary(boundary));
+    TBlowfish cipher;
+    cipher.InitFromPassphrase<TSha1>(BuildSettings::DefaultContainerPassphrase);
+    QBuffer plain;
+    plain.setData(data);
+    plain.open(QIODevice::ReadOnly);
+    QByteArray out;
+    composer.write(
+        plain, [&](char* chunk, qsizetype length) { cipher.EncryptCbc(chunk, chunk, length); },
+        [&](const char* piece, qsizetype length) { out.append(piece, length); });
+    return out;
+}
+
+QByteArray WithoutDate(const QByteArray& message) {
+    return QString::fromLatin1(message)
+        .remove(QRegularExpression(QStringLiteral("\r\nDate: [^\r]*")))
+        .toLatin1();
+}
+
+QString Attempt(const std::function<void()>& step) {
+    try {
+        step();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return {};
+}
+
+} // namespace
+
+class TestAppendWire : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir FDir;
+    QStringList FEvents;
+    // Stands where the SMTP server would be: an upload by APPEND must never call.
+    QTcpServer FSmtp;
+
+    QString WriteFile(const QString& name, const QByteArray& data) {
+        const QString path = FDir.filePath(name);
+        WriteAll(path, data);
+        return path;
+    }
+
+    void Configure(TStorageEngine& engine, const TScriptedPeer& imap) {
+        TStorageOptions options;
+        options.ConnectTimeout = 5;
+        options.ReadTimeout = 5;
+        options.UploadMethod = TUploadMethod::Append;
+        engine.SetOptions(options);
+        engine.Configure(false, false, QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
+                         QStringLiteral("pw"), QStringLiteral("127.0.0.1"), QString(), QString(), imap.port(),
+                         FSmtp.serverPort(), false);
+        engine.SetOnUploadBegin(
+            [this](void*, qint64 total) { FEvents << QStringLiteral("begin %1").arg(total); });
+        engine.SetOnUploadWork([this, &engine](void* sender, const QString& status, qint64 count) {
+            if (sender == &engine)
+                FEvents << QStringLiteral("work %1 %2").arg(count).arg(status);
+        });
+        engine.SetOnUploadEnd([this](void*) { FEvents << QStringLiteral("end"); });
+    }
+
+    bool SmtpWasCalled() {
+        bool timedOut = false;
+        return FSmtp.waitForNewConnection(0, &timedOut) || FSmtp.hasPendingConnections();
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(FSmtp.listen(QHostAddress::LocalHost, 0)); }
+    void init() { FEvents.clear(); }
+
+    void severalFilesGoInOneMultiappend() {
+        TScriptedPeer imap(RootSelected(QStringLiteral("UIDPLUS MOVE MULTIAPPEND LITERAL+")) +
+                           QStringLiteral(R"(
+            C~ C6 APPEND "_SB" \{\d+\+\}
+            literal
+            C~  \{\d+\+\}
+            literal
+            C:
+            S: * 2 EXISTS
+            S: C6 OK [APPENDUID 1700000000 5:6] Append completed
+        )") + Logout(7));
+        TTestEngine engine;
+        Configure(engine, imap);
+        const QByteArray first = TestBytes(5, 1);
+        const QByteArray second = TestBytes(70000, 2);
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), first),
+                                WriteFile(QStringLiteral("my_notes.txt"), second)},
+                               QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        const QByteArrayList messages = imap.messages();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(WithoutDate(messages[0]), WithoutDate(ExpectedMessage(QStringLiteral("a.txt"), first, 1)));
+        QCOMPARE(WithoutDate(messages[1]),
+                 WithoutDate(ExpectedMessage(QStringLiteral("my_notes.txt"), second, 2)));
+        QVERIFY(messages[0].contains("\r\nDate: "));
+        // Each file reports its own begin; nothing is moved afterwards.
+        QCOMPARE(FEvents, (QStringList{QStringLiteral("begin 8"), QStringLiteral("begin 93336"),
+                                       QStringLiteral("end")}));
+        QVERIFY(!SmtpWasCalled());
+        QVERIFY(!engine.Imap().isConnected());
+    }
+
+    // Without MULTIAPPEND and LITERAL+: one APPEND per file, each literal after the server's "+".
+    void oneAppendPerFileWithSynchronisingLiterals() {
+        TScriptedPeer imap(RootSelected(QStringLiteral("UIDPLUS MOVE")) + QStringLiteral(R"(
+            C~ C6 APPEND "_SB" \{\d+\}
+            S: + Ready for literal data
+            literal
+            C:
+            S: C6 OK [APPENDUID 1700000000 5] done
+            C~ C7 APPEND "_SB" \{\d+\}
+            S: + Ready for literal data
+            literal
+            C:
+            S: C7 OK [APPENDUID 1700000000 6] done
+        )") + Logout(8));
+        TTestEngine engine;
+        Configure(engine, imap);
+        const QByteArray first = TestBytes(57, 3);
+        const QByteArray second;
+        const QString raised = Attempt([&] {
+            engine.UploadFiles(
+                {WriteFile(QStringLiteral("one.bin"), first), WriteFile(QStringLiteral("empty"), second)},
+                QStringLiteral("/"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        const QByteArrayList messages = imap.messages();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(WithoutDate(messages[0]), WithoutDate(ExpectedMessage(QStringLiteral("one.bin"), first, 1)));
+        QCOMPARE(WithoutDate(messages[1]), WithoutDate(ExpectedMessage(QStringLiteral("empty"), second, 2)));
+        QCOMPARE(FEvents,
+                 (QStringList{QStringLiteral("begin 76"), QStringLiteral("begin 0"), QStringLiteral("end")}));
+        QVERIFY(!SmtpWasCalled());
+    }
+
+    void refusalsAndCancel_data() {
+        QTest::addColumn<QString>("capabilities");
+        QTest::addColumn<QString>("dialogue");
+        QTest::addColumn<QStringList>("files"); // name:size
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("NO before the literal")
+            << "UIDPLUS"
+            << "C~ C6 APPEND \"_SB\" \\{\\d+\\}\nS: C6 NO [OVERQUOTA] Quota exceeded\n" + Logout(7)
+            << QStringList{"a.txt:3"} << false << int(TErrorKind::ekRefused)
+            << "The IMAP server refused to store \"a.txt\" in \"/\": [OVERQUOTA] Quota exceeded";
+        QTest::newRow("NO after a LITERAL+ batch")
+            << "MULTIAPPEND LITERAL+"
+            << "C~ C6 APPEND \"_SB\" \\{\\d+\\+\\}\nliteral\nC~  \\{\\d+\\+\\}\nliteral\nC:\n"
+               "S: C6 NO [TOOBIG] too big\n" +
+                   Logout(7)
+            << QStringList{"a.txt:3", "b.txt:4"} << false << int(TErrorKind::ekRefused)
+            << "The IMAP server refused to store \"a.txt\", \"b.txt\" in \"/\": [TOOBIG] too big";
+        QTest::newRow("second of two refused")
+            << "UIDPLUS"
+            << "C~ C6 APPEND \"_SB\" \\{\\d+\\}\nS: + go\nliteral\nC:\nS: C6 OK done\n"
+               "C~ C7 APPEND \"_SB\" \\{\\d+\\}\nS: C7 NO [OVERQUOTA] Quota exceeded\n" +
+                   Logout(8)
+            << QStringList{"a.txt:3", "b.txt:4"} << false << int(TErrorKind::ekRefused)
+            << "The IMAP server refused to store \"b.txt\" in \"/\": [OVERQUOTA] Quota exceeded\n"
+               "a.txt: stored in \"/\"\nb.txt: not stored";
+        QTest::newRow("larger than APPENDLIMIT")
+            << "UIDPLUS APPENDLIMIT=500" << Logout(6) << QStringList{"a.txt:400"} << false
+            << int(TErrorKind::ekRefused) << "\"a.txt\" makes a message of";
+        // The connection goes before the literal is complete: the server cannot store a part.
+        QTest::newRow("cancel mid-literal")
+            << "UIDPLUS" << QStringLiteral("C~ C6 APPEND \"_SB\" \\{\\d+\\}\nS: + go\ndata-dropped\n")
+            << QStringList{"big.bin:307200"} << true << int(TErrorKind::ekCancelled)
+            << "The upload of \"big.bin\" was cancelled before it was stored.";
+        QTest::newRow("cancel mid-batch")
+            << "MULTIAPPEND LITERAL+"
+            << QStringLiteral(
+                   "C~ C6 APPEND \"_SB\" \\{\\d+\\+\\}\nliteral\nC~  \\{\\d+\\+\\}\ndata-dropped\n")
+            << QStringList{"a.txt:3", "big.bin:307200"} << true << int(TErrorKind::ekCancelled)
+            << "The upload was cancelled; no file was stored.";
+    }
+
+    void refusalsAndCancel() {
+        QFETCH(QString, capabilities);
+        QFETCH(QString, dialogue);
+        QFETCH(QStringList, files);
+        QFETCH(bool, cancel);
+        QFETCH(int, kind);
+        QFETCH(QString, error);
+
+        TScriptedPeer imap(RootSelected(capabilities) + dialogue);
+        TTestEngine engine;
+        Configure(engine, imap);
+        QStringList paths;
+        for (const QString& file : files)
+            paths << WriteFile(file.section(u':', 0, 0), QByteArray(file.section(u':', 1).toInt(), 'x'));
+        QList<TTransferProgress> reports;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            reports << report;
+            if (cancel && report.Step == TTransferStep::Advance && report.BytesTotal > 100000)
+                engine.RequestCancel();
+        });
+        try {
+            engine.UploadFiles(paths, QStringLiteral("_SB"));
+            QFAIL(qPrintable("no error; peer: " + Failures(imap)));
+        } catch (const EStorageError& e) {
+            QVERIFY2(e.Message().startsWith(error), qPrintable(e.Message()));
+            QCOMPARE(int(e.Kind()), kind);
+        }
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QVERIFY(!reports.isEmpty());
+        QCOMPARE(reports.last().Step, TTransferStep::Finished);
+        QCOMPARE(FEvents.last(), QStringLiteral("end"));
+        QVERIFY(!SmtpWasCalled());
+        QVERIFY(!engine.Imap().isConnected());
+        if (cancel) {
+            // The literal was left incomplete.
+            const QByteArray received = imap.received();
+            QVERIFY(received.size() < 307200);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestAppendWire)
+#include "tst_appendwire.moc"
