@@ -161,7 +161,7 @@ void TGmailStorageImpl::AppendFiles(const QStringList& paths, const QStringList&
             }
             // Runs after each piece went out; a cancel thrown here drops the connection mid-command,
             // so the server stores none of the batch.
-            const TImapResult result = FImap.appendMessages(mailbox, messages, [&](qint64 total) {
+            const TImapResult result = FImap.appendMessages(WireName(mailbox), messages, [&](qint64 total) {
                 if (current < 0)
                     return;
                 progress.Step = TTransferStep::Advance;
