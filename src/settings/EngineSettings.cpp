@@ -35,6 +35,7 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account) {
     options.ConnectTimeout = config.ConnectTimeout();
     options.ReadTimeout = config.ReadTimeout();
     options.DeliveryTimeout = config.DeliveryTimeout();
+    options.MaxMessageSize = config.MaxMessageSize();
     options.ContainerPassphrase = config.ContainerPassphrase();
     options.ContainerFormat = config.ContainerFormat();
     // Only writers need the salt; readers take it from each container's header.

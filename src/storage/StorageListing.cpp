@@ -1,4 +1,5 @@
 // Listing a folder's stored files: one search, then headers and structures in a few FETCHes.
+#include "storage/TChunkSets.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/ImapValue.h"
 #include "storage/imap/TImapCommand.h"
@@ -77,5 +78,5 @@ TFileInfos TGmailStorageImpl::ListMailbox(const QString& mailbox) {
                                    entry.Structure);
         }
     }
-    return files;
+    return GroupChunkSets(files);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 struct ImapValue;
+struct TChunkSet;
 
 // One stored file as a listing found it.
 struct TFileInfo {
@@ -25,6 +26,8 @@ struct TFileInfo {
     quint32 Uid = 0;                    // the message's UID, valid within UidValidity
     quint32 UidValidity = 0;            // the mailbox's UIDVALIDITY at the time of the listing
     QByteArray Section;                 // the part's section number for BODY[...]
+    // A file stored as several chunk messages: all of them; null for a file in one message.
+    std::shared_ptr<const TChunkSet> Chunks;
 };
 
 // A listing: shared references, so the window and the engine can hold the same entries.
