@@ -404,7 +404,8 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
                                   FSmtp->state() == TSmtpClient::EState::Ready;
             if (!tooLarge || FLastMessageSize < 2)
                 throw;
-            const qint64 retryLimit = FLastMessageSize / 2;
+            const qint64 refused = FLastMessageSize;
+            const qint64 retryLimit = refused / 2;
             if (!file.seek(0))
                 throw;
             try {
@@ -416,7 +417,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
                                    "messages of at most %4 bytes failed too. Set MaxMessageSize "
                                    "to a size the server takes.)")
                         .arg(again.Message())
-                        .arg(FLastMessageSize * 2)
+                        .arg(refused)
                         .arg(name)
                         .arg(retryLimit),
                     again.Kind(), again.ServerText());
