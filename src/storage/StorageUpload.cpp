@@ -34,6 +34,7 @@ struct TGmailStorageImpl::TPendingMove {
     QString FileName;
     QByteArray Boundary; // unique to this upload's message, and plain ASCII the server keeps as it is
     int File = 0;        // the file's place in the list; a file in chunks has a message per chunk
+    bool Last = true;    // the file's only or last message
 };
 
 namespace {
@@ -313,12 +314,21 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
         // A file in chunks is as far as its least advanced chunk.
         TUploadOutcome outcome = TUploadOutcome::NotSent;
         bool sent = false;
+        bool whole = false;
         for (qsizetype j = 0; j < pending.size(); ++j) {
             if (pending[j].File != i)
                 continue;
             const TUploadOutcome chunk = j < outcomes.size() ? outcomes[j] : TUploadOutcome::InInbox;
             outcome = !sent || chunk == TUploadOutcome::InInbox ? chunk : outcome;
             sent = true;
+            whole = whole || pending[j].Last;
+        }
+        if (sent && !whole) {
+            report +=
+                QStringLiteral("\n%1: only some of its chunks were sent; delete the incomplete file and "
+                               "upload it again")
+                    .arg(name);
+            continue;
         }
         switch (outcome) {
         case TUploadOutcome::Stored:
@@ -514,7 +524,7 @@ void TGmailStorageImpl::SendFile(QFile& file, const QString& name, qint64 size, 
         FSmtp->sendMessage(FAccount.ImapUser,
                            [&](TSmtpDataWriter& writer) { SendMessageText(composer, produce, writer); });
         // Only a message the server took is looked for in Inbox.
-        pending.append({composer.containerName().chopped(4), composer.boundary(), progress.FileIndex});
+        pending.append({composer.containerName().chopped(4), composer.boundary(), progress.FileIndex, last});
     }
 }
 

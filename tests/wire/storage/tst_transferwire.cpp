@@ -338,6 +338,39 @@ private slots:
                               QStringLiteral("c.txt: not sent")}));
     }
 
+    // A file in chunks whose later chunk is refused: what was sent is filed, and the error says
+    // the file is incomplete instead of stored.
+    void failedChunkSaysTheFileIsIncomplete() {
+        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
+                           FindAndMove(10, QStringLiteral("b.bin.chunk"), 21, Boundary(3)) + Logout(14));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() +
+                           SmtpMessage(QStringLiteral("554 5.7.1 <alice>: no more today")) +
+                           "C: RSET\nS: 250 ok\n" + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        TStorageOptions options = engine.Options();
+        options.MaxMessageSize = 2000;
+        engine.SetOptions(options);
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345"),
+                                WriteFile(QStringLiteral("b.bin"), TestBytes(3000, 3))},
+                               QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp) + raised));
+        const QStringList lines = raised.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].contains(u"554 5.7.1"), qPrintable(raised));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{QStringLiteral("a.txt: stored in \"/\""),
+                              QStringLiteral("b.bin: only some of its chunks were sent; delete the "
+                                             "incomplete file and upload it again")}));
+        const QByteArrayList messages = smtp.messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[1].contains("X-Stowbox-Chunk: 1/"));
+        QVERIFY(messages[1].size() <= 2000 + 3); // the final "." line
+    }
+
     // A server that named no limit refuses the message as too large: the file goes once more in
     // chunks of at most half that message, each filed from Inbox; a refusal for a full mailbox
     // is not retried (failedBatchSaysWhereEachFileIs).
