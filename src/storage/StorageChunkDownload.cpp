@@ -4,10 +4,10 @@
 #include "storage/EStorageError.h"
 #include "storage/TChunkSets.h"
 #include "storage/TDownloadSink.h"
+#include "storage/TSha256.h"
 #include "storage/UGMailStorage.h"
 #include "storage/mime/TStoredMessageComposer.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QSaveFile>
 
@@ -29,8 +29,9 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
         RequireListedHere(*chunk, mailbox);
         chunkTotal += chunk->Size;
         // The body's size as the server reports it, else what a format-1 chunk would take.
-        wireTotal += chunk->Part && chunk->Part->octets >= 0 ? chunk->Part->octets
-                                                            : TStoredMessageComposer::Base64Size(chunk->Size);
+        wireTotal += chunk->Part && chunk->Part->octets >= 0
+                         ? chunk->Part->octets
+                         : TStoredMessageComposer::Base64Size(chunk->Size);
     }
     if (chunkTotal != set.WholeSize || set.Sha256.isEmpty())
         throw EStorageError(
@@ -53,7 +54,7 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), whole.errorString()),
                             TErrorKind::ekLocalFile);
-    QCryptographicHash digest(QCryptographicHash::Sha256);
+    TSha256 digest;
 
     TTransferProgress progress;
     progress.Phase = TTransferPhase::Receiving;
@@ -69,7 +70,7 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
         TDownloadSink sink(whole, destination, FOptions.ContainerPassphrase);
         sink.SetListedSize(chunk->Size);
         sink.SetPlainObserver(
-            [&digest](const char* data, qsizetype length) { digest.addData(QByteArrayView(data, length)); });
+            [&digest](const char* data, qsizetype length) { digest.Add(QByteArrayView(data, length)); });
         qint64 chunkWire = 0;
         sink.SetNotices([&chunkWire](qint64 size) { chunkWire = size; },
                         [&](qint64 received) {
@@ -104,7 +105,7 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
         plainBefore += chunk->Size;
         wireBefore += chunkWire;
     }
-    if (digest.result() != set.Sha256)
+    if (digest.Result() != set.Sha256)
         throw EStorageError(
             QStringLiteral("The download of \"%1\" is damaged: its chunks do not give the file that "
                            "was stored (the SHA-256 differs). \"%2\" was left as it was.")

@@ -6,6 +6,7 @@
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
 #include "storage/TChunkPlan.h"
+#include "storage/TSha256.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/BodyStructure.h"
 #include "storage/imap/TImapCommand.h"
@@ -17,7 +18,6 @@
 #include "storage/smtp/TSmtpClient.h"
 #include "storage/smtp/TSmtpDataWriter.h"
 
-#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -74,8 +74,8 @@ qsizetype ReadUpTo(QFile& file, char* data, qsizetype size) {
 struct TPieceReader {
     QFile& File;
     qint64 Left;
-    QCryptographicHash* Whole;
-    QCryptographicHash Own;
+    TSha256* Whole;
+    TSha256 Own;
     QByteArray Expected;
 
     qsizetype Read(char* data, qsizetype size) {
@@ -85,25 +85,24 @@ struct TPieceReader {
         if (Left >= 0)
             Left -= got;
         if (Whole)
-            Whole->addData(QByteArrayView(data, got));
+            Whole->Add(QByteArrayView(data, got));
         if (!Expected.isEmpty())
-            Own.addData(QByteArrayView(data, got));
+            Own.Add(QByteArrayView(data, got));
         return got;
     }
     void Check(const QString& name) {
-        if (!Expected.isEmpty() && Own.result() != Expected)
+        if (!Expected.isEmpty() && Own.Result() != Expected)
             throw std::runtime_error(
                 QStringLiteral("\"%1\" changed while being stored").arg(name).toStdString());
     }
 };
 
 // The digest of length bytes from offset, also added to whole.
-QByteArray HashRange(QFile& file, qint64 offset, qint64 length, QCryptographicHash* whole,
-                     const QString& name) {
+QByteArray HashRange(QFile& file, qint64 offset, qint64 length, TSha256* whole, const QString& name) {
     if (!file.seek(offset))
         throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
                             TErrorKind::ekLocalFile);
-    QCryptographicHash own(QCryptographicHash::Sha256);
+    TSha256 own;
     QByteArray block(CipherChunkBytes * 16, Qt::Uninitialized);
     for (qint64 left = length; left > 0;) {
         const qsizetype got = ReadUpTo(file, block.data(), qsizetype(std::min<qint64>(block.size(), left)));
@@ -111,11 +110,11 @@ QByteArray HashRange(QFile& file, qint64 offset, qint64 length, QCryptographicHa
             throw EStorageError(
                 QStringLiteral("\"%1\" became shorter while being stored; upload it again.").arg(name),
                 TErrorKind::ekLocalFile);
-        own.addData(QByteArrayView(block.constData(), got));
-        whole->addData(QByteArrayView(block.constData(), got));
+        own.Add(QByteArrayView(block.constData(), got));
+        whole->Add(QByteArrayView(block.constData(), got));
         left -= got;
     }
-    return own.result();
+    return own.Result();
 }
 
 // RFC 3463: 552 also says a mailbox is full (5.2.2), which smaller messages do not mend. Without an
@@ -473,7 +472,7 @@ void TGmailStorageImpl::SendFile(QFile& file, const QString& name, qint64 size, 
         });
 
     const QByteArray id = plan.Chunked() ? RandomBytes(TChunkHeader::IdBytes) : QByteArray();
-    QCryptographicHash whole(QCryptographicHash::Sha256);
+    TSha256 whole;
     for (int index = 1; index <= plan.Messages(); ++index) {
         pieceOffset = plan.Chunked() ? plan.Offset(index) : 0;
         pieceLength = plan.Length(index);
@@ -487,7 +486,7 @@ void TGmailStorageImpl::SendFile(QFile& file, const QString& name, qint64 size, 
             composerFor(pieceLength, index, plan.Count(), plan.Chunked() ? NewBoundary() : sizingBoundary);
         if (plan.Chunked())
             composer.setChunkHeader(
-                chunkHeader(index, plan.Count(), id, last ? whole.result() : QByteArray()));
+                chunkHeader(index, plan.Count(), id, last ? whole.Result() : QByteArray()));
         FLastMessageSize = composer.messageSize();
         if (limit > 0 && FLastMessageSize > limit)
             throw EStorageError(
@@ -501,8 +500,8 @@ void TGmailStorageImpl::SendFile(QFile& file, const QString& name, qint64 size, 
             throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
                                 TErrorKind::ekLocalFile);
         progress.WireTotal = 4 * ((composer.containerSize() + 2) / 3);
-        TPieceReader reader{file, last ? -1 : pieceLength, plan.Chunked() && !last ? &whole : nullptr,
-                            QCryptographicHash(QCryptographicHash::Sha256), lastDigest};
+        TPieceReader reader{
+            file, last ? -1 : pieceLength, plan.Chunked() && !last ? &whole : nullptr, {}, lastDigest};
         std::function<void(TChunkPipe&)> produce;
         TBlowfish cipher;
         std::unique_ptr<TFormat2Writer> sealer;
