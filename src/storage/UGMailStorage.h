@@ -106,8 +106,8 @@ public:
     // The stored files of a folder, in search order and, within a message, in part order.
     TFileInfos ListFiles(const QString& folder);
 
-    // One line per path that cannot be uploaded (missing, not a readable regular file, a name the Subject cannot carry);
-    // empty when all can. UploadFiles checks every path this way before it connects.
+    // One line per path that cannot be uploaded (missing, not a readable regular file, a name the Subject
+    // cannot carry); empty when all can. UploadFiles checks every path this way before it connects.
     static QStringList UploadProblems(const QStringList& paths);
     // Stores local files in a folder: mailed to the account itself, then moved from Inbox. When it
     // fails for a list of several files, the error says for each one whether it was stored in the
