@@ -360,6 +360,30 @@ private slots:
         QCOMPARE(RawMessages(FFolder).size(), 0);
     }
 
+    // Format 2 containers are longer than their file: each chunk still fits, and the set comes back.
+    void formatTwoChunks() {
+        const QString name = QStringLiteral("format2.bin");
+        const QByteArray data = TestBytes(2 * LargestSingle(name) + 77, 29);
+        Clear();
+        TStorageEngine engine;
+        Configure(engine);
+        TStorageOptions options = engine.Options();
+        options.ContainerFormat = 2;
+        options.ContainerSalt = QByteArray(16, '\x5c');
+        options.KeyDerivation = {1, 8 * 1024}; // quick; the layout does not depend on it
+        engine.SetOptions(options);
+        engine.UploadFiles({WriteFile(name, data)}, FFolder);
+        const TFileInfos files = engine.ListFiles(FFolder);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first()->Chunks);
+        QCOMPARE(files.first()->Chunks->Count, 3);
+        for (const QByteArray& message : RawMessages(FFolder))
+            QVERIFY(AsSent(message).size() <= FLimit);
+        const QString path = FDir.filePath(QStringLiteral("format2-out.bin"));
+        engine.DownloadFile(*files.first(), path);
+        QCOMPARE(ReadAll(path), data);
+    }
+
     // Progress runs over the whole file, not chunk by chunk.
     void progressOverTheWholeFile() {
         const QString name = QStringLiteral("progress.bin");
