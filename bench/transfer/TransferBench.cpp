@@ -6,7 +6,9 @@
 // 1,000 files of 10 KiB in one call.
 //
 //   bench_transfer [MiB] [runs]                 defaults 256 and 2; the best run of each counts
-//   bench_transfer --peak-rss FILE FOLDER DEST [FORMAT]
+//   bench_transfer --chunked [MiB] [LIMIT]     defaults 1024 and 25000000: put and get through a
+//                                               message limit (in chunks) against one message
+//   bench_transfer --peak-rss FILE FOLDER DEST [FORMAT [MAXMESSAGESIZE]]
 //                                               (the child) prints "peak_rss_kib=A ready_kib=B"
 
 #include "AppendComparison.h"
@@ -16,6 +18,7 @@
 #include "crypto/Container.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TSha1.h"
+#include "storage/TChunkSets.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/TImapClient.h"
 #include "storage/imap/TImapCommand.h"
@@ -63,8 +66,10 @@ double CpuSeconds() {
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-void Configure(TStorageEngine& engine, const TBenchAccount& stack, int format = 1) {
+void Configure(TStorageEngine& engine, const TBenchAccount& stack, int format = 1,
+               qint64 maxMessageSize = 0) {
     TStorageOptions options;
+    options.MaxMessageSize = maxMessageSize;
     options.CaFile = stack.CaFile;
     options.ContainerFormat = format;
     options.ContainerSalt = QByteArray(16, '\x21');
@@ -210,11 +215,12 @@ qint64 WriteReferenceMessage(const QString& plainPath, const QString& name, cons
 // The child: one put and one get of FILE, then the peak resident memory.
 int RunPeakRss(const QStringList& args) {
     const auto stack = TBenchAccount::FromEnvironment(1);
-    if (!stack || (args.size() != 5 && args.size() != 6))
+    if (!stack || args.size() < 5 || args.size() > 7)
         return 2;
     try {
         TStorageEngine engine;
-        Configure(engine, *stack, args.value(5, QStringLiteral("1")).toInt());
+        Configure(engine, *stack, args.value(5, QStringLiteral("1")).toInt(),
+                  args.value(6, QStringLiteral("0")).toLongLong());
         const long ready = PeakRssKib();
         const auto file = PutUntilListed(engine, args[2], args[3]);
         engine.DownloadFile(*file, args[4]);
@@ -231,11 +237,13 @@ struct TPeakRss {
     long ReadyKib = -1;
 };
 
-TPeakRss MeasurePeakRss(const QString& path, const QString& folder, const QString& dest, int format = 1) {
+TPeakRss MeasurePeakRss(const QString& path, const QString& folder, const QString& dest, int format = 1,
+                        qint64 maxMessageSize = 0) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--peak-rss"), path, folder, dest, QString::number(format)});
+                {QStringLiteral("--peak-rss"), path, folder, dest, QString::number(format),
+                 QString::number(maxMessageSize)});
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         Fail(QStringLiteral("the child putting and getting %1 failed").arg(path));
     TPeakRss rss;
@@ -397,6 +405,72 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     return 0;
 }
 
+// One file put and got as one message and as chunks under a message limit, the best of two runs
+// each, and the peak memory of a chunked put and get in a child process. The stack must take the
+// whole file as one message (scripts/bench's takes 1 GiB).
+int RunChunked(const TBenchAccount& stack, qint64 sizeMiB, qint64 limit) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        Fail(QStringLiteral("cannot make a temporary directory"));
+    const QString tag = QStringLiteral("-%1").arg(QCoreApplication::applicationPid());
+    const QString folder = Root + QStringLiteral("/bench-chunked") + tag;
+    const QString plain = dir.filePath(QStringLiteral("chunked") + tag + QStringLiteral(".bin"));
+    const QString got = dir.filePath(QStringLiteral("got.bin"));
+    std::printf("writing the %lld MiB test file\n", sizeMiB);
+    std::fflush(stdout);
+    if (!WritePatternFile(plain, sizeMiB * MiB))
+        Fail(QStringLiteral("cannot write the %1 MiB test file").arg(sizeMiB));
+
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double put[2] = {inf, inf}, get[2] = {inf, inf}; // one message, chunks
+    int chunks = 0;
+    TStorageEngine cleaner;
+    Configure(cleaner, stack);
+    struct TFolderCleanup {
+        TStorageEngine& Engine;
+        QString Folder;
+        ~TFolderCleanup() {
+            try {
+                Engine.DeleteFolder(Folder);
+            } catch (...) {
+            }
+        }
+    } cleanup{cleaner, folder};
+    for (int run = 1; run <= 2; ++run) {
+        for (int chunked = 0; chunked < 2; ++chunked) {
+            std::printf("run %d of 2, %s\n", run, chunked ? "in chunks" : "one message");
+            std::fflush(stdout);
+            TStorageEngine engine;
+            Configure(engine, stack, 1, chunked ? limit : 0);
+            double seconds = 0;
+            const auto file = PutUntilListed(engine, plain, folder, &seconds);
+            put[chunked] = std::min(put[chunked], seconds);
+            if (chunked)
+                chunks = file->Chunks ? int(file->Chunks->Chunks.size()) : 1;
+            QElapsedTimer timer;
+            timer.start();
+            engine.DownloadFile(*file, got);
+            get[chunked] = std::min(get[chunked], Seconds(timer));
+            if (!SameContent(plain, got))
+                Fail(QStringLiteral("the download differs from the file"));
+            Remove({got});
+            engine.DeleteFiles(folder, engine.ListFiles(folder));
+        }
+    }
+    std::printf("peak memory: put and get in chunks in a child process\n");
+    std::fflush(stdout);
+    const TPeakRss rss = MeasurePeakRss(plain, folder, got, 1, limit);
+    const double mb = double(sizeMiB * MiB) / 1e6;
+    std::printf("\nfile: %lld MiB; limit %lld bytes: %d chunks\n", sizeMiB, limit, chunks);
+    std::printf("put  one message %8.1f MB/s   in chunks %8.1f MB/s\n", mb / put[0], mb / put[1]);
+    std::printf("get  one message %8.1f MB/s   in chunks %8.1f MB/s\n", mb / get[0], mb / get[1]);
+    std::printf("peak RSS  put and get in chunks %8ld KiB  (%ld KiB once logged in)\n", rss.PeakKib,
+                rss.ReadyKib);
+    std::printf("RESULT chunked_put_ratio=%.3f chunked_get_ratio=%.3f rss_chunked_kib=%ld\n", put[0] / put[1],
+                get[0] / get[1], rss.PeakKib);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -405,6 +479,21 @@ int main(int argc, char** argv) {
     if (args.value(1) == u"--peak-rss")
         return RunPeakRss(args);
 
+    if (args.value(1) == u"--chunked") {
+        const qint64 chunkedMiB = args.size() > 2 ? args[2].toLongLong() : 1024;
+        const qint64 limit = args.size() > 3 ? args[3].toLongLong() : 25000000;
+        const auto stack = TBenchAccount::FromEnvironment(1);
+        if (!stack || chunkedMiB <= 0 || limit <= 0) {
+            std::fprintf(stderr, "usage: bench_transfer --chunked [MiB] [LIMIT], with the mail stack\n");
+            return 2;
+        }
+        try {
+            return RunChunked(*stack, chunkedMiB, limit);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            return 1;
+        }
+    }
     const qint64 sizeMiB = args.size() > 1 ? args[1].toLongLong() : 256;
     const int runs = args.size() > 2 ? args[2].toInt() : 2;
     if (sizeMiB <= 0 || sizeMiB >= 4096 || runs <= 0) {

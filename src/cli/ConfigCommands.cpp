@@ -96,6 +96,7 @@ const std::vector<TSettingRow>& Rows() {
         INT_ROW(ReadTimeout, 1, 86400),
         INT_ROW(DeliveryTimeout, 1, 86400),
         TEXT_ROW(UploadMethod),
+        INT_ROW(MaxMessageSize, 0, 2147483647),
         TEXT_ROW(AuthMethod),
         TEXT_ROW(OAuthProvider),
         TEXT_ROW(OAuthAuthorizeUrl),

@@ -3,6 +3,7 @@
 #include "cli/StoredFileSelection.h"
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
+#include "storage/TChunkSets.h"
 #include "storage/UGMailStorage.h"
 #include "storage/mime/VisibleText.h"
 
@@ -29,6 +30,6 @@ int RunList(TCliContext& context, const QStringList& args) {
     TCliSession(context).Run(false,
                              [&](TStorageEngine& engine) { files = ListExistingFolder(engine, folder); });
     for (const auto& file : files)
-        context.Out() << file->Size << '\t' << VisibleText(file->FileName) << '\n';
+        context.Out() << file->Size << '\t' << VisibleText(file->FileName) << IncompleteNote(*file) << '\n';
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "oauth/TOAuthTokens.h"
 #include "settings/SharedPassphraseNotice.h"
 #include "settings/UConfig.h"
+#include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 
@@ -31,9 +33,18 @@ int RunLogin(TCliContext& context, const QStringList& args) {
     TCliSession session(context);
     if (grant && session.Tokens())
         session.Tokens()->Store(*grant);
-    session.Run(true, [](TStorageEngine&) {});
+    // The SMTP server names its limit only to a client that connects; login still succeeds without it.
+    QString limit;
+    session.Run(true, [&limit](TStorageEngine& engine) {
+        try {
+            limit = engine.MessageLimit().Describe();
+        } catch (const EStowboxError& e) {
+            limit = QStringLiteral("unknown (the SMTP server could not be asked: %1)").arg(e.Message());
+        }
+    });
     context.Config().SaveUserName(session.UserName());
     context.Out() << "Connected to " << context.Config().ImapServer() << " as " << session.UserName() << '\n';
+    context.Out() << "Message size limit: " << VisibleText(limit) << '\n';
     if (context.Config().UsesSharedPassphrase())
         context.Out() << SharedPassphraseNotice << '\n';
     return 0;

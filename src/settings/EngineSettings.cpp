@@ -38,6 +38,7 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account) {
     options.UploadMethod = config.UploadMethod() == QLatin1String(SettingsKeys::UploadByAppend)
                                ? TUploadMethod::Append
                                : TUploadMethod::Smtp;
+    options.MaxMessageSize = config.MaxMessageSize();
     options.ContainerPassphrase = config.ContainerPassphrase();
     options.ContainerFormat = config.ContainerFormat();
     // Only writers need the salt; readers take it from each container's header.

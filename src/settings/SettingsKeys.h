@@ -31,6 +31,9 @@ inline constexpr char CaFile[] = "CaFile";
 inline constexpr char ConnectTimeout[] = "ConnectTimeout";
 inline constexpr char ReadTimeout[] = "ReadTimeout";
 inline constexpr char DeliveryTimeout[] = "DeliveryTimeout";
+// Bytes per sent message; a file whose message would be larger is stored in chunks. 0: no limit of
+// our own, only the server's.
+inline constexpr char MaxMessageSize[] = "MaxMessageSize";
 // The window's place and state (base64 of Qt's saved state) and the places last used.
 inline constexpr char WindowGeometry[] = "WindowGeometry";
 inline constexpr char SplitterState[] = "SplitterState";
@@ -67,6 +70,7 @@ inline constexpr int DefaultSmtpPort = 587;
 inline constexpr int DefaultConnectTimeout = 30;
 inline constexpr int DefaultReadTimeout = 120;
 inline constexpr int DefaultDeliveryTimeout = 120;
+inline constexpr int DefaultMaxMessageSize = 0;
 // Format 1 stays the default so every installation sharing the pass phrase reads what is written.
 inline constexpr int DefaultContainerFormat = 1;
 

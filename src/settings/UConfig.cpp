@@ -361,6 +361,19 @@ int TConfig::DeliveryTimeout() const {
 void TConfig::SetDeliveryTimeout(int seconds) {
     Write(SettingsKeys::DeliveryTimeout, seconds);
 }
+int TConfig::MaxMessageSize() const {
+    const int bytes = ReadIntegerOr(SettingsKeys::MaxMessageSize, SettingsKeys::DefaultMaxMessageSize);
+    if (bytes < 0)
+        throw EConfigError(
+            QStringLiteral("The setting \"%1\" in %2 is %3, not a number of bytes (0 for no limit).")
+                .arg(QLatin1String(SettingsKeys::MaxMessageSize), QDir::toNativeSeparators(FFilePath))
+                .arg(bytes),
+            TErrorKind::ekFormat);
+    return bytes;
+}
+void TConfig::SetMaxMessageSize(int bytes) {
+    Write(SettingsKeys::MaxMessageSize, bytes);
+}
 
 QString TConfig::LoadUserName() const {
     if (!QFileInfo::exists(FUserNameFile))

@@ -70,6 +70,9 @@ public:
     void SetReadTimeout(int seconds);
     int DeliveryTimeout() const;
     void SetDeliveryTimeout(int seconds);
+    // Bytes; 0: no limit but the server's. Throws EConfigError for a negative stored value.
+    int MaxMessageSize() const;
+    void SetMaxMessageSize(int bytes);
 
     // The window as the user left it; empty when never saved (ConfigWindowState.cpp).
     QByteArray WindowGeometry() const;

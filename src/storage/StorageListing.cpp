@@ -1,4 +1,5 @@
 // Listing a folder's stored files: one search, then headers and structures in a few FETCHes.
+#include "storage/TChunkSets.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/ImapValue.h"
 #include "storage/imap/TImapCommand.h"
@@ -111,5 +112,5 @@ TFileInfos TGmailStorageImpl::ListMailbox(const QString& mailbox) {
     TFileInfos files;
     for (TFileInfos& entries : found)
         files += std::move(entries);
-    return files;
+    return GroupChunkSets(files);
 }

@@ -2,6 +2,7 @@
 // UIDVALIDITY the listing saw, so an expunge by another client can never make us act on the
 // wrong message.
 #include "storage/EStorageError.h"
+#include "storage/TChunkSets.h"
 #include "storage/TDownloadSink.h"
 #include "storage/UGMailStorage.h"
 
@@ -11,8 +12,11 @@ namespace {
 
 QByteArray UidSet(const TFileInfos& files) {
     QByteArrayList uids;
-    for (const auto& file : files)
-        uids << QByteArray::number(file->Uid);
+    for (const auto& file : files) {
+        // A file in chunks is every chunk found of it.
+        for (const auto& part : file->Chunks ? file->Chunks->Present() : TFileInfos{file})
+            uids << QByteArray::number(part->Uid);
+    }
     return uids.join(',');
 }
 
@@ -49,6 +53,8 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
 void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination, int index,
                                         int count) {
+    if (file.Chunks)
+        return FetchChunkSet(file, destination, index, count);
     QString cancelled = QStringLiteral("The download of \"%1\" was cancelled; \"%2\" was left as it was.")
                             .arg(file.FileName, QDir::toNativeSeparators(destination));
     if (count > 1)

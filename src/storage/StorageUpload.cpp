@@ -5,12 +5,16 @@
 #include "crypto/TFormat2Writer.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
+#include "storage/TChunkPlan.h"
+#include "storage/TSha256.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/BodyStructure.h"
 #include "storage/imap/TImapCommand.h"
+#include "storage/mime/TChunkHeader.h"
 #include "storage/mime/TStoredMessageComposer.h"
 #include "storage/net/TChunkPipe.h"
 #include "storage/net/TChunkPipeDevice.h"
+#include "storage/smtp/ESmtpError.h"
 #include "storage/smtp/TSmtpClient.h"
 #include "storage/smtp/TSmtpDataWriter.h"
 
@@ -18,6 +22,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
@@ -27,6 +33,8 @@
 struct TGmailStorageImpl::TPendingMove {
     QString FileName;
     QByteArray Boundary; // unique to this upload's message, and plain ASCII the server keeps as it is
+    int File = 0;        // the file's place in the list; a file in chunks has a message per chunk
+    bool Last = true;    // the file's only or last message
 };
 
 namespace {
@@ -60,11 +68,74 @@ qsizetype ReadUpTo(QFile& file, char* data, qsizetype size) {
     return got;
 }
 
-void ProduceFormat1(QFile& file, qint64 size, TBlowfish& cipher, TChunkPipe& pipe) {
+// Reads one part of a file: at most Left bytes, or with Left -1 to its end (so a file that grew
+// shows), adding what it reads to Whole when given, and to its own digest when Expected says
+// what that must come to.
+struct TPieceReader {
+    QFile& File;
+    qint64 Left;
+    TSha256* Whole;
+    TSha256 Own;
+    QByteArray Expected;
+
+    qsizetype Read(char* data, qsizetype size) {
+        if (Left >= 0)
+            size = qsizetype(std::min<qint64>(size, Left));
+        const qsizetype got = ReadUpTo(File, data, size);
+        if (Left >= 0)
+            Left -= got;
+        if (Whole)
+            Whole->Add(QByteArrayView(data, got));
+        if (!Expected.isEmpty())
+            Own.Add(QByteArrayView(data, got));
+        return got;
+    }
+    void Check(const QString& name) {
+        if (!Expected.isEmpty() && Own.Result() != Expected)
+            throw std::runtime_error(
+                QStringLiteral("\"%1\" changed while being stored").arg(name).toStdString());
+    }
+};
+
+// The digest of length bytes from offset, also added to whole.
+QByteArray HashRange(QFile& file, qint64 offset, qint64 length, TSha256* whole, const QString& name) {
+    if (!file.seek(offset))
+        throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
+                            TErrorKind::ekLocalFile);
+    TSha256 own;
+    QByteArray block(CipherChunkBytes * 16, Qt::Uninitialized);
+    for (qint64 left = length; left > 0;) {
+        const qsizetype got = ReadUpTo(file, block.data(), qsizetype(std::min<qint64>(block.size(), left)));
+        if (got == 0)
+            throw EStorageError(
+                QStringLiteral("\"%1\" became shorter while being stored; upload it again.").arg(name),
+                TErrorKind::ekLocalFile);
+        own.Add(QByteArrayView(block.constData(), got));
+        whole->Add(QByteArrayView(block.constData(), got));
+        left -= got;
+    }
+    return own.Result();
+}
+
+// RFC 3463: 552 also says a mailbox is full (5.2.2), which smaller messages do not mend. Without an
+// enhanced code, or with 5.2.3 or 5.3.4, it is the message's size.
+bool SaysTooLarge(const QByteArray& reply) {
+    static const QRegularExpression enhanced(QStringLiteral("^\\d{3}[ -]([245]\\.\\d{1,3}\\.\\d{1,3})\\b"));
+    const QRegularExpressionMatch match = enhanced.match(QString::fromUtf8(reply));
+    return !match.hasMatch() || match.captured(1) == u"5.2.3" || match.captured(1) == u"5.3.4";
+}
+
+QByteArray RandomBytes(int count) {
+    QByteArray bytes(count, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+    return bytes;
+}
+
+void ProduceFormat1(TPieceReader& file, qint64 size, TBlowfish& cipher, TChunkPipe& pipe) {
     // One byte past the size shows a file that grew; the composer reports it.
     for (qint64 left = size + 1; left > 0;) {
         QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
-        const qsizetype got = ReadUpTo(file, chunk.data(), chunk.size());
+        const qsizetype got = file.Read(chunk.data(), chunk.size());
         const bool atEnd = got < chunk.size();
         chunk.truncate(got);
         // Whole blocks carry the chain on; a short block can only be the file's last.
@@ -78,11 +149,11 @@ void ProduceFormat1(QFile& file, qint64 size, TBlowfish& cipher, TChunkPipe& pip
 }
 
 // A file that grew or shrank gives a container of another length, which the composer reports.
-void ProduceFormat2(QFile& file, TFormat2Writer& writer, TChunkPipe& pipe) {
+void ProduceFormat2(TPieceReader& file, TFormat2Writer& writer, TChunkPipe& pipe) {
     Push(pipe, writer.Header());
     QByteArray plain(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
     while (!writer.Finished()) {
-        const qsizetype got = ReadUpTo(file, plain.data(), plain.size());
+        const qsizetype got = file.Read(plain.data(), plain.size());
         QByteArray sealed(got + ContainerFormat2::ChunkOverhead, Qt::Uninitialized);
         writer.Seal(plain.constData(), got, sealed.data());
         Push(pipe, std::move(sealed));
@@ -150,12 +221,7 @@ QStringList TGmailStorageImpl::UploadProblems(const QStringList& paths) {
             problems << QStringLiteral("Cannot upload %1: it is not a regular file.").arg(shown);
         else if (!info.isReadable())
             problems << QStringLiteral("Cannot upload %1: it is not readable.").arg(shown);
-        else if (info.size() >= ContainerSizeLimit)
-            problems << QStringLiteral("Cannot upload %1: it has %2 bytes, and files of 4 GiB (%3 bytes) or "
-                                       "more cannot be stored.")
-                            .arg(shown)
-                            .arg(info.size())
-                            .arg(ContainerSizeLimit);
+        // Files of 4 GiB and more are stored in chunks, each its own container below that.
     }
     return problems;
 }
@@ -246,9 +312,25 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     QString report = problem;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString name = QFileInfo(paths[i]).fileName();
-        const TUploadOutcome outcome = i < outcomes.size()  ? outcomes[i]
-                                       : i < pending.size() ? TUploadOutcome::InInbox
-                                                            : TUploadOutcome::NotSent;
+        // A file in chunks is as far as its least advanced chunk.
+        TUploadOutcome outcome = TUploadOutcome::NotSent;
+        bool sent = false;
+        bool whole = false;
+        for (qsizetype j = 0; j < pending.size(); ++j) {
+            if (pending[j].File != i)
+                continue;
+            const TUploadOutcome chunk = j < outcomes.size() ? outcomes[j] : TUploadOutcome::InInbox;
+            outcome = !sent || chunk == TUploadOutcome::InInbox ? chunk : outcome;
+            sent = true;
+            whole = whole || pending[j].Last;
+        }
+        if (sent && !whole) {
+            report +=
+                QStringLiteral("\n%1: only some of its chunks were sent; delete the incomplete file and "
+                               "upload it again")
+                    .arg(name);
+            continue;
+        }
         switch (outcome) {
         case TUploadOutcome::Stored:
             report += QStringLiteral("\n%1: stored in \"%2\"").arg(name, FolderPath(mailbox));
@@ -270,12 +352,187 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
     struct TSmtpSession {
         std::unique_ptr<TSmtpClient>& Client;
         ~TSmtpSession() {
-            Client->quit();
+            if (Client)
+                Client->quit();
             Client.reset();
         }
     };
-    FSmtp = std::make_unique<TSmtpClient>(*FFactory);
     TSmtpSession session{FSmtp};
+    OpenSmtp();
+    const qint64 advertised = TMessageLimit::SmtpSize(FSmtp->extensions());
+    const TMessageLimit limit = TMessageLimit::Effective(FOptions.MaxMessageSize, advertised);
+
+    TTransferProgress progress;
+    progress.Phase = TTransferPhase::Sending;
+    progress.FileCount = int(paths.size());
+    // The part of the file the message being sent carries: all of it, or one chunk.
+    qint64 pieceOffset = 0;
+    qint64 pieceLength = 0;
+    // Runs after each chunk went out; a cancel thrown here drops the connection before the final ".".
+    FSmtp->setProgressHook([this, &progress, &pieceOffset, &pieceLength](qint64 sent) {
+        progress.Step = TTransferStep::Advance;
+        progress.WireDone = sent;
+        // The message's headers and line breaks count too; the file's own bytes follow them.
+        if (progress.WireTotal > 0 && progress.BytesTotal > 0)
+            progress.BytesDone = std::min(
+                progress.BytesTotal,
+                pieceOffset + std::min(pieceLength, qint64(double(pieceLength) * sent / progress.WireTotal)));
+        Report(progress);
+        ThrowIfCancelled(
+            QStringLiteral("The upload of \"%1\" was cancelled before it was delivered.").arg(progress.Name));
+    });
+
+    const qsizetype count = paths.size();
+    for (qsizetype k = 0; k < count; ++k) {
+        const QString& path = paths[k];
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
+                                    .arg(QDir::toNativeSeparators(path), file.errorString()),
+                                TErrorKind::ekLocalFile);
+        const QString name = names.isEmpty() ? QFileInfo(path).fileName() : names[k];
+        ThrowIfCancelled(QStringLiteral("The upload of \"%1\" was cancelled before it was sent.").arg(name));
+        const qint64 size = file.size();
+        const bool format2 = FOptions.ContainerFormat == 2;
+
+        progress.Step = TTransferStep::Begin;
+        progress.FileIndex = int(k);
+        progress.Name = name;
+        progress.BytesDone = 0;
+        progress.BytesTotal = size;
+        progress.WireDone = 0;
+        progress.WireTotal = 4 * (((format2 ? ContainerFormat2::ContainerSize(size) : size) + 2) / 3);
+        Report(progress);
+
+        const qsizetype pendingBefore = pending.size();
+        try {
+            SendFile(file, name, size, limit.Bytes, pending, progress, pieceOffset, pieceLength);
+        } catch (const ESmtpError& e) {
+            // RFC 5321 section 4.5.3.1.10: a server that named no limit refuses one with 552. The
+            // file goes once more, in chunks of half the refused message.
+            const bool tooLarge = e.replyCode() == 552 && SaysTooLarge(e.reply()) && advertised == 0 &&
+                                  pending.size() == pendingBefore && FSmtp &&
+                                  FSmtp->state() == TSmtpClient::EState::Ready;
+            if (!tooLarge || FLastMessageSize < 2)
+                throw;
+            const qint64 refused = FLastMessageSize;
+            const qint64 retryLimit = refused / 2;
+            if (!file.seek(0))
+                throw;
+            try {
+                SendFile(file, name, size, retryLimit, pending, progress, pieceOffset, pieceLength);
+            } catch (const EStowboxError& again) {
+                throw EStorageError(
+                    QStringLiteral("%1\n(The server refused a message of %2 bytes as too large "
+                                   "without having named a limit; sending \"%3\" again in "
+                                   "messages of at most %4 bytes failed too. Set MaxMessageSize "
+                                   "to a size the server takes.)")
+                        .arg(again.Message())
+                        .arg(refused)
+                        .arg(name)
+                        .arg(retryLimit),
+                    again.Kind(), again.ServerText());
+            }
+        }
+        progress.Step = TTransferStep::End;
+        progress.BytesDone = size;
+        Report(progress);
+    }
+}
+
+void TGmailStorageImpl::SendFile(QFile& file, const QString& name, qint64 size, qint64 limit,
+                                 QList<TPendingMove>& pending, TTransferProgress& progress,
+                                 qint64& pieceOffset, qint64& pieceLength) {
+    const bool format2 = FOptions.ContainerFormat == 2;
+    const QDateTime date = QDateTime::currentDateTime();
+    const QByteArray sizingBoundary = NewBoundary();
+    const auto composerFor = [&](qint64 bytes, int index, int chunks, const QByteArray& boundary) {
+        TStoredMessageComposer composer(FAccount.ImapUser,
+                                        chunks == 0 ? name : TChunkHeader::ChunkName(name, index, chunks),
+                                        bytes, date, boundary);
+        if (format2)
+            composer.setContainerSize(ContainerFormat2::ContainerSize(bytes));
+        return composer;
+    };
+    const auto chunkHeader = [&](int index, int chunks, const QByteArray& id, const QByteArray& digest) {
+        TChunkHeader header;
+        header.Id = id;
+        header.Index = index;
+        header.Count = chunks;
+        header.WholeSize = size;
+        if (index == chunks)
+            header.Sha256 = digest;
+        return header;
+    };
+    const TChunkPlan plan =
+        TChunkPlan::Make(size, limit, ContainerSizeLimit, [&](qint64 bytes, int index, int chunks) {
+            TStoredMessageComposer composer = composerFor(bytes, index, chunks, sizingBoundary);
+            if (chunks > 0)
+                composer.setChunkHeader(chunkHeader(index, chunks, QByteArray(TChunkHeader::IdBytes, '\0'),
+                                                    QByteArray(32, '\0')));
+            return composer.messageSize();
+        });
+
+    const QByteArray id = plan.Chunked() ? RandomBytes(TChunkHeader::IdBytes) : QByteArray();
+    TSha256 whole;
+    for (int index = 1; index <= plan.Messages(); ++index) {
+        pieceOffset = plan.Chunked() ? plan.Offset(index) : 0;
+        pieceLength = plan.Length(index);
+        const bool last = index == plan.Messages();
+        // The last chunk's field holds the whole file's digest, so its bytes are read ahead once;
+        // reading them again while sending must give the same digest.
+        QByteArray lastDigest;
+        if (plan.Chunked() && last)
+            lastDigest = HashRange(file, pieceOffset, pieceLength, &whole, name);
+        TStoredMessageComposer composer =
+            composerFor(pieceLength, index, plan.Count(), plan.Chunked() ? NewBoundary() : sizingBoundary);
+        if (plan.Chunked())
+            composer.setChunkHeader(
+                chunkHeader(index, plan.Count(), id, last ? whole.Result() : QByteArray()));
+        FLastMessageSize = composer.messageSize();
+        if (limit > 0 && FLastMessageSize > limit)
+            throw EStorageError(
+                QStringLiteral("The message for \"%1\" would have %2 bytes, more than the limit of "
+                               "%3; nothing was sent.")
+                    .arg(name)
+                    .arg(FLastMessageSize)
+                    .arg(limit),
+                TErrorKind::ekInternal);
+        if (!file.seek(pieceOffset))
+            throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
+                                TErrorKind::ekLocalFile);
+        progress.WireTotal = 4 * ((composer.containerSize() + 2) / 3);
+        TPieceReader reader{
+            file, last ? -1 : pieceLength, plan.Chunked() && !last ? &whole : nullptr, {}, lastDigest};
+        std::function<void(TChunkPipe&)> produce;
+        TBlowfish cipher;
+        std::unique_ptr<TFormat2Writer> sealer;
+        if (format2) {
+            // The key comes from the run's keys after the first file: one derivation per account.
+            sealer = std::make_unique<TFormat2Writer>(
+                TFormat2Keying{FOptions.ContainerPassphrase, FOptions.ContainerSalt, FOptions.KeyDerivation});
+            produce = [&](TChunkPipe& pipe) {
+                ProduceFormat2(reader, *sealer, pipe);
+                reader.Check(name);
+            };
+        } else {
+            cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
+            produce = [&](TChunkPipe& pipe) {
+                ProduceFormat1(reader, pieceLength, cipher, pipe);
+                reader.Check(name);
+            };
+        }
+        FSmtp->sendMessage(FAccount.ImapUser,
+                           [&](TSmtpDataWriter& writer) { SendMessageText(composer, produce, writer); });
+        // Only a message the server took is looked for in Inbox.
+        pending.append({composer.containerName().chopped(4), composer.boundary(), progress.FileIndex, last});
+    }
+}
+
+// Opens FSmtp as the account says, with STARTTLS and the login, so a failure shows before any
+// message is prepared.
+void TGmailStorageImpl::OpenSmtp() {
+    FSmtp = std::make_unique<TSmtpClient>(*FFactory);
     if (FTrace) {
         FSmtp->setTraceHook([this](TSmtpClient::EDirection direction, const QByteArray& line) {
             FTrace((direction == TSmtpClient::EDirection::Sent ? QStringLiteral("SMTP C: ")
@@ -283,22 +540,6 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
                    QString::fromUtf8(line));
         });
     }
-    TTransferProgress progress;
-    progress.Phase = TTransferPhase::Sending;
-    progress.FileCount = int(paths.size());
-    // Runs after each chunk went out; a cancel thrown here drops the connection before the final ".".
-    FSmtp->setProgressHook([this, &progress](qint64 sent) {
-        progress.Step = TTransferStep::Advance;
-        progress.WireDone = sent;
-        // The message's headers and line breaks count too; the file's own bytes follow them.
-        if (progress.WireTotal > 0 && progress.BytesTotal > 0)
-            progress.BytesDone = std::min(progress.BytesTotal,
-                                          qint64(double(progress.BytesTotal) * sent / progress.WireTotal));
-        Report(progress);
-        ThrowIfCancelled(
-            QStringLiteral("The upload of \"%1\" was cancelled before it was delivered.").arg(progress.Name));
-    });
-
     TSmtpSettings settings;
     settings.endpoint.host = FAccount.SmtpHost;
     settings.endpoint.port = FAccount.SmtpPort;
@@ -324,53 +565,19 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
         FSmtp->open(settings);
         FSmtp->startSession();
     }
+}
 
-    const qsizetype count = paths.size();
-    for (qsizetype k = 0; k < count; ++k) {
-        const QString& path = paths[k];
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
-                                    .arg(QDir::toNativeSeparators(path), file.errorString()),
-                                TErrorKind::ekLocalFile);
-        const QString name = names.isEmpty() ? QFileInfo(path).fileName() : names[k];
-        ThrowIfCancelled(QStringLiteral("The upload of \"%1\" was cancelled before it was sent.").arg(name));
-        const qint64 size = file.size();
-        const bool format2 = FOptions.ContainerFormat == 2;
-        TStoredMessageComposer composer(FAccount.ImapUser, name, size, QDateTime::currentDateTime(),
-                                        NewBoundary());
-        if (format2)
-            composer.setContainerSize(ContainerFormat2::ContainerSize(size));
-
-        progress.Step = TTransferStep::Begin;
-        progress.FileIndex = int(k);
-        progress.Name = name;
-        progress.BytesDone = 0;
-        progress.BytesTotal = size;
-        progress.WireDone = 0;
-        progress.WireTotal = 4 * ((composer.containerSize() + 2) / 3);
-        Report(progress);
-
-        std::function<void(TChunkPipe&)> produce;
-        TBlowfish cipher;
-        std::unique_ptr<TFormat2Writer> sealer;
-        if (format2) {
-            // The key comes from the run's keys after the first file: one derivation per account.
-            sealer = std::make_unique<TFormat2Writer>(
-                TFormat2Keying{FOptions.ContainerPassphrase, FOptions.ContainerSalt, FOptions.KeyDerivation});
-            produce = [&](TChunkPipe& pipe) { ProduceFormat2(file, *sealer, pipe); };
-        } else {
-            cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
-            produce = [&](TChunkPipe& pipe) { ProduceFormat1(file, size, cipher, pipe); };
+TMessageLimit TGmailStorageImpl::MessageLimit() {
+    struct TSmtpSession {
+        std::unique_ptr<TSmtpClient>& Client;
+        ~TSmtpSession() {
+            if (Client)
+                Client->quit();
+            Client.reset();
         }
-        FSmtp->sendMessage(FAccount.ImapUser,
-                           [&](TSmtpDataWriter& writer) { SendMessageText(composer, produce, writer); });
-        // Only a message the server took is looked for in Inbox.
-        pending.append({name, composer.boundary()});
-        progress.Step = TTransferStep::End;
-        progress.BytesDone = size;
-        Report(progress);
-    }
+    } session{FSmtp};
+    OpenSmtp();
+    return TMessageLimit::Effective(FOptions.MaxMessageSize, TMessageLimit::SmtpSize(FSmtp->extensions()));
 }
 
 // RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, found by its MIME

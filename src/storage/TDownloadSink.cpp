@@ -41,6 +41,11 @@ TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passp
     FCipher.InitFromPassphrase<TSha1>(passphrase);
 }
 
+TDownloadSink::TDownloadSink(QFileDevice& target, const QString& destination, const QByteArray& passphrase)
+    : FDestination(destination), FTarget(&target), FPassphrase(passphrase), FPipe(ChunksAhead) {
+    FCipher.InitFromPassphrase<TSha1>(passphrase);
+}
+
 TDownloadSink::~TDownloadSink() {
     FPipe.cancel();
     if (FWriter.joinable())
@@ -148,8 +153,10 @@ void TDownloadSink::HandOn(bool final) {
 }
 
 void TDownloadSink::WritePlain(const char* data, qsizetype length) {
-    if (FFile.write(data, length) != length)
+    if (FTarget->write(data, length) != length)
         WriteFailed(errno, length);
+    if (FObserver)
+        FObserver(data, length);
     FPlainBytes += length;
 }
 
@@ -196,7 +203,7 @@ void TDownloadSink::Finish() {
 
 void TDownloadSink::Commit() {
     errno = 0;
-    if (!FFile.commit())
+    if (FTarget != &FFile || !FFile.commit())
         WriteFailed(errno, 0);
 }
 
@@ -212,6 +219,6 @@ void TDownloadSink::WriteFailed(int error, qint64 chunk) const {
                 .arg(needed),
             TErrorKind::ekLocalFile);
     }
-    throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, FFile.errorString()),
+    throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, FTarget->errorString()),
                         TErrorKind::ekLocalFile);
 }

@@ -29,6 +29,9 @@ public:
 
     // Opens the temporary file; throws EStorageError naming the destination when it cannot.
     TDownloadSink(const QString& destination, const QByteArray& passphrase);
+    // Appends to a file the caller opened and commits (one part of a file stored as several);
+    // destination only names it in errors, and Commit() is not for this sink.
+    TDownloadSink(QFileDevice& target, const QString& destination, const QByteArray& passphrase);
     ~TDownloadSink() override;
     TDownloadSink(const TDownloadSink&) = delete;
     TDownloadSink& operator=(const TDownloadSink&) = delete;
@@ -37,6 +40,10 @@ public:
     // The plain size the listing recorded, or -1. A literal that cannot be the base64 form of it
     // is refused before a byte is read, and decoding stops as soon as it passes it.
     void SetListedSize(qint64 size) { FListedSize = size; }
+    // Sees every plain byte as it is written, on the writing thread.
+    void SetPlainObserver(std::function<void(const char*, qsizetype)> observer) {
+        FObserver = std::move(observer);
+    }
 
     void begin(const TImapBodySection& section) override;
     void write(QByteArrayView chunk) override;
@@ -69,6 +76,8 @@ private:
 
     QString FDestination;
     QSaveFile FFile;
+    QFileDevice* FTarget = &FFile;
+    std::function<void(const char*, qsizetype)> FObserver;
     QByteArray FPassphrase;
     TBlowfish FCipher;
     int FFormat = 0;

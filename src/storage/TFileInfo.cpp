@@ -56,6 +56,7 @@ TFileInfos MakeFileInfos(const QString& mailbox, int messageNumber, quint32 uid,
         info->Uid = uid;
         info->UidValidity = uidValidity;
         info->Section = part.section;
+        info->Octets = part.octets;
         infos.append(info);
     }
     return infos;

@@ -9,12 +9,14 @@
 #include <memory>
 
 struct ImapValue;
+struct TChunkSet;
 
 // The header fields a listing fetches (BODY.PEEK[HEADER.FIELDS (...)]) and keeps with its entries;
 // a field added here is fetched and kept too. The rest of the header is never fetched.
 inline constexpr const char* ListedHeaderFields[] = {
     "Subject",
     "Date",
+    "X-Stowbox-Chunk",
 };
 
 // One stored file as a listing found it: a small record, so a folder of many files costs little;
@@ -33,6 +35,9 @@ struct TFileInfo {
     quint32 Uid = 0;         // the message's UID, valid within UidValidity
     quint32 UidValidity = 0; // the mailbox's UIDVALIDITY at the time of the listing
     QByteArray Section;      // the part's section number for BODY[...]
+    qint64 Octets = -1;      // the part's encoded size as BODYSTRUCTURE gives it; -1 unknown
+    // A file stored as several chunk messages: all of them; null for a file in one message.
+    std::shared_ptr<const TChunkSet> Chunks;
 };
 
 // A listing: shared references, so the window and the engine can hold the same entries.

@@ -17,6 +17,7 @@ struct TStorageOptions {
     int ReadTimeout = 120;     // seconds without a byte from the server
     int DeliveryTimeout = 120; // seconds an upload waits for its message to reach Inbox
     TUploadMethod UploadMethod = TUploadMethod::Smtp;
+    qint64 MaxMessageSize = 0; // bytes per sent message; 0: only the server's own limit
     QByteArray ContainerPassphrase = BuildSettings::DefaultContainerPassphrase;
     int ContainerFormat = 1;      // what uploads write; downloads read both
     QByteArray ContainerSalt;     // the account's, for format 2

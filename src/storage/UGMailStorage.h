@@ -3,6 +3,7 @@
 #include "storage/TAccountSettings.h"
 #include "storage/TFileInfo.h"
 #include "storage/TFolderPath.h"
+#include "storage/TMessageLimit.h"
 #include "storage/TStorageEngine.h"
 #include "storage/TStorageOptions.h"
 #include "storage/TTransferProgress.h"
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 
+class QFile;
 class TConnectionFactory;
 class TSmtpClient;
 
@@ -123,8 +125,8 @@ public:
     // The stored files of a folder, in search order and, within a message, in part order.
     TFileInfos ListFiles(const QString& folder);
 
-    // One line per path that cannot be uploaded (missing, not a readable regular file, too large);
-    // empty when all can. UploadFiles checks every path this way before it connects.
+    // One line per path that cannot be uploaded (missing, not a readable regular file, a name the Subject
+    // cannot carry); empty when all can. UploadFiles checks every path this way before it connects.
     static QStringList UploadProblems(const QStringList& paths);
     // Stores local files in a folder: mailed to the account itself, then moved from Inbox (or, with
     // UploadMethod Append, written into the folder by APPEND). When it fails for a list of several
@@ -156,6 +158,10 @@ public:
     static QChar UnstorableNameCharacter(const QString& name);
     // name for 1, else "name (2)", "name (3)"... with the number before the extension.
     static QString NumberedFileName(const QString& name, int number);
+
+    // The largest message an upload sends: asks the SMTP server for its SIZE (a connection of its
+    // own, signed in as an upload is) and takes the MaxMessageSize option into account.
+    TMessageLimit MessageLimit();
 
     TImapClient& Imap() { return FImap; }
 
@@ -202,12 +208,19 @@ private:
     void SignInWithToken(const std::function<void(const QByteArray&)>& signIn);
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
     void FetchStoredFile(const TFileInfo& file, const QString& destination, int index, int count);
+    // A file stored as several messages: every chunk in order into one temporary, put in place
+    // only when all arrived and the whole file's digest matches.
+    void FetchChunkSet(const TFileInfo& file, const QString& destination, int index, int count);
+    void OpenSmtp();
     void RemoveMessages(const QByteArray& uids, const QString& what);
     // RFC 6851 UID MOVE where offered, else UID COPY and the originals removed; answered runs
     // once the server answered the move or copy, whatever it said.
     void MoveMessages(const QByteArray& uids, const QString& source, const QString& destination,
                       const std::function<void()>& answered = {});
     void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
+    // One file as one message, or as chunk messages when its message would pass limit (0: none).
+    void SendFile(QFile& file, const QString& name, qint64 size, qint64 limit, QList<TPendingMove>& pending,
+                  TTransferProgress& progress, qint64& pieceOffset, qint64& pieceLength);
     quint32 WaitForDelivery(const TPendingMove& pending);
     // Uploads by APPEND into the mailbox, several messages per command where MULTIAPPEND is offered.
     void AppendFiles(const QStringList& paths, const QStringList& names, const QString& mailbox);
@@ -231,6 +244,7 @@ private:
     bool FSeparatorKnown = false;
 
     qint64 FUploadTotal = 0;
+    qint64 FLastMessageSize = 0; // of the message last composed for sending
     QString FStatusText;
     TWorkBeginEvent FOnDownloadWorkBegin;
     TWorkEvent FOnDownloadWork;

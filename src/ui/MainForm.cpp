@@ -520,6 +520,18 @@ void TForm6::ActionManager1Update() {
 
 // --- commands ---------------------------------------------------------------------------------
 
+QString TForm6::MessageLimitText() {
+    // The SMTP server names its limit only when asked: once, then kept until the options change.
+    if (FMessageLimitText.isEmpty() && !FLoggingIn) {
+        try {
+            FWorker->Run([this] { FMessageLimitText = FStorage->MessageLimit().Describe(); });
+        } catch (const EStowboxError& e) {
+            return QStringLiteral("unknown (%1)").arg(e.Message());
+        }
+    }
+    return FMessageLimitText;
+}
+
 void TForm6::actOptionsExecute() {
     {
         TEngineBusy::TScope busy(*FBusy);
@@ -527,9 +539,12 @@ void TForm6::actOptionsExecute() {
     }
     TfrmConfig frmConfig(this);
     frmConfig.LoadFrom(*FConfig);
+    frmConfig.SetMessageLimitText(MessageLimitText());
     if (frmConfig.exec() != QDialog::Accepted)
         return;
     frmConfig.SaveTo(*FConfig);
+    // The setting, or the server behind it, may have changed.
+    FMessageLimitText.clear();
     if (frmConfig.ImapServerEdited() && !FLoggingIn) {
         ShowInformationBox(this, QStringLiteral("New options require a new login."));
         RunLogin();

@@ -83,6 +83,8 @@ public:
 
     // Commands; each runs through RunCommand, which shows what it raises.
     void actOptionsExecute();
+    // The uploads' message size limit as the engine finds it; asks the SMTP server once.
+    QString MessageLimitText();
     void actHelpExecute();
     // Exit, by its form-design name.
     void Action1Execute() { close(); }
@@ -173,6 +175,7 @@ private:
     TForm6Setup FSetup;
     QString FMailDomain;
     std::unique_ptr<TConfig> FConfig;
+    QString FMessageLimitText; // the uploads' message size limit once asked for; empty: not yet
     std::unique_ptr<TGmailStorageImpl> FStorage;
     std::unique_ptr<THelpHook> FHelpHook;
     TEngineBusy* FBusy;

@@ -1,4 +1,5 @@
 #include "ui/TFileList.h"
+#include "storage/TChunkSets.h"
 #include "storage/mime/VisibleText.h"
 
 #include <QDateTime>
@@ -127,7 +128,7 @@ void TFileList::AddFiles(const TFileInfos& files) {
         const TFileIcons::TIcons& icons = FFileIcons.ForFileName(file->FileName);
         const QDateTime modified = Modified(*file);
         auto* entry = new TFileEntry(
-            QStringList{VisibleText(file->FileName), SizeText(file->Size),
+            QStringList{VisibleText(file->FileName) + IncompleteNote(*file), SizeText(file->Size),
                         modified.isValid() ? QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat)
                                            : QString()});
         entry->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);

@@ -2,6 +2,7 @@
 
 #include "settings/EConfigError.h"
 #include "settings/UConfig.h"
+#include "storage/mime/VisibleText.h"
 #include "ui/FormStyle.h"
 #include "ui/MessageBoxes.h"
 
@@ -57,12 +58,25 @@ int PortNumber(const QString& text) {
     return value;
 }
 
+// Bytes per message; empty means 0, no limit of our own.
+int MessageSizeNumber(const QString& text) {
+    if (text.trimmed().isEmpty())
+        return 0;
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok || value < 0)
+        throw EConfigError(
+            QStringLiteral("'%1' is not a number of bytes (0 for the server's limit)").arg(text),
+            TErrorKind::ekFormat);
+    return value;
+}
+
 } // namespace
 
 TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("Stowbox Configuration"));
-    SetFixedForm(this, 327, 720);
+    SetFixedForm(this, 327, 770);
 
     Label1 = Label("Label1", QStringLiteral("IMAP4 Server:"), this, 35, 16);
     edtImapServer = Edit("edtImapServer", this, 112, 16, 185);
@@ -96,11 +110,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(65, 685, 75, 25);
+    Button1->setGeometry(65, 735, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(177, 685, 75, 25);
+    Button2->setGeometry(177, 735, 75, 25);
 
     grpEncryption = new QGroupBox(QStringLiteral("Encryption"), this);
     grpEncryption->setObjectName(QStringLiteral("grpEncryption"));
@@ -145,7 +159,7 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 
     grpUploads = new QGroupBox(QStringLiteral("Uploads"), this);
     grpUploads->setObjectName(QStringLiteral("grpUploads"));
-    grpUploads->setGeometry(38, 600, 251, 78);
+    grpUploads->setGeometry(38, 600, 251, 128);
     lblUploadMethod = Label("lblUploadMethod", QStringLiteral("Upload by:"), grpUploads, 10, 24);
     cboUploadMethod = new QComboBox(grpUploads);
     cboUploadMethod->setObjectName(QStringLiteral("cboUploadMethod"));
@@ -157,6 +171,18 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     lblUploadMethodNote->setObjectName(QStringLiteral("lblUploadMethodNote"));
     lblUploadMethodNote->setWordWrap(true);
     lblUploadMethodNote->setGeometry(10, 46, 231, 28);
+    lblMaxMessageSize = Label("lblMaxMessageSize", QStringLiteral("Largest message:"), grpUploads, 10, 82);
+    edtMaxMessageSize = Edit("edtMaxMessageSize", grpUploads, 104, 80, 135);
+    edtMaxMessageSize->setPlaceholderText(QStringLiteral("bytes; 0: the server's"));
+    edtMaxMessageSize->setToolTip(
+        QStringLiteral("Files whose message would be larger are stored in chunks. 0 "
+                       "leaves the limit to the server."));
+    lblMessageLimit = new QLabel(grpUploads);
+    lblMessageLimit->setObjectName(QStringLiteral("lblMessageLimit"));
+    lblMessageLimit->setWordWrap(true);
+    lblMessageLimit->setTextFormat(Qt::PlainText);
+    lblMessageLimit->setGeometry(10, 104, 231, 22);
+    SetMessageLimitText({});
 
     SetHelpContext(this, OptionsHelpContext);
     for (QWidget* control : findChildren<QWidget*>())
@@ -181,7 +207,8 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
                                    cboOAuthProvider,
                                    edtOAuthClientId,
                                    chkSignOut,
-                                   cboUploadMethod};
+                                   cboUploadMethod,
+                                   edtMaxMessageSize};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtImapServer->setFocus();
@@ -257,6 +284,13 @@ void TfrmConfig::LoadFrom(const TConfig& config) {
     const QString user = config.LoadUserName();
     chkSignOut->setChecked(false);
     chkSignOut->setEnabled(!user.isEmpty() && !config.OAuthRefreshToken(user).isEmpty());
+    edtMaxMessageSize->setText(QString::number(config.MaxMessageSize()));
+}
+
+void TfrmConfig::SetMessageLimitText(const QString& text) {
+    lblMessageLimit->setText(QStringLiteral("In use: ") +
+                             (text.isEmpty() ? QStringLiteral("known after the login") : VisibleText(text)));
+    lblMessageLimit->setToolTip(lblMessageLimit->text());
 }
 
 void TfrmConfig::SaveTo(TConfig& config) const {
@@ -271,6 +305,7 @@ void TfrmConfig::SaveTo(TConfig& config) const {
     config.SetSMTPUser(edtSMTPUser->text());
     config.SetSMTPPassword(edtSMTPPassword->text());
     config.SetContainerFormat(cboContainerFormat->currentData().toInt());
+    config.SetMaxMessageSize(MessageSizeNumber(edtMaxMessageSize->text()));
     if (edtPassphrase->text() != edtPassphraseAgain->text())
         throw EConfigError(QStringLiteral("The two pass phrases differ."));
     if (!edtPassphrase->text().isEmpty())

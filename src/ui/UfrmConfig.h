@@ -62,6 +62,10 @@ public:
     QLabel* lblOAuthClientId;
     QLineEdit* edtOAuthClientId;
     QCheckBox* chkSignOut;
+    QGroupBox* grpUploads;
+    QLabel* lblMaxMessageSize;
+    QLineEdit* edtMaxMessageSize;
+    QLabel* lblMessageLimit;
 
     // Whether the user typed into the IMAP server field; text set by code leaves it clear.
     bool ImapServerEdited() const { return FImapServerEdited; }
@@ -69,6 +73,8 @@ public:
     // Fills the controls from the settings, one setting per step; a check box that changes
     // state runs its handler at once. Errors of the store end it.
     void LoadFrom(const TConfig& config);
+    // The message size limit the uploads use now, as the engine found it; empty: not known.
+    void SetMessageLimitText(const QString& text);
     // Writes every control back in its order; a port text that is not a whole number stops it at
     // that step with an error quoting the text, the values written before it staying written.
     // The encryption settings come next, a pass phrase written only when one was typed; then the

@@ -4,6 +4,7 @@
 #include "storage/mime/EncodedWords.h"
 #include "storage/mime/HeaderFolding.h"
 #include "storage/mime/SubjectName.h"
+#include "storage/mime/TChunkHeader.h"
 
 #include <algorithm>
 #include <cstring>
@@ -116,6 +117,7 @@ TStoredMessageComposer::TStoredMessageComposer(const QString& userName, const QS
     if (!isUsableBoundary(boundary))
         throw EMimeError("The MIME boundary \"" + boundary.toStdString() + "\" is not usable");
     m_head = composeHead(userName, date);
+    m_fieldsEnd = m_head.indexOf("\r\n\r\n") + 2;
     m_trailer = "\r\n--" + m_boundary + "--\r\n\r\n";
 }
 
@@ -154,6 +156,12 @@ QByteArray TStoredMessageComposer::composeHead(const QString& userName, const QD
     head += "        filename=" + container + "\r\n";
     head += "\r\n";
     return head;
+}
+
+void TStoredMessageComposer::setChunkHeader(const TChunkHeader& chunk) {
+    const QByteArray lines = chunk.FieldLines();
+    m_head.insert(m_fieldsEnd, lines);
+    m_fieldsEnd += lines.size();
 }
 
 qint64 TStoredMessageComposer::messageSize() const {

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QIODevice;
+struct TChunkHeader;
 class QRandomGenerator;
 
 // Writes the mail message that stores one file: six header fields, a text part and the encrypted
@@ -37,6 +38,8 @@ public:
     // Subject keeps the plain size, the attachment holds this many bytes. Default: the plain size.
     void setContainerSize(qint64 size) { m_containerSize = size; }
     qint64 containerSize() const { return m_containerSize; }
+    // Makes this message one chunk of a file stored as several: the chunk field follows "Date".
+    void setChunkHeader(const TChunkHeader& chunk);
 
     const QString& subject() const { return m_subject; }
     const QByteArray& boundary() const { return m_boundary; }
@@ -70,6 +73,7 @@ private:
     qint64 m_containerSize;
     QByteArray m_boundary;
     QString m_subject;
-    QByteArray m_head;    // header and body up to the first base64 line
-    QByteArray m_trailer; // from the end of the base64 lines to the end
+    QByteArray m_head;         // header and body up to the first base64 line
+    qsizetype m_fieldsEnd = 0; // where the header's fields end in m_head
+    QByteArray m_trailer;      // from the end of the base64 lines to the end
 };

@@ -150,6 +150,7 @@ private slots:
     void encryptionIsLoadedAndSaved();
     void uploadMethodIsLoadedAndSaved();
     void passphrasesThatDifferKeepTheDialogOpen();
+    void messageSizeIsLoadedAndSaved();
     void optionsCommand_data();
     void optionsCommand();
 };
@@ -333,7 +334,7 @@ void TestOptionsDialog::geometryAndOrder() {
     TfrmConfig dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox Configuration"));
     // The Encryption and Sign-in groups below the server settings.
-    QCOMPARE(dialog.size(), QSize(327, 720));
+    QCOMPARE(dialog.size(), QSize(327, 770));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.chkSMTPLogin->geometry(), QRect(52, 186, 145, 17));
     QCOMPARE(dialog.edtSMTPPassword->geometry(), QRect(104, 72, 121, 21));
@@ -362,7 +363,8 @@ void TestOptionsDialog::geometryAndOrder() {
                                    dialog.cboOAuthProvider,
                                    dialog.edtOAuthClientId,
                                    dialog.chkSignOut,
-                                   dialog.cboUploadMethod};
+                                   dialog.cboUploadMethod,
+                                   dialog.edtMaxMessageSize};
     // The focus chain also passes widgets that take no focus (labels, the group box).
     QList<QWidget*> tabOrder;
     QWidget* widget = order.first();
@@ -424,6 +426,33 @@ void TestOptionsDialog::uploadMethodIsLoadedAndSaved() {
     TfrmConfig again;
     again.LoadFrom(config);
     QCOMPARE(again.cboUploadMethod->currentText(), QStringLiteral("IMAP APPEND"));
+}
+
+// The setting in its field, the limit in use beside it; a field that is no number saves nothing.
+void TestOptionsDialog::messageSizeIsLoadedAndSaved() {
+    TConfig config(NewSettingsFile());
+    TfrmConfig dialog;
+    dialog.LoadFrom(config);
+    QCOMPARE(dialog.grpUploads->title(), QStringLiteral("Uploads"));
+    QCOMPARE(dialog.edtMaxMessageSize->text(), QStringLiteral("0"));
+    QCOMPARE(dialog.lblMessageLimit->text(), QStringLiteral("In use: known after the login"));
+    dialog.SetMessageLimitText(QStringLiteral("35874385 bytes (the SMTP server's SIZE)"));
+    QCOMPARE(dialog.lblMessageLimit->text(),
+             QStringLiteral("In use: 35874385 bytes (the SMTP server's SIZE)"));
+
+    dialog.edtMaxMessageSize->setText(QStringLiteral(" 25000000 "));
+    dialog.SaveTo(config);
+    QCOMPARE(config.MaxMessageSize(), 25000000);
+    dialog.LoadFrom(config);
+    QCOMPARE(dialog.edtMaxMessageSize->text(), QStringLiteral("25000000"));
+    dialog.edtMaxMessageSize->clear();
+    dialog.SaveTo(config);
+    QCOMPARE(config.MaxMessageSize(), 0);
+    for (const QString& bad : {QStringLiteral("-1"), QStringLiteral("25 MB")}) {
+        dialog.edtMaxMessageSize->setText(bad);
+        QVERIFY_THROWS_EXCEPTION(EConfigError, dialog.SaveTo(config));
+    }
+    QCOMPARE(config.MaxMessageSize(), 0);
 }
 
 void TestOptionsDialog::passphrasesThatDifferKeepTheDialogOpen() {

@@ -254,14 +254,23 @@ private slots:
             QCOMPARE(settings.LoadUserName(), QString());
             return;
         }
-        // One more line while the shared default pass phrase is in use.
+        // The limit the SMTP server names, and one more line while the shared default pass phrase is
+        // in use.
         const QString connected =
             QStringLiteral("Connected to %1 as %2\n").arg(Stack("MAILSTACK_HOST"), User());
+        QVERIFY2(run.Out.startsWith(connected), qPrintable(run.Out));
+        const QStringList rest = run.Out.mid(connected.size()).split(u'\n', Qt::SkipEmptyParts);
+        QVERIFY2(!rest.isEmpty() &&
+                     QRegularExpression(
+                         QStringLiteral("^Message size limit: [1-9][0-9]* bytes \\(the SMTP "
+                                        "server's SIZE, less room for the header fields it adds\\)$"))
+                         .match(rest.first())
+                         .hasMatch(),
+                 qPrintable(run.Out));
+        const QStringList notice = rest.mid(1);
         if (ownPassphrase) {
-            QCOMPARE(run.Out, connected);
+            QCOMPARE(notice.size(), 0);
         } else {
-            QVERIFY2(run.Out.startsWith(connected), qPrintable(run.Out));
-            const QStringList notice = run.Out.mid(connected.size()).split(u'\n', Qt::SkipEmptyParts);
             QCOMPARE(notice.size(), 1);
             QVERIFY2(notice.first().contains(u"config set ContainerPassphrase"), qPrintable(run.Out));
         }
@@ -270,6 +279,18 @@ private slots:
         const TRun folders = Cli(config, {QStringLiteral("folders")}, Password());
         QVERIFY2(folders.Status == 0, qPrintable(folders.Err));
         QVERIFY(Lines(folders.Out).contains(QStringLiteral("_SB")));
+    }
+
+    // A MaxMessageSize below the server's SIZE is the limit in use.
+    void loginShowsOwnLimit() {
+        const QString config = Settings(QStringLiteral("own-limit"));
+        TConfig(config).SetMaxMessageSize(500000);
+        const TRun run = Cli(config, {QStringLiteral("--user"), User(), QStringLiteral("login")}, Password());
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QVERIFY2(run.Out.contains(u"\nMessage size limit: 500000 bytes (the MaxMessageSize setting)\n"),
+                 qPrintable(run.Out));
+        const TRun shown = Cli(config, {QStringLiteral("config"), QStringLiteral("show")}, Password());
+        QVERIFY2(shown.Out.contains(u"\nMaxMessageSize=500000\n"), qPrintable(shown.Out));
     }
 
     void untrustedCertificate() {

@@ -338,6 +338,97 @@ private slots:
                               QStringLiteral("c.txt: not sent")}));
     }
 
+    // A file in chunks whose later chunk is refused: what was sent is filed, and the error says
+    // the file is incomplete instead of stored.
+    void failedChunkSaysTheFileIsIncomplete() {
+        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
+                           FindAndMove(10, QStringLiteral("b.bin.chunk"), 21, Boundary(3)) + Logout(14));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() +
+                           SmtpMessage(QStringLiteral("554 5.7.1 <alice>: no more today")) +
+                           "C: RSET\nS: 250 ok\n" + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        TStorageOptions options = engine.Options();
+        options.MaxMessageSize = 2000;
+        engine.SetOptions(options);
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345"),
+                                WriteFile(QStringLiteral("b.bin"), TestBytes(3000, 3))},
+                               QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp) + raised));
+        const QStringList lines = raised.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].contains(u"554 5.7.1"), qPrintable(raised));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{QStringLiteral("a.txt: stored in \"/\""),
+                              QStringLiteral("b.bin: only some of its chunks were sent; delete the "
+                                             "incomplete file and upload it again")}));
+        const QByteArrayList messages = smtp.messages();
+        QCOMPARE(messages.size(), 2);
+        QVERIFY(messages[1].contains("X-Stowbox-Chunk: 1/"));
+        QVERIFY(messages[1].size() <= 2000 + 3); // the final "." line
+    }
+
+    // A server that named no limit refuses the message as too large: the file goes once more in
+    // chunks of at most half that message, each filed from Inbox; a refusal for a full mailbox
+    // is not retried (failedBatchSaysWhereEachFileIs).
+    void tooLargeIsRetriedInChunksOnce_data() {
+        QTest::addColumn<bool>("retryRefused");
+        QTest::newRow("retry taken") << false;
+        QTest::newRow("retry refused too") << true;
+    }
+    void tooLargeIsRetriedInChunksOnce() {
+        QFETCH(bool, retryRefused);
+        const QString refusedData =
+            QStringLiteral("C: DATA\nS: 354 go ahead\ndata\nS: 552 5.3.4 Message size exceeds fixed limit\n"
+                           "C: RSET\nS: 250 ok\n");
+        const QString accepted = QStringLiteral(
+            "C: RSET\nS: 250 ok\nC: MAIL FROM:<alice>\nS: 250 ok\nC: RCPT TO:<alice>\nS: 250 ok\n");
+        const QString name = QStringLiteral("a.bin");
+        QString imapScript = RootSelected;
+        QString smtpScript = SmtpHello + accepted + refusedData;
+        if (retryRefused) {
+            smtpScript += accepted + refusedData + SmtpQuit;
+            imapScript += Logout(6);
+        } else {
+            // Boundary 1 went with the refused message, 2 sized the chunks, 3 to 5 are theirs.
+            for (int chunk = 1; chunk <= 3; ++chunk) {
+                smtpScript += SmtpMessage();
+                imapScript +=
+                    FindAndMove(2 + 4 * chunk, name + QStringLiteral(".chunk-00%1-of-003").arg(chunk),
+                                quint32(10 * chunk), Boundary(2 + chunk));
+            }
+            smtpScript += SmtpQuit;
+            imapScript += Logout(18);
+        }
+        TScriptedPeer imap(imapScript);
+        TScriptedPeer smtp(smtpScript);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QByteArray data = TestBytes(3000, 5);
+        const QString raised =
+            Attempt([&] { engine.UploadFiles({WriteFile(name, data)}, QStringLiteral("_SB")); });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp) + raised));
+        const QByteArrayList messages = smtp.messages();
+        QCOMPARE(messages.size(), retryRefused ? 2 : 4);
+        QVERIFY(!messages[0].contains("X-Stowbox-Chunk"));
+        for (qsizetype i = 1; i < messages.size(); ++i) {
+            QVERIFY2(messages[i].size() <= messages[0].size() / 2,
+                     qPrintable(QString::number(messages[i].size())));
+            QVERIFY(messages[i].contains("X-Stowbox-Chunk: " + QByteArray::number(i) + "/3;"));
+        }
+        if (retryRefused) {
+            QVERIFY2(raised.contains(u"552 5.3.4"), qPrintable(raised));
+            QVERIFY2(raised.contains(u"The server refused a message of ") && raised.contains(u"as too large"),
+                     qPrintable(raised));
+        } else {
+            QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        }
+    }
+
     // Without MOVE the copy is made by UID, and exactly the Inbox message is flagged and expunged;
     // its UID is not its sequence number.
     void uploadWithoutMoveFlagsAndExpungesItsInboxCopy() {

@@ -1,0 +1,119 @@
+// Downloads of files stored as several chunk messages: the chunks stream in order into one
+// temporary beside the destination, which takes the destination's name only when every chunk
+// arrived and the whole file's digest matches.
+#include "storage/EStorageError.h"
+#include "storage/TChunkSets.h"
+#include "storage/TDownloadSink.h"
+#include "storage/TSha256.h"
+#include "storage/UGMailStorage.h"
+#include "storage/mime/TStoredMessageComposer.h"
+
+#include <QDir>
+#include <QSaveFile>
+
+void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& destination, int index,
+                                      int count) {
+    const TChunkSet& set = *file.Chunks;
+    if (!set.Complete())
+        throw EStorageError(
+            QStringLiteral("\"%1\" is incomplete: %2 of its %3 chunks are missing on the server, so "
+                           "it cannot be downloaded. Delete it and upload the file again.")
+                .arg(file.FileName)
+                .arg(set.Missing())
+                .arg(set.Count),
+            TErrorKind::ekFormat);
+    const QString mailbox = ToMailboxName(file.Mailbox);
+    qint64 chunkTotal = 0;
+    qint64 wireTotal = 0;
+    for (const auto& chunk : set.Chunks) {
+        RequireListedHere(*chunk, mailbox);
+        chunkTotal += chunk->Size;
+        // The body's size as the server reports it, else what a format-1 chunk would take.
+        wireTotal += chunk->Octets >= 0 ? chunk->Octets : TStoredMessageComposer::Base64Size(chunk->Size);
+    }
+    if (chunkTotal != set.WholeSize || set.Sha256.isEmpty())
+        throw EStorageError(
+            QStringLiteral("The chunks of \"%1\" do not make up the stored file (%2 bytes in them, "
+                           "%3 announced); it cannot be downloaded.")
+                .arg(file.FileName)
+                .arg(chunkTotal)
+                .arg(set.WholeSize),
+            TErrorKind::ekFormat);
+
+    QString cancelled = QStringLiteral("The download of \"%1\" was cancelled; \"%2\" was left as it was.")
+                            .arg(file.FileName, QDir::toNativeSeparators(destination));
+    if (count > 1)
+        cancelled += QStringLiteral(" %1 of %2 files were downloaded before it; the rest were not.")
+                         .arg(index)
+                         .arg(count);
+    ThrowIfCancelled(cancelled);
+    QSaveFile whole(destination);
+    if (!whole.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(destination), whole.errorString()),
+                            TErrorKind::ekLocalFile);
+    TSha256 digest;
+
+    TTransferProgress progress;
+    progress.Phase = TTransferPhase::Receiving;
+    progress.FileIndex = index;
+    progress.FileCount = count;
+    progress.Name = file.FileName;
+    progress.BytesTotal = set.WholeSize;
+    progress.WireTotal = wireTotal;
+    Report(progress);
+    qint64 plainBefore = 0;
+    qint64 wireBefore = 0;
+    for (const auto& chunk : set.Chunks) {
+        TDownloadSink sink(whole, destination, FOptions.ContainerPassphrase);
+        sink.SetListedSize(chunk->Size);
+        sink.SetPlainObserver(
+            [&digest](const char* data, qsizetype length) { digest.Add(QByteArrayView(data, length)); });
+        qint64 chunkWire = 0;
+        sink.SetNotices([&chunkWire](qint64 size) { chunkWire = size; },
+                        [&](qint64 received) {
+                            progress.Step = TTransferStep::Advance;
+                            progress.WireDone = wireBefore + received;
+                            progress.BytesDone =
+                                plainBefore + (chunkWire > 0
+                                                   ? qint64(double(chunk->Size) * received / chunkWire)
+                                                   : received / 4 * 3);
+                            Report(progress);
+                            ThrowIfCancelled(cancelled);
+                        },
+                        [] {});
+        const QByteArray section =
+            chunk->Section.isEmpty() ? QByteArray::number(chunk->PartIndex) : chunk->Section;
+        const TImapResult result = FImap.fetchBody(QByteArray::number(chunk->Uid), section, sink, true);
+        if (!result.ok())
+            throw EStorageError::Refused(QStringLiteral("Cannot download \"%1\"").arg(chunk->FileName),
+                                         result.text());
+        if (!sink.Started())
+            throw EStorageError(QStringLiteral("Cannot download \"%1\": the server sent no data for it.")
+                                    .arg(chunk->FileName),
+                                TErrorKind::ekFormat);
+        sink.Finish();
+        if (sink.PlainBytes() != chunk->Size)
+            throw EStorageError(
+                QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
+                    .arg(chunk->FileName)
+                    .arg(sink.PlainBytes())
+                    .arg(chunk->Size),
+                TErrorKind::ekFormat);
+        plainBefore += chunk->Size;
+        wireBefore += chunkWire;
+    }
+    if (digest.Result() != set.Sha256)
+        throw EStorageError(
+            QStringLiteral("The download of \"%1\" is damaged: its chunks do not give the file that "
+                           "was stored (the SHA-256 differs). \"%2\" was left as it was.")
+                .arg(file.FileName, QDir::toNativeSeparators(destination)),
+            TErrorKind::ekFormat);
+    if (!whole.commit())
+        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+                                .arg(QDir::toNativeSeparators(destination), whole.errorString()),
+                            TErrorKind::ekLocalFile);
+    progress.Step = TTransferStep::End;
+    progress.BytesDone = set.WholeSize;
+    Report(progress);
+}

@@ -1,0 +1,93 @@
+#include "storage/TChunkSets.h"
+
+#include "storage/mime/TChunkHeader.h"
+
+#include <QHash>
+
+#include <optional>
+
+int TChunkSet::Missing() const {
+    return int(std::count(Chunks.begin(), Chunks.end(), nullptr));
+}
+
+TFileInfos TChunkSet::Present() const {
+    TFileInfos present;
+    for (const auto& chunk : Chunks) {
+        if (chunk)
+            present << chunk;
+    }
+    return present;
+}
+
+QString IncompleteNote(const TFileInfo& file) {
+    if (!file.Chunks || file.Chunks->Complete())
+        return {};
+    return QStringLiteral(" (incomplete: %1 of %2 chunks missing)")
+        .arg(file.Chunks->Missing())
+        .arg(file.Chunks->Count);
+}
+
+namespace {
+
+struct TChunkOf {
+    TChunkHeader Header;
+    QString FileName;
+};
+
+// The chunk a listed entry is, when its field, name and size agree.
+std::optional<TChunkOf> ChunkOf(const TFileInfo& info) {
+    if (!info.Message || info.Message->parts().size() != 3)
+        return std::nullopt;
+    const QByteArray field = info.Message->rawField(TChunkHeader::FieldName);
+    if (field.isEmpty())
+        return std::nullopt;
+    const auto header = TChunkHeader::Parse(field);
+    if (!header || header->Count < 2)
+        return std::nullopt;
+    const QString name = TChunkHeader::FileNameOf(info.FileName, header->Index, header->Count);
+    if (name.isEmpty() || info.Size < 0 || info.Size > header->WholeSize)
+        return std::nullopt;
+    return TChunkOf{*header, name};
+}
+
+} // namespace
+
+TFileInfos GroupChunkSets(const TFileInfos& files) {
+    struct TBuilding {
+        std::shared_ptr<TChunkSet> Set;
+        std::shared_ptr<TFileInfo> Entry;
+    };
+    QHash<QByteArray, TBuilding> sets;
+    TFileInfos result;
+    for (const auto& file : files) {
+        const auto chunk = ChunkOf(*file);
+        if (!chunk) {
+            result << file;
+            continue;
+        }
+        // The set is the id with the name and figures every chunk repeats.
+        const QByteArray key = chunk->Header.Id + '/' + QByteArray::number(chunk->Header.Count) + '/' +
+                               QByteArray::number(chunk->Header.WholeSize) + '/' + chunk->FileName.toUtf8();
+        TBuilding& building = sets[key];
+        if (!building.Set) {
+            building.Set = std::make_shared<TChunkSet>();
+            building.Set->Id = chunk->Header.Id;
+            building.Set->Count = chunk->Header.Count;
+            building.Set->WholeSize = chunk->Header.WholeSize;
+            building.Set->Chunks.resize(chunk->Header.Count);
+            building.Entry = std::make_shared<TFileInfo>(*file);
+            building.Entry->FileName = chunk->FileName;
+            building.Entry->Size = chunk->Header.WholeSize;
+            building.Entry->Chunks = building.Set;
+            result << building.Entry;
+        }
+        auto& slot = building.Set->Chunks[chunk->Header.Index - 1];
+        // A second copy of one chunk (copied twice by some client) changes nothing.
+        if (!slot) {
+            slot = file;
+            if (chunk->Header.IsLast())
+                building.Set->Sha256 = chunk->Header.Sha256;
+        }
+    }
+    return result;
+}

@@ -1,0 +1,50 @@
+#include "storage/TMessageLimit.h"
+
+TMessageLimit TMessageLimit::Effective(qint64 maxMessageSize, qint64 smtpSize,
+                                       std::optional<qint64> appendLimit) {
+    TMessageLimit limit;
+    const auto take = [&limit](qint64 bytes, TSource source) {
+        if (bytes > 0 && (!limit.Limited() || bytes < limit.Bytes)) {
+            limit.Bytes = bytes;
+            limit.Source = source;
+        }
+    };
+    take(maxMessageSize, TSource::Setting);
+    // A SIZE below the reserve still limits; one byte keeps it a limit, and no file fits then.
+    if (smtpSize > 0)
+        take(std::max<qint64>(1, smtpSize - SmtpHeadroom), TSource::SmtpSize);
+    if (appendLimit)
+        take(*appendLimit, TSource::AppendLimit);
+    return limit;
+}
+
+qint64 TMessageLimit::SmtpSize(const QByteArrayList& extensions) {
+    for (const QByteArray& line : extensions) {
+        const QList<QByteArray> words = line.simplified().split(' ');
+        if (words.isEmpty() || words.first().toUpper() != "SIZE")
+            continue;
+        if (words.size() < 2)
+            return 0;
+        bool ok = false;
+        const qint64 size = words[1].toLongLong(&ok);
+        return ok && size > 0 ? size : 0;
+    }
+    return 0;
+}
+
+QString TMessageLimit::Describe() const {
+    if (!Limited())
+        return QStringLiteral("none");
+    const QString bytes = QString::number(Bytes) + QStringLiteral(" bytes");
+    switch (Source) {
+    case TSource::Setting:
+        return bytes + QStringLiteral(" (the MaxMessageSize setting)");
+    case TSource::SmtpSize:
+        return bytes + QStringLiteral(" (the SMTP server's SIZE, less room for the header fields it adds)");
+    case TSource::AppendLimit:
+        return bytes + QStringLiteral(" (the IMAP server's APPENDLIMIT)");
+    case TSource::None:
+        break;
+    }
+    return bytes;
+}
