@@ -175,7 +175,6 @@ private:
     void MoveMessages(const QByteArray& uids, const QString& source, const QString& destination,
                       const std::function<void()>& answered = {});
     void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
-    quint32 WaitForDelivery(const TPendingMove& pending);
     TFileInfos ListMailbox(const QString& mailbox);
     void Report(const TTransferProgress& progress);
     void ThrowIfCancelled(const QString& what) const;
