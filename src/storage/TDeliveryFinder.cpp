@@ -57,26 +57,40 @@ QByteArray TDeliveryFinder::UidSet(QList<quint32> uids) {
 // RFC 3501 section 6.4.4 with RFC 4315 UIDs: by the MIME boundary in the Content-Type field (a
 // server rewrites white space in a Subject it searches, never this). A refused search finds
 // nothing; a hit counts only when its structure carries the boundary.
-QList<quint32> TDeliveryFinder::Search(const QList<qsizetype>& indices) {
+QList<quint32> TDeliveryFinder::Search(const QList<qsizetype>& indices, bool& searched) {
     TImapCommand criteria;
+    // Messages below the UIDNEXT of an earlier poll were all searched then.
+    if (FSearchedBelow > 0)
+        criteria.atom("UID").atom(QByteArray::number(FSearchedBelow) + ":*");
     criteria.atom("UNDELETED");
     QByteArrayList boundaries;
     for (const qsizetype index : indices)
         boundaries << FBoundaries[index];
     AddAnyOf(criteria, boundaries, 0, boundaries.size());
-    if (!FImap.uidSearch(criteria).ok())
+    if (!FImap.uidSearch(criteria).ok()) {
+        searched = false;
         return {};
+    }
     return FImap.searchResult();
 }
 
 QList<TDeliveryFinder::TFound> TDeliveryFinder::Poll() {
     if (FMissing.isEmpty())
         return {};
-    FImap.select(QStringLiteral("Inbox"));
+    const bool selected = FImap.select(QStringLiteral("Inbox")).ok();
+    const quint32 uidNext = FImap.uidNext();
+    // UIDs of another UIDVALIDITY say nothing about what was searched.
+    if (FUidValidity != FImap.uidValidity())
+        FSearchedBelow = 0;
+    FUidValidity = FImap.uidValidity();
     const QList<qsizetype> missing = Missing();
     QList<quint32> hits;
+    bool searched = selected;
     for (qsizetype from = 0; from < missing.size(); from += BoundariesPerSearch)
-        hits += Search(missing.mid(from, BoundariesPerSearch));
+        hits += Search(missing.mid(from, BoundariesPerSearch), searched);
+    // Only a poll whose every search was answered moves the limit.
+    if (searched && uidNext > 0)
+        FSearchedBelow = uidNext;
     if (hits.isEmpty())
         return {};
     QList<TFound> found;

@@ -8,8 +8,9 @@
 class TImapClient;
 
 // Finds the messages one upload sent among those delivered to Inbox, all of them at once: each
-// poll selects Inbox, searches for every boundary still missing in one command (a few for large
-// batches, to keep command lines short) and confirms each hit in its BODYSTRUCTURE.
+// poll selects Inbox, searches the messages that came since the last poll for every boundary still
+// missing in one command (a few for large batches, to keep command lines short) and confirms each
+// hit in its BODYSTRUCTURE.
 class TDeliveryFinder {
 public:
     // Boundaries a server keeps in one search command: about 60 bytes each, so a command stays
@@ -37,9 +38,11 @@ public:
     static QByteArray UidSet(QList<quint32> uids);
 
 private:
-    QList<quint32> Search(const QList<qsizetype>& indices);
+    QList<quint32> Search(const QList<qsizetype>& indices, bool& searched);
 
     TImapClient& FImap;
     QByteArrayList FBoundaries;
     QHash<QByteArray, qsizetype> FMissing; // boundary -> index
+    quint32 FUidValidity = 0;
+    quint32 FSearchedBelow = 0; // UIDs below were searched by an earlier poll
 };

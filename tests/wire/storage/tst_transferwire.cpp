@@ -91,13 +91,17 @@ QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray&
 // One poll of a batch from tag: SELECT, one search for all the boundaries (an OR tree), the
 // structure of the hits, and one move of those confirmed. hits holds the UIDs the search returns
 // with the boundary each one's structure carries; moved is the UID set to move ("" for none).
+// uidNext, when not 0, is what the SELECT reports; range limits the search to UIDs from it.
 QString FindBatch(int tag, const QString& searchKeys, const QList<std::pair<quint32, QByteArray>>& hits,
-                  const QString& fetched, const QString& moved) {
-    QString script = QStringLiteral("C: C%1 SELECT \"Inbox\"\nS: C%1 OK [READ-WRITE] done\n"
-                                    "C: C%2 UID SEARCH UNDELETED %3\nS: * SEARCH")
-                         .arg(tag)
-                         .arg(tag + 1)
-                         .arg(searchKeys);
+                  const QString& fetched, const QString& moved, quint32 uidNext = 0, quint32 range = 0) {
+    QString script =
+        QStringLiteral("C: C%1 SELECT \"Inbox\"\n%4S: C%1 OK [READ-WRITE] done\n"
+                       "C: C%2 UID SEARCH %5UNDELETED %3\nS: * SEARCH")
+            .arg(tag)
+            .arg(tag + 1)
+            .arg(searchKeys,
+                 uidNext > 0 ? QStringLiteral("S: * OK [UIDNEXT %1] next\n").arg(uidNext) : QString(),
+                 range > 0 ? QStringLiteral("UID %1:* ").arg(range) : QString());
     QStringList uids;
     for (const auto& hit : hits)
         uids << QString::number(hit.first);
@@ -417,17 +421,19 @@ private slots:
     }
 
     // Messages arriving out of order are moved as they come, yet reported in list order; each
-    // poll searches only for those still missing. The set is sent as ranges.
+    // poll searches only for those still missing, among the messages that came since the last
+    // poll's SELECT. The set is sent as ranges.
     void batchFilesWhatArrivedAndReportsInListOrder() {
-        TScriptedPeer imap(
-            RootSelected +
-            FindBatch(
-                6, "OR OR " + HeaderKey(1) + ' ' + HeaderKey(2) + " OR " + HeaderKey(3) + ' ' + HeaderKey(4),
-                {{30, Boundary(2)}, {31, Boundary(3)}, {32, Boundary(4)}}, QStringLiteral("30:32"),
-                QStringLiteral("30:32")) +
-            FindBatch(10, HeaderKey(1), {}, QString(), QString()) +
-            FindBatch(12, HeaderKey(1), {{33, Boundary(1)}}, QStringLiteral("33"), QStringLiteral("33")) +
-            Logout(16));
+        TScriptedPeer imap(RootSelected +
+                           FindBatch(6,
+                                     "OR OR " + HeaderKey(1) + ' ' + HeaderKey(2) + " OR " + HeaderKey(3) +
+                                         ' ' + HeaderKey(4),
+                                     {{30, Boundary(2)}, {31, Boundary(3)}, {32, Boundary(4)}},
+                                     QStringLiteral("30:32"), QStringLiteral("30:32"), 33) +
+                           FindBatch(10, HeaderKey(1), {}, QString(), QString(), 33, 33) +
+                           FindBatch(12, HeaderKey(1), {{33, Boundary(1)}}, QStringLiteral("33"),
+                                     QStringLiteral("33"), 34, 33) +
+                           Logout(16));
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() + SmtpMessage() + SmtpMessage() +
                            SmtpQuit);
         TTestEngine engine;
