@@ -374,21 +374,25 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
 
 // Files the batch's delivered messages into the folder: each poll finds all that arrived and
 // moves them together; a file whose message does not arrive within the delivery time-out, counted
-// from the last arrival, stays in Inbox. Progress comes in list order. An outcome per message in
-// outcomes; returns what went wrong, or nothing when every one was moved.
+// from the last arrival, stays in Inbox. Files are moved and reported in list order, so the folder
+// lists them in that order too. An outcome per message in outcomes; returns what went wrong, or
+// nothing when every one was moved.
 QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox,
                                          qint64 total, QList<TUploadOutcome>& outcomes) {
+    const qsizetype count = pending.size();
     QByteArrayList boundaries;
     for (const TPendingMove& move : pending)
         boundaries << move.Boundary;
     TDeliveryFinder finder(FImap, boundaries);
     // Until a message is answered for, it waits in Inbox; reported counts the answered prefix.
-    outcomes = QList<TUploadOutcome>(pending.size(), TUploadOutcome::InInbox);
-    QList<bool> answered(pending.size(), false);
+    outcomes = QList<TUploadOutcome>(count, TUploadOutcome::InInbox);
+    QList<bool> answered(count, false);
+    QList<quint32> uidOf(count, 0); // in Inbox; 0 while not found
     qsizetype reported = 0;
+    qsizetype nextToMove = 0;
     // Once nothing more will arrive (last), those still missing are skipped.
     const auto reportAnswered = [&](bool last) {
-        for (; reported < pending.size(); ++reported) {
+        for (; reported < count; ++reported) {
             if (!answered[reported]) {
                 if (last)
                     continue;
@@ -398,10 +402,36 @@ QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, con
             moved.Phase = TTransferPhase::Filing;
             moved.Step = TTransferStep::Advance;
             moved.FileIndex = int(reported);
-            moved.FileCount = int(pending.size());
+            moved.FileCount = int(count);
             moved.Name = pending[reported].FileName;
             moved.WireDone = total + 150;
             Report(moved);
+        }
+    };
+    // A move gives the folder's copies UIDs in the order of the Inbox UIDs, so one command takes a
+    // run of files whose messages arrived in list order; usually all found in a poll.
+    const auto moveInOrder = [&](bool last) {
+        for (;;) {
+            while (last && nextToMove < count && uidOf[nextToMove] == 0)
+                ++nextToMove;
+            if (nextToMove >= count || uidOf[nextToMove] == 0)
+                return;
+            const qsizetype first = nextToMove;
+            QList<quint32> uids;
+            do
+                uids << uidOf[nextToMove++];
+            while (nextToMove < count && uidOf[nextToMove] > uids.last());
+            try {
+                MoveMessages(TDeliveryFinder::UidSet(uids), QStringLiteral("INBOX"), mailbox, [&] {
+                    for (qsizetype i = first; i < nextToMove; ++i)
+                        answered[i] = true;
+                });
+                for (qsizetype i = first; i < nextToMove; ++i)
+                    outcomes[i] = TUploadOutcome::Stored;
+            } catch (const EStorageError&) {
+                // Refused: these stay in Inbox, the others are still filed.
+            }
+            reportAnswered(false);
         }
     };
 
@@ -410,20 +440,9 @@ QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, con
     while (!finder.AllFound()) {
         const QList<TDeliveryFinder::TFound> found = finder.Poll();
         if (!found.isEmpty()) {
-            QList<quint32> uids;
             for (const TDeliveryFinder::TFound& hit : found)
-                uids << hit.Uid;
-            try {
-                MoveMessages(TDeliveryFinder::UidSet(uids), QStringLiteral("INBOX"), mailbox, [&] {
-                    for (const TDeliveryFinder::TFound& hit : found)
-                        answered[hit.Index] = true;
-                });
-                for (const TDeliveryFinder::TFound& hit : found)
-                    outcomes[hit.Index] = TUploadOutcome::Stored;
-            } catch (const EStorageError&) {
-                // Refused: these stay in Inbox, the others are still filed.
-            }
-            reportAnswered(false);
+                uidOf[hit.Index] = hit.Uid;
+            moveInOrder(false);
             deadline.setRemainingTime(qint64(FOptions.DeliveryTimeout) * 1000);
             pause = FirstPollPauseMs;
             continue;
@@ -433,10 +452,11 @@ QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, con
         finder.Wait(int(std::min<qint64>(pause, deadline.remainingTime())));
         pause = std::min(pause * 2, LongestPollPauseMs);
     }
+    moveInOrder(true);
     reportAnswered(true);
     const QList<qsizetype> missing = finder.Missing();
     QStringList left;
-    for (qsizetype i = 0; i < pending.size(); ++i)
+    for (qsizetype i = 0; i < count; ++i)
         if (outcomes[i] != TUploadOutcome::Stored)
             left << pending[i].FileName;
     if (!missing.isEmpty())

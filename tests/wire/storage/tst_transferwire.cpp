@@ -420,20 +420,21 @@ private slots:
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
     }
 
-    // Messages arriving out of order are moved as they come, yet reported in list order; each
-    // poll searches only for those still missing, among the messages that came since the last
-    // poll's SELECT. The set is sent as ranges.
-    void batchFilesWhatArrivedAndReportsInListOrder() {
+    // Messages arriving out of order are moved in list order (so the folder lists the files in that
+    // order), one command per run of ascending Inbox UIDs, and reported in list order; each poll
+    // searches only for those still missing, among the messages that came since the last poll's
+    // SELECT. The set is sent as ranges.
+    void batchFilesInListOrderWhateverTheDeliveryOrder() {
         TScriptedPeer imap(RootSelected +
                            FindBatch(6,
                                      "OR OR " + HeaderKey(1) + ' ' + HeaderKey(2) + " OR " + HeaderKey(3) +
                                          ' ' + HeaderKey(4),
                                      {{30, Boundary(2)}, {31, Boundary(3)}, {32, Boundary(4)}},
-                                     QStringLiteral("30:32"), QStringLiteral("30:32"), 33) +
-                           FindBatch(10, HeaderKey(1), {}, QString(), QString(), 33, 33) +
-                           FindBatch(12, HeaderKey(1), {{33, Boundary(1)}}, QStringLiteral("33"),
+                                     QStringLiteral("30:32"), QString(), 33) +
+                           FindBatch(9, HeaderKey(1), {}, QString(), QString(), 33, 33) +
+                           FindBatch(11, HeaderKey(1), {{33, Boundary(1)}}, QStringLiteral("33"),
                                      QStringLiteral("33"), 34, 33) +
-                           Logout(16));
+                           "C: C15 UID MOVE 30:32 \"_SB\"\nS: C15 OK done\n" + Logout(16));
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() + SmtpMessage() + SmtpMessage() +
                            SmtpQuit);
         TTestEngine engine;
@@ -460,8 +461,9 @@ private slots:
     void batchWithAMissingMessageFilesTheRest() {
         TScriptedPeer imap(RootSelected +
                            FindBatch(6, "OR " + HeaderKey(1) + ' ' + HeaderKey(2), {{40, Boundary(2)}},
-                                     QStringLiteral("40"), QStringLiteral("40")) +
-                           FindBatch(10, HeaderKey(1), {}, QString(), QString()) + Logout(12));
+                                     QStringLiteral("40"), QString()) +
+                           FindBatch(9, HeaderKey(1), {}, QString(), QString()) +
+                           "C: C11 UID MOVE 40 \"_SB\"\nS: C11 OK done\n" + Logout(12));
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() + SmtpQuit);
         TTestEngine engine;
         Configure(engine, imap, smtp, false, 0);
