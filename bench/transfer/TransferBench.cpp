@@ -8,6 +8,7 @@
 //   bench_transfer [MiB] [runs]                 defaults 256 and 2; the best run of each counts
 //   bench_transfer --chunked [MiB] [LIMIT]     defaults 1024 and 25000000: put and get through a
 //                                               message limit (in chunks) against one message
+//   bench_transfer --small-files [runs]         only the small files (200 and 1,000 of 10 KiB)
 //   bench_transfer --peak-rss FILE FOLDER DEST [FORMAT [MAXMESSAGESIZE]]
 //                                               (the child) prints "peak_rss_kib=A ready_kib=B"
 
@@ -15,6 +16,7 @@
 #include "BenchFiles.h"
 #include "BenchMailbox.h"
 #include "CurlReference.h"
+#include "SmallFilesBench.h"
 #include "crypto/Container.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TSha1.h"
@@ -265,6 +267,54 @@ void Remove(const QStringList& paths) {
         QFile::remove(path);
 }
 
+constexpr int SmallFileCounts[] = {200, 1000};
+
+// Put and get of many small files, each count against its smtplib reference; returns the RESULT
+// keys: those of 1,000 files as small_*, those of 200 as small200_*.
+QString RunAllSmallFiles(const TBenchAccount& stack, TStorageEngine& engine, const QString& folder,
+                         const QString& workDir, const QString& tag, int runs) {
+    QString keys;
+    std::printf("\n");
+    for (const int files : SmallFileCounts) {
+        const TSmallFilesResult r = RunSmallFiles(stack, engine, folder, workDir, tag, files, runs);
+        const double put = r.PutSeconds * 1000 / files, get = r.GetSeconds * 1000 / files,
+                     ref = r.ReferenceSeconds * 1000 / files;
+        std::printf("small files  %4d of 10 KiB, best of %d: put %.2f ms per file (until filed), get %.2f ms "
+                    "per file; smtplib until in INBOX %.2f ms per file; put ratio %.3f\n",
+                    files, runs, put, get, ref, put / ref);
+        const QString prefix = files == 1000 ? QStringLiteral("small") : QStringLiteral("small%1").arg(files);
+        keys += QStringLiteral(" %1_put_ms_per_file=%2 %1_get_ms_per_file=%3 %1_put_ratio=%4")
+                    .arg(prefix)
+                    .arg(put, 0, 'f', 2)
+                    .arg(get, 0, 'f', 2)
+                    .arg(put / ref, 0, 'f', 3);
+    }
+    return keys;
+}
+
+QStringList SmallFileInboxTexts(const QString& tag) {
+    QStringList texts;
+    for (const int files : SmallFileCounts)
+        texts << QStringLiteral("small-%1-%2").arg(files).arg(tag);
+    return texts;
+}
+
+int RunSmallFilesOnly(const TBenchAccount& stack, int runs) {
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        Fail(QStringLiteral("cannot make a temporary directory"));
+    const QString tag = QString::number(QCoreApplication::applicationPid());
+    const QString folder = QStringLiteral("bench-small-") + tag;
+    TProbe probe(stack);
+    TAccountCleanup cleanup{probe, TStorageEngine::ToMailboxName(folder), SmallFileInboxTexts(tag)};
+    cleanup.RootExisted = probe.Exists(Root);
+    TStorageEngine engine;
+    Configure(engine, stack);
+    const QString keys = RunAllSmallFiles(stack, engine, folder, dir.path(), tag, runs);
+    std::printf("RESULT%s\n", qPrintable(keys));
+    return 0;
+}
+
 int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     QTemporaryDir dir;
     if (!dir.isValid())
@@ -292,10 +342,12 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     const qint64 sectionBytes = TStoredMessageComposer::Base64Size(size);
 
     TProbe probe(stack);
-    TAccountCleanup cleanup{probe, TStorageEngine::ToMailboxName(folder), {plainName, refName}};
+    TAccountCleanup cleanup{probe, TStorageEngine::ToMailboxName(folder),
+                            QStringList{plainName, refName} + SmallFileInboxTexts(QString::number(pid))};
     cleanup.RootExisted = probe.Exists(Root);
     TStorageEngine engine;
     Configure(engine, stack);
+    const QString smallKeys = RunAllSmallFiles(stack, engine, folder, dir.path(), QString::number(pid), runs);
     const TCurlReference curl(stack, dir.path());
 
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -399,9 +451,10 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     std::printf("%d files of %lld bytes, one call each way: APPEND %.2f s, SMTP %.2f s\n", append.SmallCount,
                 append.SmallBytes, append.AppendSmall, append.SmtpSmall);
     std::printf("RESULT upload_ratio=%.3f download_ratio=%.3f rss_64mib_kib=%ld rss_512mib_kib=%ld "
-                "f2_rss_512mib_kib=%ld append_put_ratio=%.3f small_files_append_vs_smtp=%.3f\n",
+                "f2_rss_512mib_kib=%ld append_put_ratio=%.3f small_files_append_vs_smtp=%.3f%s\n",
                 upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib, rss[RssRuns - 1].PeakKib,
-                append.SmtpLarge / append.AppendLarge, append.SmtpSmall / append.AppendSmall);
+                append.SmtpLarge / append.AppendLarge, append.SmtpSmall / append.AppendSmall,
+                qPrintable(smallKeys));
     return 0;
 }
 
@@ -478,6 +531,7 @@ int main(int argc, char** argv) {
     const QStringList args = app.arguments();
     if (args.value(1) == u"--peak-rss")
         return RunPeakRss(args);
+    const bool smallOnly = args.value(1) == u"--small-files";
 
     if (args.value(1) == u"--chunked") {
         const qint64 chunkedMiB = args.size() > 2 ? args[2].toLongLong() : 1024;
@@ -494,10 +548,12 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    const qint64 sizeMiB = args.size() > 1 ? args[1].toLongLong() : 256;
-    const int runs = args.size() > 2 ? args[2].toInt() : 2;
+    const qint64 sizeMiB = smallOnly ? 1 : args.size() > 1 ? args[1].toLongLong() : 256;
+    const int runs = smallOnly         ? args.value(2, QStringLiteral("2")).toInt()
+                     : args.size() > 2 ? args[2].toInt()
+                                       : 2;
     if (sizeMiB <= 0 || sizeMiB >= 4096 || runs <= 0) {
-        std::fprintf(stderr, "usage: bench_transfer [MiB below 4096] [runs]\n");
+        std::fprintf(stderr, "usage: bench_transfer [MiB below 4096] [runs] | --small-files [runs]\n");
         return 2;
     }
     const auto stack = TBenchAccount::FromEnvironment(1);
@@ -511,7 +567,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return Run(*stack, sizeMiB, runs);
+        return smallOnly ? RunSmallFilesOnly(*stack, runs) : Run(*stack, sizeMiB, runs);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;

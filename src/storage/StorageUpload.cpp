@@ -7,6 +7,7 @@
 #include "storage/EStorageError.h"
 #include "storage/TChunkPlan.h"
 #include "storage/TSha256.h"
+#include "storage/TDeliveryFinder.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/BodyStructure.h"
 #include "storage/imap/TImapCommand.h"
@@ -580,79 +581,99 @@ TMessageLimit TGmailStorageImpl::MessageLimit() {
     return TMessageLimit::Effective(FOptions.MaxMessageSize, TMessageLimit::SmtpSize(FSmtp->extensions()));
 }
 
-// RFC 3501 section 6.4.4 with RFC 4315 UIDs: the message this upload sent, found by its MIME
-// boundary in the Content-Type field (a server rewrites white space in a Subject it searches, never
-// this) and confirmed in its structure. Returns 0 when it did not arrive in time.
-quint32 TGmailStorageImpl::WaitForDelivery(const TPendingMove& pending) {
-    const QDeadlineTimer deadline(qint64(FOptions.DeliveryTimeout) * 1000);
-    int pause = FirstPollPauseMs;
-    for (;;) {
-        FImap.select(QStringLiteral("Inbox"));
-        const TImapCommand criteria =
-            TImapCommand().atom("UNDELETED").atom("HEADER").atom("Content-Type").string(pending.Boundary);
-        const TImapResult search = FImap.uidSearch(criteria);
-        if (search.ok() && !FImap.searchResult().isEmpty()) {
-            QByteArrayList uids;
-            for (const quint32 uid : FImap.searchResult())
-                uids << QByteArray::number(uid);
-            for (const TImapFetchedMessage& message :
-                 FImap.uidFetch(uids.join(','), "(BODYSTRUCTURE)").fetched()) {
-                const ImapValue* structure = message.item("BODYSTRUCTURE");
-                if (!structure || !message.uid())
-                    continue;
-                const QList<TMessagePart> parts = PartsFromBodyStructure(*structure);
-                if (!parts.isEmpty() &&
-                    TMessagePart::Find(parts.first().params, "boundary") == pending.Boundary)
-                    return *message.uid();
-            }
-        }
-        if (deadline.hasExpired())
-            return 0;
-        // A server that can say when mail arrives ends the pause then (RFC 2177).
-        const int wait = int(std::min<qint64>(pause, deadline.remainingTime()));
-        if (FImap.hasCapability("IDLE") && FImap.state() == TImapClient::State::Selected)
-            FImap.idle(wait);
-        else
-            QThread::msleep(static_cast<unsigned long>(wait));
-        pause = std::min(pause * 2, LongestPollPauseMs);
-    }
-}
-
-// Moves each delivered message into the folder, an outcome per message in outcomes; returns what
-// went wrong, or nothing when every one was moved.
+// Files the batch's delivered messages into the folder: each poll finds all that arrived and
+// moves them together; a file whose message does not arrive within the delivery time-out, counted
+// from the last arrival, stays in Inbox. Files are moved and reported in list order, so the folder
+// lists them in that order too. An outcome per message in outcomes; returns what went wrong, or
+// nothing when every one was moved.
 QString TGmailStorageImpl::MoveDelivered(const QList<TPendingMove>& pending, const QString& mailbox,
                                          qint64 total, QList<TUploadOutcome>& outcomes) {
-    QStringList left;
-    for (qsizetype i = 0; i < pending.size(); ++i) {
-        const quint32 uid = WaitForDelivery(pending[i]);
-        if (uid == 0) {
-            for (qsizetype j = i; j < pending.size(); ++j) {
-                left << pending[j].FileName;
-                outcomes << TUploadOutcome::InInbox;
+    const qsizetype count = pending.size();
+    QByteArrayList boundaries;
+    for (const TPendingMove& move : pending)
+        boundaries << move.Boundary;
+    TDeliveryFinder finder(FImap, boundaries);
+    // Until a message is answered for, it waits in Inbox; reported counts the answered prefix.
+    outcomes = QList<TUploadOutcome>(count, TUploadOutcome::InInbox);
+    QList<bool> answered(count, false);
+    QList<quint32> uidOf(count, 0); // in Inbox; 0 while not found
+    qsizetype reported = 0;
+    qsizetype nextToMove = 0;
+    // Once nothing more will arrive (last), those still missing are skipped.
+    const auto reportAnswered = [&](bool last) {
+        for (; reported < count; ++reported) {
+            if (!answered[reported]) {
+                if (last)
+                    continue;
+                break;
             }
-            return QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
-                                  "but not moved to \"%3\": %4")
-                .arg(pending[i].FileName)
-                .arg(FOptions.DeliveryTimeout)
-                .arg(FolderPath(mailbox), left.join(QStringLiteral(", ")));
+            TTransferProgress moved;
+            moved.Phase = TTransferPhase::Filing;
+            moved.Step = TTransferStep::Advance;
+            moved.FileIndex = int(reported);
+            moved.FileCount = int(count);
+            moved.Name = pending[reported].FileName;
+            moved.WireDone = total + 150;
+            Report(moved);
         }
-        try {
-            MoveMessages(QByteArray::number(uid), QStringLiteral("INBOX"), mailbox, [&] {
-                TTransferProgress moved;
-                moved.Phase = TTransferPhase::Filing;
-                moved.Step = TTransferStep::Advance;
-                moved.FileIndex = int(i);
-                moved.FileCount = int(pending.size());
-                moved.Name = pending[i].FileName;
-                moved.WireDone = total + 150;
-                Report(moved);
-            });
-            outcomes << TUploadOutcome::Stored;
-        } catch (const EStorageError&) {
-            left << pending[i].FileName;
-            outcomes << TUploadOutcome::InInbox;
+    };
+    // A move gives the folder's copies UIDs in the order of the Inbox UIDs, so one command takes a
+    // run of files whose messages arrived in list order; usually all found in a poll.
+    const auto moveInOrder = [&](bool last) {
+        for (;;) {
+            while (last && nextToMove < count && uidOf[nextToMove] == 0)
+                ++nextToMove;
+            if (nextToMove >= count || uidOf[nextToMove] == 0)
+                return;
+            const qsizetype first = nextToMove;
+            QList<quint32> uids;
+            do
+                uids << uidOf[nextToMove++];
+            while (nextToMove < count && uidOf[nextToMove] > uids.last());
+            try {
+                MoveMessages(TDeliveryFinder::UidSet(uids), QStringLiteral("INBOX"), mailbox, [&] {
+                    for (qsizetype i = first; i < nextToMove; ++i)
+                        answered[i] = true;
+                });
+                for (qsizetype i = first; i < nextToMove; ++i)
+                    outcomes[i] = TUploadOutcome::Stored;
+            } catch (const EStorageError&) {
+                // Refused: these stay in Inbox, the others are still filed.
+            }
+            reportAnswered(false);
         }
+    };
+
+    QDeadlineTimer deadline(qint64(FOptions.DeliveryTimeout) * 1000);
+    int pause = FirstPollPauseMs;
+    while (!finder.AllFound()) {
+        const QList<TDeliveryFinder::TFound> found = finder.Poll();
+        if (!found.isEmpty()) {
+            for (const TDeliveryFinder::TFound& hit : found)
+                uidOf[hit.Index] = hit.Uid;
+            moveInOrder(false);
+            deadline.setRemainingTime(qint64(FOptions.DeliveryTimeout) * 1000);
+            pause = FirstPollPauseMs;
+            continue;
+        }
+        if (deadline.hasExpired())
+            break;
+        finder.Wait(int(std::min<qint64>(pause, deadline.remainingTime())));
+        pause = std::min(pause * 2, LongestPollPauseMs);
     }
+    moveInOrder(true);
+    reportAnswered(true);
+    const QList<qsizetype> missing = finder.Missing();
+    QStringList left;
+    for (qsizetype i = 0; i < count; ++i)
+        if (outcomes[i] != TUploadOutcome::Stored)
+            left << pending[i].FileName;
+    if (!missing.isEmpty())
+        return QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
+                              "but not moved to \"%3\": %4")
+            .arg(pending[missing.first()].FileName)
+            .arg(FOptions.DeliveryTimeout)
+            .arg(FolderPath(mailbox), left.join(QStringLiteral(", ")));
     if (left.isEmpty())
         return {};
     return QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")

@@ -42,7 +42,8 @@ TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passp
 }
 
 TDownloadSink::TDownloadSink(QFileDevice& target, const QString& destination, const QByteArray& passphrase)
-    : FDestination(destination), FTarget(&target), FPassphrase(passphrase), FPipe(ChunksAhead) {
+    : FDestination(destination), FTarget(&target), FPassphrase(passphrase), FPipe(ChunksAhead),
+      FSpare(ChunksAhead + 2) {
     FCipher.InitFromPassphrase<TSha1>(passphrase);
 }
 

@@ -221,7 +221,6 @@ private:
     // One file as one message, or as chunk messages when its message would pass limit (0: none).
     void SendFile(QFile& file, const QString& name, qint64 size, qint64 limit, QList<TPendingMove>& pending,
                   TTransferProgress& progress, qint64& pieceOffset, qint64& pieceLength);
-    quint32 WaitForDelivery(const TPendingMove& pending);
     // Uploads by APPEND into the mailbox, several messages per command where MULTIAPPEND is offered.
     void AppendFiles(const QStringList& paths, const QStringList& names, const QString& mailbox);
     TFileInfos ListMailbox(const QString& mailbox);

@@ -47,7 +47,8 @@ public:
     QLabel* lblPassphraseNote;
     QLabel* lblContainerFormat;
     QComboBox* cboContainerFormat;
-    // Uploads: mailed over SMTP and filed from Inbox, or written into the folder with APPEND.
+    // Uploads: mailed over SMTP and filed from Inbox, or written into the folder with APPEND;
+    // files whose message would pass the limit go in chunks.
     QGroupBox* grpUploads;
     QLabel* lblUploadMethod;
     QComboBox* cboUploadMethod;
@@ -62,7 +63,7 @@ public:
     QLabel* lblOAuthClientId;
     QLineEdit* edtOAuthClientId;
     QCheckBox* chkSignOut;
-    QGroupBox* grpUploads;
+    // The largest message of our own and the limit in use, in the Uploads group.
     QLabel* lblMaxMessageSize;
     QLineEdit* edtMaxMessageSize;
     QLabel* lblMessageLimit;

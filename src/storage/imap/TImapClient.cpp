@@ -214,6 +214,7 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
     TImapResult result;
     if (kind == Kind::Select) {
         m_uidValidity = 0;
+        m_uidNext = 0;
         m_exists = 0;
         m_existsReported = false;
     }
@@ -395,13 +396,15 @@ void TImapClient::keep(TImapResponse&& response, qsizetype frameSize, TImapResul
     result.untagged.append(std::move(response));
 }
 
-// What the client keeps from a response: capabilities, UIDVALIDITY, EXISTS, EXPUNGE.
+// What the client keeps from a response: capabilities, UIDVALIDITY, UIDNEXT, EXISTS, EXPUNGE.
 void TImapClient::absorb(const TImapResponse& response, Kind kind) {
     if (response.isStatus()) {
         if (response.code == "CAPABILITY")
             m_capabilities = upperTexts(response.codeArgs, 0);
         else if (response.code == "UIDVALIDITY" && kind == Kind::Select && !response.codeArgs.isEmpty())
             m_uidValidity = response.codeArgs.first().text.toUInt();
+        else if (response.code == "UIDNEXT" && kind == Kind::Select && !response.codeArgs.isEmpty())
+            m_uidNext = response.codeArgs.first().text.toUInt();
         return;
     }
     if (response.type != TImapResponse::Type::Untagged)

@@ -99,6 +99,9 @@ public:
     const QString& selectedMailbox() const { return m_selectedMailbox; }
     // UIDVALIDITY and EXISTS reported during the last SELECT (0 when none came).
     quint32 uidValidity() const { return m_uidValidity; }
+    // UIDNEXT reported during the last SELECT: every message delivered later gets this UID or a
+    // higher one (RFC 3501 section 2.3.1.1); 0 when none came.
+    quint32 uidNext() const { return m_uidNext; }
     quint32 exists() const { return m_exists; }
     // Numbers of the last SEARCH (sequence numbers) or UID SEARCH (UIDs), in the server's order,
     // from SEARCH or ESEARCH replies. A reply with more numbers than the selected mailbox holds
@@ -228,6 +231,7 @@ private:
     TImapResult m_lastResult;
     QString m_selectedMailbox;
     quint32 m_uidValidity = 0;
+    quint32 m_uidNext = 0;
     quint32 m_exists = 0;
     bool m_existsReported = false; // an EXISTS came since the last SELECT
     QList<quint32> m_searchResult;

@@ -2,6 +2,7 @@
 
 #include "storage/net/ECertificateError.h"
 #include "storage/net/EConnectionError.h"
+#include "storage/net/TTrustStore.h"
 
 #include <QDeadlineTimer>
 #include <QSslCertificate>
@@ -20,12 +21,6 @@ int toMilliseconds(int seconds) {
 
 int remainingMs(const QDeadlineTimer& deadline) {
     return int(qMax<qint64>(0, deadline.remainingTime()));
-}
-
-// Read once per process: the system's trusted roots.
-const QList<QSslCertificate>& systemRoots() {
-    static const QList<QSslCertificate> roots = QSslConfiguration::systemCaCertificates();
-    return roots;
 }
 
 [[noreturn]] void raise(const QString& where, const QString& message,
@@ -71,23 +66,33 @@ void TSocketConnection::configureTls() {
         raise(peerName(),
               QStringLiteral("Could not connect to %1: TLS is not available on this system.").arg(peerName()),
               TErrorKind::ekUnreachable);
-    QList<QSslCertificate> trusted = systemRoots();
+    // Without a CA file Qt looks the system roots up as the chain needs them. Naming any CA turns
+    // that lookup off, so a chain the CA file does not vouch for is then checked against the
+    // system roots here; host name and dates are checked either way.
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString verifyName = m_endpoint.verifyName.isEmpty() ? m_endpoint.host : m_endpoint.verifyName;
     if (!m_endpoint.caFile.isEmpty()) {
-        const QList<QSslCertificate> extra = QSslCertificate::fromPath(
-            m_endpoint.caFile, QSsl::Pem, QSslCertificate::PatternSyntax::FixedString);
+        const QList<QSslCertificate> extra = TTrustStore::CaFileCertificates(m_endpoint.caFile);
         if (extra.isEmpty())
             raise(peerName(),
                   QStringLiteral("The CA file \"%1\" (CaFile setting) could not be read or holds no PEM "
                                  "certificate.")
                       .arg(m_endpoint.caFile),
                   TErrorKind::ekLocalFile);
-        trusted += extra;
+        config.setCaCertificates(extra);
+        QSslSocket* socket = m_socket.get();
+        QObject::connect(
+            socket, &QSslSocket::sslErrors, socket,
+            [socket, verifyName](const QList<QSslError>& errors) {
+                if (TTrustStore::OnlyUntrustedIssuer(errors) &&
+                    TTrustStore::VerifiedBySystemRoots(socket->peerCertificateChain(), verifyName))
+                    socket->ignoreSslErrors(errors);
+            },
+            Qt::DirectConnection);
     }
-    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
-    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    config.setCaCertificates(trusted);
     m_socket->setSslConfiguration(config);
-    m_socket->setPeerVerifyName(m_endpoint.verifyName.isEmpty() ? m_endpoint.host : m_endpoint.verifyName);
+    m_socket->setPeerVerifyName(verifyName);
 }
 
 // RFC 6125 section 6: the handshake verifies the chain and the server's host name.

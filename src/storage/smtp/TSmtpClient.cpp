@@ -304,7 +304,7 @@ void TSmtpClient::resetQuietly() noexcept {
     }
 }
 
-// RFC 5321 sections 3.3 and 4.1.1: RSET, MAIL FROM, RCPT TO, DATA, the text, ".".
+// RFC 5321 sections 3.3 and 4.1.1: MAIL FROM, RCPT TO, DATA, the text, ".".
 void TSmtpClient::sendMessage(const QString& address, const BodyProducer& producer) {
     const QByteArray mailbox = address.toUtf8();
     if (mailbox.isEmpty() || !std::all_of(mailbox.begin(), mailbox.end(), isAddressByte))
@@ -318,19 +318,23 @@ void TSmtpClient::sendMessage(const QString& address, const BodyProducer& produc
     if (m_state != EState::Ready)
         notOpen();
 
-    command("RSET");
-    const TSmtpReply mail = command("MAIL FROM:<" + mailbox + ">");
-    if (mail.code != 250)
-        refused(QStringLiteral("the sender <%1>").arg(address), mail);
-    const TSmtpReply rcpt = command("RCPT TO:<" + mailbox + ">");
-    if (rcpt.code != 250 && rcpt.code != 251) {
-        resetQuietly();
-        refused(QStringLiteral("the recipient <%1>").arg(address), rcpt);
-    }
-    const TSmtpReply data = command("DATA");
-    if (data.code != 354) {
-        resetQuietly();
-        refused(QStringLiteral("the message data (DATA)"), data);
+    if (offers("PIPELINING")) {
+        sendEnvelopePipelined(address, mailbox);
+    } else {
+        command("RSET");
+        const TSmtpReply mail = command("MAIL FROM:<" + mailbox + ">");
+        if (mail.code != 250)
+            refused(QStringLiteral("the sender <%1>").arg(address), mail);
+        const TSmtpReply rcpt = command("RCPT TO:<" + mailbox + ">");
+        if (rcpt.code != 250 && rcpt.code != 251) {
+            resetQuietly();
+            refused(QStringLiteral("the recipient <%1>").arg(address), rcpt);
+        }
+        const TSmtpReply data = command("DATA");
+        if (data.code != 354) {
+            resetQuietly();
+            refused(QStringLiteral("the message data (DATA)"), data);
+        }
     }
     transfer(producer);
     const TSmtpReply end = readReply();
@@ -338,6 +342,42 @@ void TSmtpClient::sendMessage(const QString& address, const BodyProducer& produc
         resetQuietly();
         refused(QStringLiteral("the message"), end);
     }
+}
+
+// RFC 2920 section 3.1: MAIL, RCPT and DATA go out as one group and their replies come back in
+// that order. A session with no refusal needs no RSET between messages.
+void TSmtpClient::sendEnvelopePipelined(const QString& address, const QByteArray& mailbox) {
+    const QByteArrayList group = {"MAIL FROM:<" + mailbox + ">", "RCPT TO:<" + mailbox + ">", "DATA"};
+    if (!m_connection)
+        notOpen();
+    for (const QByteArray& line : group)
+        trace(EDirection::Sent, line);
+    try {
+        m_connection->write(group.join("\r\n") + "\r\n");
+    } catch (...) {
+        close();
+        throw;
+    }
+    const TSmtpReply mail = readReply();
+    const TSmtpReply rcpt = readReply();
+    const TSmtpReply data = readReply();
+    const bool envelopeTaken = mail.code == 250 && (rcpt.code == 250 || rcpt.code == 251);
+    if (data.code == 354 && !envelopeTaken) {
+        // A server that takes DATA after refusing the envelope would queue whatever ends it:
+        // drop the connection instead of sending the final ".".
+        close();
+        refused(mail.code != 250 ? QStringLiteral("the sender <%1>").arg(address)
+                                 : QStringLiteral("the recipient <%1>").arg(address),
+                mail.code != 250 ? mail : rcpt);
+    }
+    if (envelopeTaken && data.code == 354)
+        return;
+    resetQuietly();
+    if (mail.code != 250)
+        refused(QStringLiteral("the sender <%1>").arg(address), mail);
+    if (!envelopeTaken)
+        refused(QStringLiteral("the recipient <%1>").arg(address), rcpt);
+    refused(QStringLiteral("the message data (DATA)"), data);
 }
 
 void TSmtpClient::transfer(const BodyProducer& producer) {

@@ -14,7 +14,8 @@ class TConnectionFactory;
 class TSmtpDataWriter;
 
 // Submits messages to an SMTP server over one connection: greeting, EHLO (HELO as fallback),
-// STARTTLS with a verified certificate, AUTH, then RSET / MAIL / RCPT / DATA per message.
+// STARTTLS with a verified certificate, AUTH, then RSET / MAIL / RCPT / DATA per message, or
+// MAIL / RCPT / DATA in one group where the server offers PIPELINING.
 // Blocking, needs no event loop. Refusals raise ESmtpError quoting the server's reply; lost
 // connections raise EConnectionError. A failed connection is closed; the client can open again.
 class TSmtpClient {
@@ -83,6 +84,7 @@ private:
     void startTls();
     void authenticate();
     void authenticateOAuth(const QByteArrayList& mechanisms);
+    void sendEnvelopePipelined(const QString& address, const QByteArray& mailbox);
     void transfer(const BodyProducer& producer);
     void resetQuietly() noexcept;
     QByteArrayList authMechanisms() const;

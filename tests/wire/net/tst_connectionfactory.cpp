@@ -5,9 +5,12 @@
 #include "storage/net/EConnectionError.h"
 #include "storage/net/TConnectionFactory.h"
 
+#include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <openssl/x509.h>
 
 namespace {
 
@@ -22,23 +25,46 @@ TScriptedPeer::Tls tlsOf(const TTestPki& pki, bool implicit = true) {
     return {pki.serverCertificate, pki.serverKey, {}, implicit};
 }
 
+// Puts the CA among the "system" roots of this test: a file named by its subject hash in the
+// directory SSL_CERT_DIR names, as the system's certificate directory holds them.
+void addSystemRoot(const TTestPki& pki, const QString& dir) {
+    const QByteArray der = pki.caCertificate.toDer();
+    const auto* data = reinterpret_cast<const unsigned char*>(der.constData());
+    X509* ca = d2i_X509(nullptr, &data, der.size());
+    QVERIFY(ca);
+    const unsigned long hash = X509_subject_name_hash(ca);
+    X509_free(ca);
+    QFile file(dir + QStringLiteral("/%1.0").arg(hash, 8, 16, QLatin1Char('0')));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pki.caPem) == pki.caPem.size());
+}
+
 } // namespace
 
 class TestConnectionFactory : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void verifiesTheServer_data();
     void verifiesTheServer();
     void upgradesWithStartTls_data();
     void upgradesWithStartTls();
+    void fallsBackToTheSystemRoots_data();
+    void fallsBackToTheSystemRoots();
     void reportsUnreadableCaFile();
     void reportsRefusedConnection();
     void endsAStalledHandshake();
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_systemRoots;
 };
+
+// Read once, when a connection first needs the system roots; so set before any connection.
+void TestConnectionFactory::initTestCase() {
+    QVERIFY(m_dir.isValid() && m_systemRoots.isValid());
+    qputenv("SSL_CERT_DIR", QFile::encodeName(m_systemRoots.path()));
+}
 
 void TestConnectionFactory::verifiesTheServer_data() {
     QTest::addColumn<QStringList>("dnsNames");
@@ -124,6 +150,48 @@ void TestConnectionFactory::upgradesWithStartTls() {
     } else {
         QVERIFY_THROWS_EXCEPTION(ECertificateError, connection->startTls());
         QVERIFY(!connection->isOpen());
+        QCOMPARE(peer.finish().size(), 1);
+    }
+}
+
+// A CA file of another CA does not keep out a server the system trusts, and lets in nothing else.
+void TestConnectionFactory::fallsBackToTheSystemRoots_data() {
+    QTest::addColumn<bool>("caAmongSystemRoots");
+    QTest::addColumn<QStringList>("dnsNames");
+    QTest::addColumn<QStringList>("errorParts");
+
+    QTest::newRow("server's CA among the system roots") << true << QStringList() << QStringList();
+    QTest::newRow("server's CA unknown") << false << QStringList() << QStringList({"is not trusted"});
+    QTest::newRow("system CA, wrong host name")
+        << true << QStringList({"mail.other.test"}) << QStringList({"host name did not match"});
+}
+
+void TestConnectionFactory::fallsBackToTheSystemRoots() {
+    QFETCH(bool, caAmongSystemRoots);
+    QFETCH(QStringList, dnsNames);
+    QFETCH(QStringList, errorParts);
+
+    const TTestPki pki =
+        TTestPki::make(dnsNames, dnsNames.isEmpty() ? QStringList{"127.0.0.1"} : QStringList());
+    if (caAmongSystemRoots)
+        addSystemRoot(pki, m_systemRoots.path());
+    const TTestPki other = TTestPki::make({}, {"127.0.0.1"});
+    QTemporaryDir caDir;
+    const bool succeeds = errorParts.isEmpty();
+    TScriptedPeer peer(succeeds ? "S: * OK ready\nC: C1 LOGOUT\nexpect-close" : "", tlsOf(pki));
+    TEndpoint endpoint = peer.endpoint();
+    endpoint.caFile = other.writeCaFile(caDir.path());
+    try {
+        std::unique_ptr<TConnection> connection = TConnectionFactory().open(endpoint);
+        QVERIFY(succeeds);
+        QCOMPARE(readLine(*connection), QByteArray("* OK ready\r\n"));
+        connection->write("C1 LOGOUT\r\n");
+        connection->close();
+        QCOMPARE(peer.finish(), QStringList());
+    } catch (const ECertificateError& e) {
+        QVERIFY2(!succeeds, e.what());
+        for (const QString& part : errorParts)
+            QVERIFY2(QString::fromUtf8(e.what()).contains(part), e.what());
         QCOMPARE(peer.finish().size(), 1);
     }
 }

@@ -61,6 +61,25 @@ QByteArrayList envelope(const QByteArray& rcptReply = "250 2.1.5 Ok") {
             "S: 354 End data with <CR><LF>.<CR><LF>"};
 }
 
+// The same login where the encrypted session offers PIPELINING.
+QByteArrayList pipeliningLogin() {
+    QByteArrayList login = secureLogin();
+    login.insert(login.indexOf("S: 250-AUTH PLAIN LOGIN"), "S: 250-PIPELINING");
+    return login;
+}
+
+// MAIL, RCPT and DATA in one group, then their replies in order.
+QByteArrayList pipelinedEnvelope(const QByteArray& mailReply = "250 2.1.0 Ok",
+                                 const QByteArray& rcptReply = "250 2.1.5 Ok",
+                                 const QByteArray& dataReply = "354 End data with <CR><LF>.<CR><LF>") {
+    return {"C: MAIL FROM:<alice@example.test>",
+            "C: RCPT TO:<alice@example.test>",
+            "C: DATA",
+            "S: " + mailReply,
+            "S: " + rcptReply,
+            "S: " + dataReply};
+}
+
 const QByteArrayList BodyChunks = {"Subject: t\r\n\r\n", ".hidden\n", "..two\r\nmid", "dle\rlast"};
 const QByteArrayList BodyOnWire = {"D: Subject: t", "D: ",       "D: ..hidden",
                                    "D: ...two",     "D: middle", "D: last"};
@@ -146,6 +165,10 @@ void TestSmtpDialogue::sendsMessages_data() {
                envelope("251 2.1.5 will forward") + BodyOnWire +
                QByteArrayList{"C: .", "S: 250-2.0.0 Ok", "S: 250 queued", "C: QUIT", "S: 221 Bye"}
         << qsizetype(2);
+    // The three replies arrive in one read, or byte by byte: each is read and checked in order.
+    for (const qsizetype split : {0, 1})
+        QTest::addRow("pipelined after starttls, reads of %d", int(split))
+            << true << User << pipeliningLogin() + pipelinedEnvelope() + BodyOnWire + Accepted << split;
 }
 
 void TestSmtpDialogue::sendsMessages() {
@@ -232,6 +255,36 @@ void TestSmtpDialogue::refusals_data() {
     QTest::newRow("message refused: RSET first")
         << true
         << loggedIn + envelope() + BodyOnWire +
+               QByteArrayList{"C: .", "S: 552 5.3.4 Message size exceeds fixed limit", "C: RSET",
+                              "S: 250 Ok"} +
+               quit
+        << 552 << QByteArray("552 5.3.4 Message size exceeds fixed limit");
+    QTest::newRow("pipelined: sender refused, RSET after the three replies")
+        << true
+        << pipeliningLogin() +
+               pipelinedEnvelope("553 5.7.1 Sender address rejected: not owned by user",
+                                 "503 5.5.1 Error: need MAIL command", "503 5.5.1 Error: need RCPT command") +
+               QByteArrayList{"C: RSET", "S: 250 Ok"} + quit
+        << 553 << QByteArray("553 5.7.1 Sender address rejected: not owned by user");
+    QTest::newRow("pipelined: recipient refused in the middle, RSET after the three replies")
+        << true
+        << pipeliningLogin() +
+               pipelinedEnvelope("250 2.1.0 Ok", "550 5.1.1 <alice@example.test>: Recipient address rejected",
+                                 "554 5.5.1 Error: no valid recipients") +
+               QByteArrayList{"C: RSET", "S: 250 Ok"} + quit
+        << 550 << QByteArray("550 5.1.1 <alice@example.test>: Recipient address rejected");
+    QTest::newRow("pipelined: DATA taken after a refused recipient, dropped without a \".\"")
+        << true
+        << pipeliningLogin() + pipelinedEnvelope("250 2.1.0 Ok", "550 5.1.1 no such user", "354 go ahead")
+        << 550 << QByteArray("550 5.1.1 no such user");
+    QTest::newRow("pipelined: DATA refused, RSET first")
+        << true
+        << pipeliningLogin() + pipelinedEnvelope("250 2.1.0 Ok", "250 2.1.5 Ok", "451 4.3.0 try later") +
+               QByteArrayList{"C: RSET", "S: 250 Ok"} + quit
+        << 451 << QByteArray("451 4.3.0 try later");
+    QTest::newRow("pipelined: message refused, RSET first")
+        << true
+        << pipeliningLogin() + pipelinedEnvelope() + BodyOnWire +
                QByteArrayList{"C: .", "S: 552 5.3.4 Message size exceeds fixed limit", "C: RSET",
                               "S: 250 Ok"} +
                quit
@@ -345,15 +398,20 @@ void TestSmtpDialogue::abortsTheTransferWhenTheSourceFails() {
 
 void TestSmtpDialogue::logsInOnceForManyMessages_data() {
     QTest::addColumn<bool>("explicitStart");
-    QTest::newRow("session started by the first message") << false;
-    QTest::newRow("session started right after connecting") << true;
+    QTest::addColumn<bool>("pipelining");
+    QTest::newRow("session started by the first message") << false << false;
+    QTest::newRow("session started right after connecting") << true << false;
+    QTest::newRow("pipelined: no RSET between the messages") << false << true;
 }
 
 void TestSmtpDialogue::logsInOnceForManyMessages() {
     QFETCH(bool, explicitStart);
-    const QByteArrayList message = envelope() + BodyOnWire + QByteArrayList{"C: .", "S: 250 Ok"};
+    QFETCH(bool, pipelining);
+    const QByteArrayList message =
+        (pipelining ? pipelinedEnvelope() : envelope()) + BodyOnWire + QByteArrayList{"C: .", "S: 250 Ok"};
     const SmtpDialogue dialogue =
-        SmtpDialogue::parse(secureLogin() + message + message + QByteArrayList{"C: QUIT", "S: 221 Bye"});
+        SmtpDialogue::parse((pipelining ? pipeliningLogin() : secureLogin()) + message + message +
+                            QByteArrayList{"C: QUIT", "S: 221 Bye"});
     TScriptedFactory factory(dialogue);
     TSmtpClient client(factory);
     client.setLocalName(QStringLiteral("client.test"));

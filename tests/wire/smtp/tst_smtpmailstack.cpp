@@ -132,6 +132,12 @@ void TestSmtpMailstack::deliversIntactThroughStartTlsAndLogin() {
     QVERIFY2(tls >= 0 && auth > tls, trace.join('\n'));
     QVERIFY(!trace.join('\n').contains(settings.password.toUtf8().toBase64()));
     QVERIFY(progress > head.size() + body.size());
+    // Postfix offers PIPELINING: the envelope goes out as one group, with no RSET before it.
+    const qsizetype mail = trace.indexOf("C: MAIL FROM:<" + user.toUtf8() + ">");
+    QVERIFY2(mail > auth && trace.value(mail + 1).startsWith("C: RCPT TO:") &&
+                 trace.value(mail + 2) == "C: DATA",
+             trace.join('\n'));
+    QVERIFY2(!trace.contains("C: RSET"), trace.join('\n'));
 
     ImapProbe imap(endpoint(m_env, QStringLiteral("MAILSTACK_IMAPS_PORT"), true));
     imap.run("LOGIN " + quoted(user) + ' ' + quoted(settings.password));
@@ -208,7 +214,8 @@ void TestSmtpMailstack::failures() {
             QVERIFY2(QByteArray(e.what()).contains(e.reply()), e.what());
         }
     }
-    QVERIFY2(!sent.contains("DATA"), sent.join('\n'));
+    // DATA may go out in a pipelined group, but never any message text.
+    QVERIFY2(!sent.contains(".") && !sent.join('\n').contains("bytes of message data"), sent.join('\n'));
     client.quit();
     QCOMPARE(client.state(), TSmtpClient::EState::Closed);
 }

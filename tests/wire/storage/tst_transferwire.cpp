@@ -39,6 +39,23 @@ QString SmtpMessage(const QString& rcptReply = QStringLiteral("250 ok")) {
                                        : QString());
 }
 
+// The same server offering PIPELINING: MAIL, RCPT and DATA must come as one group, no RSET.
+const QString SmtpPipeliningHello = QStringLiteral(R"(
+    S: 220 peer ESMTP
+    C~ EHLO \S+
+    S: 250-peer
+    S: 250-PIPELINING
+    S: 250 8BITMIME
+)");
+
+QString SmtpPipelined(const QString& rcptReply = QStringLiteral("250 ok")) {
+    return QStringLiteral("C: MAIL FROM:<alice>\nC: RCPT TO:<alice>\nC: DATA\nS: 250 ok\nS: %1\n")
+               .arg(rcptReply) +
+           (rcptReply.startsWith(u'2') ? QStringLiteral("S: 354 go ahead\ndata\nS: 250 queued\n")
+                                       : QStringLiteral("S: 554 5.5.1 Error: no valid recipients\n"
+                                                        "C: RSET\nS: 250 ok\n"));
+}
+
 const QString SmtpQuit = QStringLiteral("C: QUIT\nS: 221 bye\nexpect-close\n");
 
 QByteArray Boundary(int n) {
@@ -58,7 +75,7 @@ QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray&
     return QStringLiteral("C: C%1 SELECT \"Inbox\"\nS: C%1 OK [READ-WRITE] done\n"
                           "C: C%2 UID SEARCH UNDELETED HEADER Content-Type \"%3\"\nS: * SEARCH %4 %5\n"
                           "S: C%2 OK done\n"
-                          "C: C%6 UID FETCH %4,%5 (BODYSTRUCTURE)\n"
+                          "C: C%6 UID FETCH %4:%5 (BODYSTRUCTURE)\n"
                           "S: * 1 FETCH (UID %4 BODYSTRUCTURE %7)\nS: * 2 FETCH (UID %5 BODYSTRUCTURE %8)\n"
                           "S: C%6 OK done\nC: C%9 UID MOVE %5 \"_SB\"\nS: C%9 OK done\n")
         .arg(tag)
@@ -69,6 +86,44 @@ QString FindAndMove(int tag, const QString& name, quint32 uid, const QByteArray&
         .arg(tag + 2)
         .arg(Structure(name, Boundary(999)), Structure(name, boundary))
         .arg(tag + 3);
+}
+
+// One poll of a batch from tag: SELECT, one search for all the boundaries (an OR tree), the
+// structure of the hits, and one move of those confirmed. hits holds the UIDs the search returns
+// with the boundary each one's structure carries; moved is the UID set to move ("" for none).
+// uidNext, when not 0, is what the SELECT reports; range limits the search to UIDs from it.
+QString FindBatch(int tag, const QString& searchKeys, const QList<std::pair<quint32, QByteArray>>& hits,
+                  const QString& fetched, const QString& moved, quint32 uidNext = 0, quint32 range = 0) {
+    QString script =
+        QStringLiteral("C: C%1 SELECT \"Inbox\"\n%4S: C%1 OK [READ-WRITE] done\n"
+                       "C: C%2 UID SEARCH %5UNDELETED %3\nS: * SEARCH")
+            .arg(tag)
+            .arg(tag + 1)
+            .arg(searchKeys,
+                 uidNext > 0 ? QStringLiteral("S: * OK [UIDNEXT %1] next\n").arg(uidNext) : QString(),
+                 range > 0 ? QStringLiteral("UID %1:* ").arg(range) : QString());
+    QStringList uids;
+    for (const auto& hit : hits)
+        uids << QString::number(hit.first);
+    script += (uids.isEmpty() ? QString() : u' ' + uids.join(u' ')) +
+              QStringLiteral("\nS: C%1 OK done\n").arg(tag + 1);
+    if (hits.isEmpty())
+        return script;
+    script += QStringLiteral("C: C%1 UID FETCH %2 (BODYSTRUCTURE)\n").arg(tag + 2).arg(fetched);
+    int number = 1;
+    for (const auto& hit : hits)
+        script += QStringLiteral("S: * %1 FETCH (UID %2 BODYSTRUCTURE %3)\n")
+                      .arg(number++)
+                      .arg(hit.first)
+                      .arg(Structure(QStringLiteral("x"), hit.second));
+    script += QStringLiteral("S: C%1 OK done\n").arg(tag + 2);
+    if (!moved.isEmpty())
+        script += QStringLiteral("C: C%1 UID MOVE %2 \"_SB\"\nS: C%1 OK done\n").arg(tag + 3).arg(moved);
+    return script;
+}
+
+QString HeaderKey(int n) {
+    return QStringLiteral("HEADER Content-Type \"%1\"").arg(QString::fromLatin1(Boundary(n)));
 }
 
 // What the step threw, or nothing; a fault of the engine then fails its case alone instead of
@@ -130,9 +185,14 @@ private:
 private slots:
     void init() { FEvents.clear(); }
 
+    // Both messages are found by one search and moved by one command; an older message of the
+    // same name (UID 10, another boundary) stays.
     void twoFilesReportTheirProgressAndMoveTheirOwnMessages() {
-        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
-                           FindAndMove(10, QStringLiteral("my|notes.txt"), 21, Boundary(2)) + Logout(14));
+        TScriptedPeer imap(RootSelected +
+                           FindBatch(6, "OR " + HeaderKey(1) + ' ' + HeaderKey(2),
+                                     {{10, Boundary(999)}, {11, Boundary(1)}, {21, Boundary(2)}},
+                                     QStringLiteral("10:11,21"), QStringLiteral("11,21")) +
+                           Logout(10));
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() + SmtpQuit);
         TTestEngine engine;
         Configure(engine, imap, smtp);
@@ -466,6 +526,100 @@ private slots:
         QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
         QVERIFY2(raised.isEmpty(), qPrintable(raised));
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+    }
+
+    // Messages arriving out of order are moved in list order (so the folder lists the files in that
+    // order), one command per run of ascending Inbox UIDs, and reported in list order; each poll
+    // searches only for those still missing, among the messages that came since the last poll's
+    // SELECT. The set is sent as ranges.
+    void batchFilesInListOrderWhateverTheDeliveryOrder() {
+        TScriptedPeer imap(RootSelected +
+                           FindBatch(6,
+                                     "OR OR " + HeaderKey(1) + ' ' + HeaderKey(2) + " OR " + HeaderKey(3) +
+                                         ' ' + HeaderKey(4),
+                                     {{30, Boundary(2)}, {31, Boundary(3)}, {32, Boundary(4)}},
+                                     QStringLiteral("30:32"), QString(), 33) +
+                           FindBatch(9, HeaderKey(1), {}, QString(), QString(), 33, 33) +
+                           FindBatch(11, HeaderKey(1), {{33, Boundary(1)}}, QStringLiteral("33"),
+                                     QStringLiteral("33"), 34, 33) +
+                           "C: C15 UID MOVE 30:32 \"_SB\"\nS: C15 OK done\n" + Logout(16));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() + SmtpMessage() + SmtpMessage() +
+                           SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        QStringList filed;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            if (report.Phase == TTransferPhase::Filing && report.Step == TTransferStep::Advance)
+                filed << QStringLiteral("%1 %2").arg(report.FileIndex).arg(report.Name);
+        });
+        const QString raised = Attempt([&] {
+            engine.UploadFiles(
+                {WriteFile(QStringLiteral("a.txt"), "1"), WriteFile(QStringLiteral("b.txt"), "2"),
+                 WriteFile(QStringLiteral("c.txt"), "3"), WriteFile(QStringLiteral("d.txt"), "4")},
+                QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        QCOMPARE(filed, (QStringList{QStringLiteral("0 a.txt"), QStringLiteral("1 b.txt"),
+                                     QStringLiteral("2 c.txt"), QStringLiteral("3 d.txt")}));
+    }
+
+    // One message never arrives: the others are still filed, and the error says so per file.
+    void batchWithAMissingMessageFilesTheRest() {
+        TScriptedPeer imap(RootSelected +
+                           FindBatch(6, "OR " + HeaderKey(1) + ' ' + HeaderKey(2), {{40, Boundary(2)}},
+                                     QStringLiteral("40"), QString()) +
+                           FindBatch(9, HeaderKey(1), {}, QString(), QString()) +
+                           "C: C11 UID MOVE 40 \"_SB\"\nS: C11 OK done\n" + Logout(12));
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp, false, 0);
+        const QString raised = Attempt([&] {
+            engine.UploadFiles(
+                {WriteFile(QStringLiteral("a.txt"), "1"), WriteFile(QStringLiteral("b.txt"), "2")},
+                QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        const QStringList lines = raised.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].startsWith(QStringLiteral("\"a.txt\" did not arrive in Inbox")),
+                 qPrintable(raised));
+        QVERIFY2(lines[0].endsWith(QStringLiteral("not moved to \"/\": a.txt")), qPrintable(raised));
+        QCOMPARE(lines.mid(1), (QStringList{QStringLiteral("a.txt: delivered, but waiting in Inbox"),
+                                            QStringLiteral("b.txt: stored in \"/\"")}));
+        const QString moving = QStringLiteral("Moving files to destination folder...");
+        QCOMPARE(FEvents,
+                 (QStringList{QStringLiteral("begin 4"), QStringLiteral("begin 4"), "work 104 " + moving,
+                              "work 154 " + moving, "work 204 " + moving, QStringLiteral("end")}));
+    }
+
+    // Where the server offers PIPELINING the envelope goes out as one group (the peer answers only
+    // once it has all three lines) with no RSET between messages; a recipient refused in the
+    // middle of the group ends the sending with RSET, and the message sent before is filed.
+    void pipelinedSendingWithARefusedRecipient() {
+        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
+                           Logout(10));
+        TScriptedPeer smtp(SmtpPipeliningHello + SmtpPipelined() +
+                           SmtpPipelined(QStringLiteral("550 5.1.1 <alice>: Recipient address rejected")) +
+                           SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString raised = Attempt([&] {
+            engine.UploadFiles(
+                {WriteFile(QStringLiteral("a.txt"), "12345"), WriteFile(QStringLiteral("b.txt"), "1")},
+                QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        QCOMPARE(smtp.messages().size(), 1);
+        QVERIFY(!smtp.received().contains("RSET\r\nMAIL"));
+        const QStringList lines = raised.split(u'\n');
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[0].contains(u"550 5.1.1 <alice>: Recipient address rejected"), qPrintable(raised));
+        QCOMPARE(lines.mid(1),
+                 (QStringList{QStringLiteral("a.txt: stored in \"/\""), QStringLiteral("b.txt: not sent")}));
     }
 
     // A name the server chose ("../x", "/etc/x") becomes one file name inside the directory.
