@@ -34,9 +34,10 @@ struct TChunkOf {
     QString FileName;
 };
 
-// The chunk a listed entry is, when its field, name and size agree.
-std::optional<TChunkOf> ChunkOf(const TFileInfo& info) {
-    if (!info.Message || info.Message->parts().size() != 3)
+// The chunk a listed entry is, when its field, name and size agree; a chunk message carries one
+// file (filesInMessage counts the entries that share its message).
+std::optional<TChunkOf> ChunkOf(const TFileInfo& info, int filesInMessage) {
+    if (!info.Message || filesInMessage != 1)
         return std::nullopt;
     const QByteArray field = info.Message->rawField(TChunkHeader::FieldName);
     if (field.isEmpty())
@@ -58,9 +59,12 @@ TFileInfos GroupChunkSets(const TFileInfos& files) {
         std::shared_ptr<TFileInfo> Entry;
     };
     QHash<QByteArray, TBuilding> sets;
+    QHash<const TMailMessage*, int> filesIn;
+    for (const auto& file : files)
+        ++filesIn[file->Message.get()];
     TFileInfos result;
     for (const auto& file : files) {
-        const auto chunk = ChunkOf(*file);
+        const auto chunk = ChunkOf(*file, filesIn.value(file->Message.get()));
         if (!chunk) {
             result << file;
             continue;

@@ -33,9 +33,9 @@ QString InboxListing(bool waiting) {
     if (!waiting)
         return script + "S: * SEARCH\nS: C4 OK done\nC: C5 LOGOUT\nS: * BYE bye\nS: C5 OK done\n";
     return script +
-           "S: * SEARCH 2\nS: C4 OK done\nC: C5 FETCH 2 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] "
+           "S: * SEARCH 2\nS: C4 OK done\nC: C5 FETCH 2 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] "
            "BODYSTRUCTURE)\n" +
-           "S: * 2 FETCH (UID 42 BODY[HEADER.FIELDS (SUBJECT DATE)] {" + QString::number(Header.size()) +
+           "S: * 2 FETCH (UID 42 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {" + QString::number(Header.size()) +
            "}\nS= " + QString::fromLatin1(Header).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")) +
            " BODYSTRUCTURE " + Structure +
            ")\\r\\n\nS: C5 OK done\nC: C6 LOGOUT\nS: * BYE bye\nS: C6 OK done\n";
@@ -52,22 +52,25 @@ private slots:
     void showsAndFilesWaitingUploads() {
         TScriptedPeer peer(Connect + InboxListing(true) + "accept\n" + Connect + InboxListing(true) +
                            "accept\n" + Connect + R"(
-            C: C3 SELECT "_SB/kept"
+            C: C3 LIST "" ""
+            S: * LIST (\Noselect) "/" ""
             S: C3 OK done
-            C: C4 SELECT "INBOX"
-            S: * 2 EXISTS
-            S: * OK [UIDVALIDITY 7] ok
+            C: C4 SELECT "_SB/kept"
             S: C4 OK done
             C: C5 SELECT "INBOX"
             S: * 2 EXISTS
             S: * OK [UIDVALIDITY 7] ok
             S: C5 OK done
-            C: C6 UID MOVE 42 "_SB/kept"
-            S: * 2 EXPUNGE
+            C: C6 SELECT "INBOX"
+            S: * 2 EXISTS
+            S: * OK [UIDVALIDITY 7] ok
             S: C6 OK done
-            C: C7 LOGOUT
-            S: * BYE bye
+            C: C7 UID MOVE 42 "_SB/kept"
+            S: * 2 EXPUNGE
             S: C7 OK done
+            C: C8 LOGOUT
+            S: * BYE bye
+            S: C8 OK done
             accept
         )" + Connect + InboxListing(false));
         TStorageEngine engine;

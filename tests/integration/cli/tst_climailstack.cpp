@@ -174,9 +174,14 @@ private:
             process.waitForReadyRead(100);
             err += process.readAllStandardError();
         }
-        ::kill(pid_t(process.processId()), SIGINT);
+        // Once the CLI has ended its pid reads 0, and kill(0) would interrupt this test's own group.
+        const auto interrupt = [&] {
+            if (const pid_t pid = pid_t(process.processId()); pid > 0)
+                ::kill(pid, SIGINT);
+        };
+        interrupt();
         while (repeat && !process.waitForFinished(100) && !deadline.hasExpired())
-            ::kill(pid_t(process.processId()), SIGINT);
+            interrupt();
         if (process.state() != QProcess::NotRunning &&
             !process.waitForFinished(int(std::max<qint64>(deadline.remainingTime(), 1)))) {
             process.kill();

@@ -81,9 +81,10 @@ private:
     QMap<quint32, QByteArray> RawMessages(const QString& mailbox) {
         TStorageEngine engine;
         Configure(engine);
+        const QString wire = engine.ServerMailboxName(mailbox);
         TImapClient& imap = engine.Imap();
         imap.connectAndLogin(FStack->User1, FStack->Password1);
-        imap.select(mailbox);
+        imap.select(wire);
         imap.uidSearch(TImapCommand().atom("UNDELETED"));
         QMap<quint32, QByteArray> messages;
         for (const quint32 uid : imap.searchResult()) {
@@ -324,9 +325,10 @@ private slots:
         {
             TStorageEngine other;
             Configure(other);
+            const QString wire = other.ServerMailboxName(FFolder);
             TImapClient& imap = other.Imap();
             imap.connectAndLogin(FStack->User1, FStack->Password1);
-            imap.select(FFolder);
+            imap.select(wire);
             QVERIFY(imap.uidStore(QByteArray::number(second), "+FLAGS.SILENT", "(\\Deleted)").ok());
             QVERIFY(imap.uidExpunge(QByteArray::number(second)).ok());
             imap.close();

@@ -539,8 +539,8 @@ private slots:
                            "C: C3 SELECT \"_SB\"\n") +
             selected + "S: C3 OK done\nC: C4 SELECT \"\"\nS: C4 NO no\nC: C5 SELECT \"_SB\"\n" + selected +
             "S: C5 OK done\nC: C6 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1\n"
-            "S: C6 OK done\nC: C7 FETCH 1 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n"
-            "S: * 1 FETCH (UID 5 BODY[HEADER.FIELDS (SUBJECT DATE)] {" +
+            "S: C6 OK done\nC: C7 FETCH 1 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n"
+            "S: * 1 FETCH (UID 5 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {" +
             QString::number(header.size()) +
             "}\nS= " + QString::fromLatin1(header).replace("\r\n", "\\r\\n") + " BODYSTRUCTURE " + structure +
             ")\\r\\n\nS: C7 OK done\n" +

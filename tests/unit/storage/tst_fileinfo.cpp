@@ -157,7 +157,7 @@ void TestFileInfo::fieldsOfAStoredFile() {
     QVERIFY(info.Message);
     QCOMPARE(info.Message->subject(), QStringLiteral("STOWBOX:a.txt:,17"));
     QCOMPARE(info.Message->rawField("Date"), QByteArray("Wed, 5 Mar 2025 14:03:09 +0100"));
-    QCOMPARE(info.Message->headerFields().size(), qsizetype(std::size(ListedHeaderFields)));
+    QCOMPARE(info.Message->headerFields().size(), qsizetype(2)); // Subject and Date of the listed ones
     QCOMPARE(info.Message->rawField("From"), QByteArray());
     QVERIFY(info.Message->parts().isEmpty());
 }

@@ -152,7 +152,7 @@ private slots:
         const auto fetchReply = [&](int number, int uid, const char* name, int size) {
             const QByteArray header =
                 "Subject: STOWBOX:" + QByteArray(name) + ":," + QByteArray::number(size) + "\r\n\r\n";
-            return QStringLiteral("S: * %1 FETCH (UID %2 BODY[HEADER.FIELDS (SUBJECT DATE)] {%3}\nS= %4 "
+            return QStringLiteral("S: * %1 FETCH (UID %2 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {%3}\nS= %4 "
                                   "BODYSTRUCTURE %5)\\r\\n\n")
                 .arg(number)
                 .arg(uid)
@@ -165,7 +165,7 @@ private slots:
                            "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: " +
                            searchReply +
                            "\nS: C4 OK done\n"
-                           "C: C5 FETCH 4:5,9 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n" +
+                           "C: C5 FETCH 4:5,9 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" +
                            fetchReply(4, 40, "four", 4) + fetchReply(5, 50, "five", 5) +
                            fetchReply(9, 90, "nine", 9) + "S: C5 OK done\n" + Logout(6));
         TStorageEngine engine;
@@ -194,7 +194,7 @@ private slots:
         const auto header = [](const char* name, int size) {
             const QByteArray text =
                 "Subject: STOWBOX:" + QByteArray(name) + ":," + QByteArray::number(size) + "\r\n\r\n";
-            return QStringLiteral("BODY[HEADER.FIELDS (SUBJECT DATE)] {%1}\nS= %2")
+            return QStringLiteral("BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {%1}\nS= %2")
                 .arg(text.size())
                 .arg(QString::fromLatin1(text).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")));
         };
@@ -210,11 +210,11 @@ private slots:
             LoggedIn + "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK done\n" +
             "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH " + found.join(' ') +
             "\nS: C4 OK done\n" + "C: C5 FETCH " + first.join(',') +
-            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n" + "S: * 3 FETCH (UID 30 " +
+            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" + "S: * 3 FETCH (UID 30 " +
             header("three", 3) + ")\\r\\n\n" + "S: * 1 FETCH (UID 10 " + header("one", 1) + " " +
             body("one") + ")\\r\\n\nS: * 3 FETCH (FLAGS (\\Seen))\n" + "S: * 3 FETCH (" + body("three") +
             ")\nS: C5 OK done\n" + "C: C6 FETCH " + second.join(',') +
-            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE)] BODYSTRUCTURE)\n" + "S: * 4001 FETCH (" +
+            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" + "S: * 4001 FETCH (" +
             body("last") + " UID 4010 " + header("last", 7) + ")\\r\\n\nS: C6 OK done\n" + Logout(7));
         TStorageEngine engine;
         Configure(engine, peer, false);

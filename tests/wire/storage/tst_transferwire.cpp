@@ -401,8 +401,11 @@ private slots:
     // A file in chunks whose later chunk is refused: what was sent is filed, and the error says
     // the file is incomplete instead of stored.
     void failedChunkSaysTheFileIsIncomplete() {
-        TScriptedPeer imap(RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 11, Boundary(1)) +
-                           FindAndMove(10, QStringLiteral("b.bin.chunk"), 21, Boundary(3)) + Logout(14));
+        TScriptedPeer imap(RootSelected +
+                           FindBatch(6, "OR " + HeaderKey(1) + ' ' + HeaderKey(3),
+                                     {{11, Boundary(1)}, {21, Boundary(3)}}, QStringLiteral("11,21"),
+                                     QStringLiteral("11,21")) +
+                           Logout(10));
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpMessage() +
                            SmtpMessage(QStringLiteral("554 5.7.1 <alice>: no more today")) +
                            "C: RSET\nS: 250 ok\n" + SmtpQuit);
@@ -454,14 +457,13 @@ private slots:
             imapScript += Logout(6);
         } else {
             // Boundary 1 went with the refused message, 2 sized the chunks, 3 to 5 are theirs.
-            for (int chunk = 1; chunk <= 3; ++chunk) {
+            for (int chunk = 1; chunk <= 3; ++chunk)
                 smtpScript += SmtpMessage();
-                imapScript +=
-                    FindAndMove(2 + 4 * chunk, name + QStringLiteral(".chunk-00%1-of-003").arg(chunk),
-                                quint32(10 * chunk), Boundary(2 + chunk));
-            }
             smtpScript += SmtpQuit;
-            imapScript += Logout(18);
+            imapScript += FindBatch(6, "OR " + HeaderKey(3) + " OR " + HeaderKey(4) + ' ' + HeaderKey(5),
+                                    {{10, Boundary(3)}, {20, Boundary(4)}, {30, Boundary(5)}},
+                                    QStringLiteral("10,20,30"), QStringLiteral("10,20,30")) +
+                          Logout(10);
         }
         TScriptedPeer imap(imapScript);
         TScriptedPeer smtp(smtpScript);
