@@ -681,7 +681,7 @@ private slots:
         const TRun run = Interrupted(config,
                                      {QStringLiteral("put"), Local(QStringLiteral("small.txt")),
                                       Local(QStringLiteral("large.bin")), QStringLiteral("--to"), folder},
-                                     "IMAP C: C7 APPEND", 1, false);
+                                     " APPEND ", 2, false);
         QCOMPARE(run.Status, 130);
         QVERIFY2(run.Err.contains(QStringLiteral("small.txt: stored in \"%1\"").arg(folder)),
                  qPrintable(run.Err.right(500)));
