@@ -11,8 +11,8 @@
 #include <QDir>
 #include <QSaveFile>
 
-void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& destination, int index,
-                                      int count) {
+void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& destination, int index, int count,
+                                      const QString& cancelled) {
     const TChunkSet& set = *file.Chunks;
     if (!set.Complete())
         throw EStorageError(
@@ -40,13 +40,6 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
                 .arg(set.WholeSize),
             TErrorKind::ekFormat);
 
-    QString cancelled = QStringLiteral("The download of \"%1\" was cancelled; \"%2\" was left as it was.")
-                            .arg(file.FileName, QDir::toNativeSeparators(destination));
-    if (count > 1)
-        cancelled += QStringLiteral(" %1 of %2 files were downloaded before it; the rest were not.")
-                         .arg(index)
-                         .arg(count);
-    ThrowIfCancelled(cancelled);
     QSaveFile whole(destination);
     if (!whole.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")

@@ -53,8 +53,6 @@ void TGmailStorageImpl::RequireListedHere(const TFileInfo& file, const QString& 
 // RFC 3501 section 6.4.5: UID FETCH uid (BODY[section]), streamed into the destination.
 void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& destination, int index,
                                         int count) {
-    if (file.Chunks)
-        return FetchChunkSet(file, destination, index, count);
     QString cancelled = QStringLiteral("The download of \"%1\" was cancelled; \"%2\" was left as it was.")
                             .arg(file.FileName, QDir::toNativeSeparators(destination));
     if (count > 1)
@@ -62,6 +60,8 @@ void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& de
                          .arg(index)
                          .arg(count);
     ThrowIfCancelled(cancelled);
+    if (file.Chunks)
+        return FetchChunkSet(file, destination, index, count, cancelled);
     TDownloadSink sink(destination, FOptions.ContainerPassphrase);
     sink.SetListedSize(file.Size);
     TTransferProgress progress;

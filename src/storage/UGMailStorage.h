@@ -210,7 +210,8 @@ private:
     void FetchStoredFile(const TFileInfo& file, const QString& destination, int index, int count);
     // A file stored as several messages: every chunk in order into one temporary, put in place
     // only when all arrived and the whole file's digest matches.
-    void FetchChunkSet(const TFileInfo& file, const QString& destination, int index, int count);
+    void FetchChunkSet(const TFileInfo& file, const QString& destination, int index, int count,
+                       const QString& cancelled);
     void OpenSmtp();
     void RemoveMessages(const QByteArray& uids, const QString& what);
     // RFC 6851 UID MOVE where offered, else UID COPY and the originals removed; answered runs
