@@ -1,5 +1,7 @@
-// Uploads by APPEND: each file's message, the same bytes the SMTP path sends, is written straight
-// into the folder's mailbox; nothing passes through Inbox and no SMTP connection is opened.
+// Uploads by APPEND: each file's message, or its chunk messages, the same bytes the SMTP path
+// sends, are written straight into the folder's mailbox; nothing passes through Inbox and no SMTP
+// connection is opened.
+#include "crypto/ContainerFormat2.h"
 #include "storage/EStorageError.h"
 #include "storage/TFileMessages.h"
 #include "storage/UGMailStorage.h"
@@ -48,6 +50,10 @@ struct TAppendedPart {
     qint64 Size;
 };
 
+qint64 ContainerBytes(qint64 plainBytes, const TStorageOptions& options) {
+    return options.ContainerFormat == 2 ? ContainerFormat2::ContainerSize(plainBytes) : plainBytes;
+}
+
 // RFC 7889 section 4 and Dovecot's [LIMIT]; a server without either code may still say so in words.
 bool SaysTooLarge(const TImapResult& result) {
     const TImapResponse& reply = result.tagged;
@@ -55,7 +61,7 @@ bool SaysTooLarge(const TImapResult& result) {
         return true;
     if (!reply.code.isEmpty())
         return false;
-    static const QRegularExpression words(QStringLiteral("too (large|big)|size|exceed"),
+    static const QRegularExpression words(QStringLiteral("too (large|big|long)|\\bsize\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
     return words.match(QString::fromUtf8(reply.text)).hasMatch();
 }
@@ -176,7 +182,13 @@ void TGmailStorageImpl::AppendFiles(const QStringList& paths, const QStringList&
                                              progress.Name = part.File->Name;
                                              progress.BytesDone = 0;
                                              progress.BytesTotal = file.FileSize();
+                                             // Begin tells the whole file's wire bytes, as the SMTP path
+                                             // does.
+                                             const qint64 wireTotal = progress.WireTotal;
+                                             progress.WireTotal =
+                                                 4 * ((ContainerBytes(file.FileSize(), FOptions) + 2) / 3);
                                              Report(progress);
+                                             progress.WireTotal = wireTotal;
                                          }
                                          file.Write(composer, part.Index, sink);
                                      }});
