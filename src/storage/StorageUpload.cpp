@@ -1,20 +1,13 @@
 // Uploads: each file is mailed to the account itself over SMTP, encrypted and encoded while it
 // is sent, and the delivered message is then moved from Inbox into the folder.
 #include "crypto/Container.h"
-#include "crypto/TBlowfish.h"
-#include "crypto/TFormat2Writer.h"
-#include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
-#include "storage/TChunkPlan.h"
-#include "storage/TSha256.h"
 #include "storage/TDeliveryFinder.h"
+#include "storage/TFileMessages.h"
 #include "storage/UGMailStorage.h"
 #include "storage/imap/BodyStructure.h"
 #include "storage/imap/TImapCommand.h"
-#include "storage/mime/TChunkHeader.h"
 #include "storage/mime/TStoredMessageComposer.h"
-#include "storage/net/TChunkPipe.h"
-#include "storage/net/TChunkPipeDevice.h"
 #include "storage/smtp/ESmtpError.h"
 #include "storage/smtp/TSmtpClient.h"
 #include "storage/smtp/TSmtpDataWriter.h"
@@ -23,13 +16,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QThread>
 
 #include <functional>
-#include <stdexcept>
-#include <thread>
 
 struct TGmailStorageImpl::TPendingMove {
     QString FileName;
@@ -42,81 +32,6 @@ namespace {
 
 constexpr int FirstPollPauseMs = 250;
 constexpr int LongestPollPauseMs = 2000;
-// Bytes read and encrypted at a time, a multiple of the cipher block; and how many such chunks
-// may wait for the sending side.
-constexpr qsizetype CipherChunkBytes = 64 * 1024;
-constexpr qsizetype EncryptedChunksAhead = 4;
-
-struct TStopped {};
-
-// Hands chunks to the sending side; stops the producer when that side gave up.
-void Push(TChunkPipe& pipe, QByteArray chunk) {
-    if (!pipe.push(std::move(chunk)))
-        throw TStopped();
-}
-
-// Reads up to size bytes, fewer only at the end of the file.
-qsizetype ReadUpTo(QFile& file, char* data, qsizetype size) {
-    qsizetype got = 0;
-    while (got < size) {
-        const qint64 n = file.read(data + got, size - got);
-        if (n < 0)
-            throw std::runtime_error(file.errorString().toStdString());
-        if (n == 0)
-            break;
-        got += n;
-    }
-    return got;
-}
-
-// Reads one part of a file: at most Left bytes, or with Left -1 to its end (so a file that grew
-// shows), adding what it reads to Whole when given, and to its own digest when Expected says
-// what that must come to.
-struct TPieceReader {
-    QFile& File;
-    qint64 Left;
-    TSha256* Whole;
-    TSha256 Own;
-    QByteArray Expected;
-
-    qsizetype Read(char* data, qsizetype size) {
-        if (Left >= 0)
-            size = qsizetype(std::min<qint64>(size, Left));
-        const qsizetype got = ReadUpTo(File, data, size);
-        if (Left >= 0)
-            Left -= got;
-        if (Whole)
-            Whole->Add(QByteArrayView(data, got));
-        if (!Expected.isEmpty())
-            Own.Add(QByteArrayView(data, got));
-        return got;
-    }
-    void Check(const QString& name) {
-        if (!Expected.isEmpty() && Own.Result() != Expected)
-            throw std::runtime_error(
-                QStringLiteral("\"%1\" changed while being stored").arg(name).toStdString());
-    }
-};
-
-// The digest of length bytes from offset, also added to whole.
-QByteArray HashRange(QFile& file, qint64 offset, qint64 length, TSha256* whole, const QString& name) {
-    if (!file.seek(offset))
-        throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
-                            TErrorKind::ekLocalFile);
-    TSha256 own;
-    QByteArray block(CipherChunkBytes * 16, Qt::Uninitialized);
-    for (qint64 left = length; left > 0;) {
-        const qsizetype got = ReadUpTo(file, block.data(), qsizetype(std::min<qint64>(block.size(), left)));
-        if (got == 0)
-            throw EStorageError(
-                QStringLiteral("\"%1\" became shorter while being stored; upload it again.").arg(name),
-                TErrorKind::ekLocalFile);
-        own.Add(QByteArrayView(block.constData(), got));
-        whole->Add(QByteArrayView(block.constData(), got));
-        left -= got;
-    }
-    return own.Result();
-}
 
 // RFC 3463: 552 also says a mailbox is full (5.2.2), which smaller messages do not mend. Without an
 // enhanced code, or with 5.2.3 or 5.3.4, it is the message's size.
@@ -124,70 +39,6 @@ bool SaysTooLarge(const QByteArray& reply) {
     static const QRegularExpression enhanced(QStringLiteral("^\\d{3}[ -]([245]\\.\\d{1,3}\\.\\d{1,3})\\b"));
     const QRegularExpressionMatch match = enhanced.match(QString::fromUtf8(reply));
     return !match.hasMatch() || match.captured(1) == u"5.2.3" || match.captured(1) == u"5.3.4";
-}
-
-QByteArray RandomBytes(int count) {
-    QByteArray bytes(count, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-    return bytes;
-}
-
-void ProduceFormat1(TPieceReader& file, qint64 size, TBlowfish& cipher, TChunkPipe& pipe) {
-    // One byte past the size shows a file that grew; the composer reports it.
-    for (qint64 left = size + 1; left > 0;) {
-        QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
-        const qsizetype got = file.Read(chunk.data(), chunk.size());
-        const bool atEnd = got < chunk.size();
-        chunk.truncate(got);
-        // Whole blocks carry the chain on; a short block can only be the file's last.
-        cipher.EncryptCbc(chunk.data(), chunk.data(), got);
-        if (got > 0)
-            Push(pipe, std::move(chunk));
-        if (atEnd)
-            break;
-        left -= got;
-    }
-}
-
-// A file that grew or shrank gives a container of another length, which the composer reports.
-void ProduceFormat2(TPieceReader& file, TFormat2Writer& writer, TChunkPipe& pipe) {
-    Push(pipe, writer.Header());
-    QByteArray plain(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
-    while (!writer.Finished()) {
-        const qsizetype got = file.Read(plain.data(), plain.size());
-        QByteArray sealed(got + ContainerFormat2::ChunkOverhead, Qt::Uninitialized);
-        writer.Seal(plain.constData(), got, sealed.data());
-        Push(pipe, std::move(sealed));
-    }
-}
-
-// The file is read and encrypted on a thread of its own while this one encodes the message and
-// sends it, so the cipher's time overlaps the rest instead of adding to it. Either side stops
-// the other when it fails; a read error reaches the composer as its input's error.
-void SendMessageText(const TStoredMessageComposer& composer, const std::function<void(TChunkPipe&)>& produce,
-                     TSmtpDataWriter& writer) {
-    TChunkPipe pipe(EncryptedChunksAhead);
-    std::thread producer([&] {
-        try {
-            produce(pipe);
-            pipe.close();
-        } catch (const TStopped&) {
-            // The sending side gave up and reports why.
-        } catch (...) {
-            pipe.fail(std::current_exception());
-        }
-    });
-    try {
-        TChunkPipeDevice encrypted(pipe);
-        composer.write(
-            encrypted, [](char*, qsizetype) { /* encrypted by the producer */ }, writer);
-    } catch (...) {
-        pipe.cancel();
-        producer.join();
-        throw;
-    }
-    pipe.cancel();
-    producer.join();
 }
 
 } // namespace
@@ -407,7 +258,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
 
         const qsizetype pendingBefore = pending.size();
         try {
-            SendFile(file, name, size, limit.Bytes, pending, progress, pieceOffset, pieceLength);
+            SendFile(file, name, limit.Bytes, pending, progress, pieceOffset, pieceLength);
         } catch (const ESmtpError& e) {
             // RFC 5321 section 4.5.3.1.10: a server that named no limit refuses one with 552. The
             // file goes once more, in chunks of half the refused message.
@@ -421,7 +272,7 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
             if (!file.seek(0))
                 throw;
             try {
-                SendFile(file, name, size, retryLimit, pending, progress, pieceOffset, pieceLength);
+                SendFile(file, name, retryLimit, pending, progress, pieceOffset, pieceLength);
             } catch (const EStowboxError& again) {
                 throw EStorageError(
                     QStringLiteral("%1\n(The server refused a message of %2 bytes as too large "
@@ -441,90 +292,18 @@ void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& n
     }
 }
 
-void TGmailStorageImpl::SendFile(QFile& file, const QString& name, qint64 size, qint64 limit,
-                                 QList<TPendingMove>& pending, TTransferProgress& progress,
-                                 qint64& pieceOffset, qint64& pieceLength) {
-    const bool format2 = FOptions.ContainerFormat == 2;
-    const QDateTime date = QDateTime::currentDateTime();
-    const QByteArray sizingBoundary = NewBoundary();
-    const auto composerFor = [&](qint64 bytes, int index, int chunks, const QByteArray& boundary) {
-        TStoredMessageComposer composer(FAccount.ImapUser,
-                                        chunks == 0 ? name : TChunkHeader::ChunkName(name, index, chunks),
-                                        bytes, date, boundary);
-        if (format2)
-            composer.setContainerSize(ContainerFormat2::ContainerSize(bytes));
-        return composer;
-    };
-    const auto chunkHeader = [&](int index, int chunks, const QByteArray& id, const QByteArray& digest) {
-        TChunkHeader header;
-        header.Id = id;
-        header.Index = index;
-        header.Count = chunks;
-        header.WholeSize = size;
-        if (index == chunks)
-            header.Sha256 = digest;
-        return header;
-    };
-    const TChunkPlan plan =
-        TChunkPlan::Make(size, limit, ContainerSizeLimit, [&](qint64 bytes, int index, int chunks) {
-            TStoredMessageComposer composer = composerFor(bytes, index, chunks, sizingBoundary);
-            if (chunks > 0)
-                composer.setChunkHeader(chunkHeader(index, chunks, QByteArray(TChunkHeader::IdBytes, '\0'),
-                                                    QByteArray(32, '\0')));
-            return composer.messageSize();
-        });
-
-    const QByteArray id = plan.Chunked() ? RandomBytes(TChunkHeader::IdBytes) : QByteArray();
-    TSha256 whole;
-    for (int index = 1; index <= plan.Messages(); ++index) {
-        pieceOffset = plan.Chunked() ? plan.Offset(index) : 0;
-        pieceLength = plan.Length(index);
-        const bool last = index == plan.Messages();
-        // The last chunk's field holds the whole file's digest, so its bytes are read ahead once;
-        // reading them again while sending must give the same digest.
-        QByteArray lastDigest;
-        if (plan.Chunked() && last)
-            lastDigest = HashRange(file, pieceOffset, pieceLength, &whole, name);
-        TStoredMessageComposer composer =
-            composerFor(pieceLength, index, plan.Count(), plan.Chunked() ? NewBoundary() : sizingBoundary);
-        if (plan.Chunked())
-            composer.setChunkHeader(
-                chunkHeader(index, plan.Count(), id, last ? whole.Result() : QByteArray()));
-        FLastMessageSize = composer.messageSize();
-        if (limit > 0 && FLastMessageSize > limit)
-            throw EStorageError(
-                QStringLiteral("The message for \"%1\" would have %2 bytes, more than the limit of "
-                               "%3; nothing was sent.")
-                    .arg(name)
-                    .arg(FLastMessageSize)
-                    .arg(limit),
-                TErrorKind::ekInternal);
-        if (!file.seek(pieceOffset))
-            throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
-                                TErrorKind::ekLocalFile);
+void TGmailStorageImpl::SendFile(QFile& file, const QString& name, qint64 limit, QList<TPendingMove>& pending,
+                                 TTransferProgress& progress, qint64& pieceOffset, qint64& pieceLength) {
+    TFileMessages messages(file, name, FAccount.ImapUser, FOptions, limit, [this] { return NewBoundary(); });
+    for (int index = 1; index <= messages.Count(); ++index) {
+        pieceOffset = messages.Offset(index);
+        pieceLength = messages.Length(index);
+        const bool last = index == messages.Count();
+        FLastMessageSize = messages.MessageSize(index);
+        const TStoredMessageComposer composer = messages.Compose(index);
         progress.WireTotal = 4 * ((composer.containerSize() + 2) / 3);
-        TPieceReader reader{
-            file, last ? -1 : pieceLength, plan.Chunked() && !last ? &whole : nullptr, {}, lastDigest};
-        std::function<void(TChunkPipe&)> produce;
-        TBlowfish cipher;
-        std::unique_ptr<TFormat2Writer> sealer;
-        if (format2) {
-            // The key comes from the run's keys after the first file: one derivation per account.
-            sealer = std::make_unique<TFormat2Writer>(
-                TFormat2Keying{FOptions.ContainerPassphrase, FOptions.ContainerSalt, FOptions.KeyDerivation});
-            produce = [&](TChunkPipe& pipe) {
-                ProduceFormat2(reader, *sealer, pipe);
-                reader.Check(name);
-            };
-        } else {
-            cipher.InitFromPassphrase<TSha1>(FOptions.ContainerPassphrase);
-            produce = [&](TChunkPipe& pipe) {
-                ProduceFormat1(reader, pieceLength, cipher, pipe);
-                reader.Check(name);
-            };
-        }
         FSmtp->sendMessage(FAccount.ImapUser,
-                           [&](TSmtpDataWriter& writer) { SendMessageText(composer, produce, writer); });
+                           [&](TSmtpDataWriter& writer) { messages.Write(composer, index, writer); });
         // Only a message the server took is looked for in Inbox.
         pending.append({composer.containerName().chopped(4), composer.boundary(), progress.FileIndex, last});
     }

@@ -3,6 +3,7 @@
 #include "crypto/ContainerFormat2.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TFormat2Writer.h"
+#include "storage/EStorageError.h"
 #include "storage/mime/TStoredMessageComposer.h"
 #include "storage/net/TChunkPipeDevice.h"
 
@@ -40,11 +41,48 @@ qsizetype ReadUpTo(QFile& file, char* data, qsizetype size) {
 
 } // namespace
 
-void ProduceFormat1(QFile& file, qint64 size, TBlowfish& cipher, TChunkPipe& pipe) {
+qsizetype TPieceReader::Read(char* data, qsizetype size) {
+    if (Left >= 0)
+        size = qsizetype(std::min<qint64>(size, Left));
+    const qsizetype got = ReadUpTo(File, data, size);
+    if (Left >= 0)
+        Left -= got;
+    if (Whole)
+        Whole->Add(QByteArrayView(data, got));
+    if (!Expected.isEmpty())
+        Own.Add(QByteArrayView(data, got));
+    return got;
+}
+
+void TPieceReader::Check(const QString& name) {
+    if (!Expected.isEmpty() && Own.Result() != Expected)
+        throw std::runtime_error(QStringLiteral("\"%1\" changed while being stored").arg(name).toStdString());
+}
+
+QByteArray HashRange(QFile& file, qint64 offset, qint64 length, TSha256& whole, const QString& name) {
+    if (!file.seek(offset))
+        throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
+                            TErrorKind::ekLocalFile);
+    TSha256 own;
+    QByteArray block(CipherChunkBytes * 16, Qt::Uninitialized);
+    for (qint64 left = length; left > 0;) {
+        const qsizetype got = ReadUpTo(file, block.data(), qsizetype(std::min<qint64>(block.size(), left)));
+        if (got == 0)
+            throw EStorageError(
+                QStringLiteral("\"%1\" became shorter while being stored; upload it again.").arg(name),
+                TErrorKind::ekLocalFile);
+        own.Add(QByteArrayView(block.constData(), got));
+        whole.Add(QByteArrayView(block.constData(), got));
+        left -= got;
+    }
+    return own.Result();
+}
+
+void ProduceFormat1(TPieceReader& file, qint64 size, TBlowfish& cipher, TChunkPipe& pipe) {
     // One byte past the size shows a file that grew; the composer reports it.
     for (qint64 left = size + 1; left > 0;) {
         QByteArray chunk(qMin<qint64>(CipherChunkBytes, left), Qt::Uninitialized);
-        const qsizetype got = ReadUpTo(file, chunk.data(), chunk.size());
+        const qsizetype got = file.Read(chunk.data(), chunk.size());
         const bool atEnd = got < chunk.size();
         chunk.truncate(got);
         // Whole blocks carry the chain on; a short block can only be the file's last.
@@ -58,11 +96,11 @@ void ProduceFormat1(QFile& file, qint64 size, TBlowfish& cipher, TChunkPipe& pip
 }
 
 // A file that grew or shrank gives a container of another length, which the composer reports.
-void ProduceFormat2(QFile& file, TFormat2Writer& writer, TChunkPipe& pipe) {
+void ProduceFormat2(TPieceReader& file, TFormat2Writer& writer, TChunkPipe& pipe) {
     Push(pipe, writer.Header());
     QByteArray plain(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
     while (!writer.Finished()) {
-        const qsizetype got = ReadUpTo(file, plain.data(), plain.size());
+        const qsizetype got = file.Read(plain.data(), plain.size());
         QByteArray sealed(got + ContainerFormat2::ChunkOverhead, Qt::Uninitialized);
         writer.Seal(plain.constData(), got, sealed.data());
         Push(pipe, std::move(sealed));

@@ -220,7 +220,7 @@ private:
                       const std::function<void()>& answered = {});
     void SendFiles(const QStringList& paths, const QStringList& names, QList<TPendingMove>& pending);
     // One file as one message, or as chunk messages when its message would pass limit (0: none).
-    void SendFile(QFile& file, const QString& name, qint64 size, qint64 limit, QList<TPendingMove>& pending,
+    void SendFile(QFile& file, const QString& name, qint64 limit, QList<TPendingMove>& pending,
                   TTransferProgress& progress, qint64& pieceOffset, qint64& pieceLength);
     // Uploads by APPEND into the mailbox, several messages per command where MULTIAPPEND is offered.
     void AppendFiles(const QStringList& paths, const QStringList& names, const QString& mailbox);

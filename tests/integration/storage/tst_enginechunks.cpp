@@ -1,7 +1,9 @@
 // Files larger than one message through the real Postfix and Dovecot (alice's account): stored as
 // chunk messages, listed, downloaded, moved and deleted as one file. On a stack started with a
 // small MAILSTACK_SIZE_LIMIT the server's own SIZE sets the limit; on a larger one MaxMessageSize
-// sets the same figure, so the edges are the same either way.
+// sets the same figure, so the edges are the same either way. Every case runs for both upload
+// methods; Dovecot advertises no APPENDLIMIT, so uploads by APPEND are told the same figure by
+// MaxMessageSize, and one case leaves it out to meet the server's own refusal.
 #include "LocalStackSettings.h"
 #include "TMailStack.h"
 #include "TRecordingBodySink.h"
@@ -36,13 +38,16 @@ private:
     QTemporaryDir FDir;
     qint64 FMaxMessageSize = 0; // what the engine is told; 0 on a stack whose own limit is small
     qint64 FLimit = 0;          // the limit in use
+    bool FAppend = false;       // the case's upload method
+    bool FSmallStack = false;   // the server's own limit is the small one
     const QString FFolder = QStringLiteral("_SB/chunks");
     const QString FOther = QStringLiteral("_SB/chunks-moved");
 
     void Configure(TStorageEngine& engine) {
         FStack->ConfigureEngine(engine, 1);
         TStorageOptions options = engine.Options();
-        options.MaxMessageSize = FMaxMessageSize;
+        options.MaxMessageSize = FAppend ? SmallLimit : FMaxMessageSize;
+        options.UploadMethod = FAppend ? TUploadMethod::Append : TUploadMethod::Smtp;
         engine.SetOptions(options);
     }
 
@@ -122,6 +127,17 @@ private:
     }
 
 private slots:
+    void initTestCase_data() {
+        QTest::addColumn<bool>("append");
+        QTest::newRow("smtp") << false;
+        QTest::newRow("append") << true;
+    }
+
+    void init() {
+        QFETCH_GLOBAL(bool, append);
+        FAppend = append;
+    }
+
     void initTestCase() {
         QString problem;
         FStack = TMailStack::Required(problem);
@@ -130,7 +146,8 @@ private slots:
         TStorageEngine engine;
         Configure(engine);
         const TMessageLimit server = engine.MessageLimit();
-        if (!server.Limited() || server.Bytes > 4 * SmallLimit) {
+        FSmallStack = server.Limited() && server.Bytes <= 4 * SmallLimit;
+        if (!FSmallStack) {
             FMaxMessageSize = SmallLimit;
             Configure(engine);
         }
@@ -384,6 +401,28 @@ private slots:
         const QString path = FDir.filePath(QStringLiteral("format2-out.bin"));
         engine.DownloadFile(*files.first(), path);
         QCOMPARE(ReadAll(path), data);
+    }
+
+    // A server that names no limit refuses the message by APPEND as too large (Dovecot's quota
+    // says [LIMIT]): the file goes once more in chunks of half that message, and comes back whole.
+    void appendRefusedAsTooLarge() {
+        if (!FAppend || !FSmallStack)
+            QSKIP("needs APPEND on a stack started with a small MAILSTACK_SIZE_LIMIT");
+        const QString name = QStringLiteral("refused.bin");
+        const QByteArray data = TestBytes(LargestSingle(name) + 64 * 1024, 31);
+        Clear();
+        TStorageEngine engine;
+        Configure(engine);
+        TStorageOptions options = engine.Options();
+        options.MaxMessageSize = 0;
+        engine.SetOptions(options);
+        engine.UploadFiles({WriteFile(name, data)}, FFolder);
+        const TFileInfos files = engine.ListFiles(FFolder);
+        QCOMPARE(files.size(), 1);
+        QVERIFY(files.first()->Chunks);
+        QVERIFY(files.first()->Chunks->Count >= 2);
+        QCOMPARE(files.first()->Size, qint64(data.size()));
+        QCOMPARE(Download(*files.first(), name), data);
     }
 
     // Progress runs over the whole file, not chunk by chunk.

@@ -187,6 +187,81 @@ private slots:
         QVERIFY(!SmtpWasCalled());
     }
 
+    // A file whose message passes the APPENDLIMIT goes as a chunk set, one APPEND per chunk; a
+    // server that named no limit and refuses the message as too large gets it again in chunks of
+    // half that message, once.
+    void chunks_data() {
+        QTest::addColumn<QString>("capabilities");
+        QTest::addColumn<QString>("refusal"); // the first APPEND's NO; empty: none
+        QTest::addColumn<int>("chunks");
+        QTest::addColumn<bool>("refusedAgain");
+
+        QTest::newRow("APPENDLIMIT") << "UIDPLUS APPENDLIMIT=3500" << QString() << 2 << false;
+        QTest::newRow("[TOOBIG]") << "UIDPLUS"
+                                  << "[TOOBIG] Message too large" << 3 << false;
+        QTest::newRow("[LIMIT]") << "UIDPLUS"
+                                 << "[LIMIT] Mail size is too large" << 3 << false;
+        QTest::newRow("size in words") << "UIDPLUS"
+                                       << "Message exceeds the maximum size" << 3 << false;
+        QTest::newRow("refused again") << "UIDPLUS"
+                                       << "[TOOBIG] Message too large" << 3 << true;
+    }
+
+    void chunks() {
+        QFETCH(QString, capabilities);
+        QFETCH(QString, refusal);
+        QFETCH(int, chunks);
+        QFETCH(bool, refusedAgain);
+
+        const QString name = QStringLiteral("split.bin");
+        const QByteArray data = TestBytes(3000, 5);
+        QString dialogue;
+        int tag = 6;
+        if (!refusal.isEmpty())
+            dialogue +=
+                QStringLiteral("C~ C%1 APPEND \"_SB\" \\{\\d+\\}\nS: C%1 NO %2\n").arg(tag++).arg(refusal);
+        for (int i = 1; i <= chunks; ++i, ++tag) {
+            dialogue += QStringLiteral("C~ C%1 APPEND \"_SB\" \\{\\d+\\}\n").arg(tag);
+            if (refusedAgain && i == 2) {
+                dialogue += QStringLiteral("S: C%1 NO [TOOBIG] Message too large\n").arg(tag++);
+                break;
+            }
+            dialogue += QStringLiteral("S: + go\nliteral\nC:\nS: C%1 OK done\n").arg(tag);
+        }
+        dialogue += Logout(tag);
+        TScriptedPeer imap(RootSelected(capabilities) + dialogue);
+        TTestEngine engine;
+        Configure(engine, imap);
+        const QString raised =
+            Attempt([&] { engine.UploadFiles({WriteFile(name, data)}, QStringLiteral("_SB")); });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY(!SmtpWasCalled());
+        const QByteArrayList messages = imap.messages();
+        if (refusedAgain) {
+            QCOMPARE(messages.size(), 1);
+            QVERIFY2(raised.contains(QStringLiteral("The IMAP server refused to store \"split.bin\"")),
+                     qPrintable(raised));
+            QVERIFY2(raised.contains(QStringLiteral("without having named a limit")), qPrintable(raised));
+            QVERIFY2(raised.contains(QStringLiteral("Only some of its chunks were stored")),
+                     qPrintable(raised));
+            return;
+        }
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QCOMPARE(messages.size(), chunks);
+        const qint64 whole = TStoredMessageComposer(QStringLiteral("alice"), name, data.size()).messageSize();
+        const qint64 limit = refusal.isEmpty() ? 3500 : whole / 2;
+        for (int i = 1; i <= chunks; ++i) {
+            const QByteArray& message = messages[i - 1];
+            QVERIFY2(message.size() <= limit, qPrintable(QString::number(message.size())));
+            QVERIFY(message.contains(
+                QStringLiteral("\r\nX-Stowbox-Chunk: %1/%2; size=3000;").arg(i).arg(chunks).toLatin1()));
+            QVERIFY(message.contains(QStringLiteral("split.bin.chunk-%1-of-00%2")
+                                         .arg(i, 3, 10, QLatin1Char('0'))
+                                         .arg(chunks)
+                                         .toLatin1()));
+        }
+    }
+
     void refusalsAndCancel_data() {
         QTest::addColumn<QString>("capabilities");
         QTest::addColumn<QString>("dialogue");
@@ -203,10 +278,10 @@ private slots:
         QTest::newRow("NO after a LITERAL+ batch")
             << "MULTIAPPEND LITERAL+"
             << "C~ C6 APPEND \"_SB\" \\{\\d+\\+\\}\nliteral\nC~  \\{\\d+\\+\\}\nliteral\nC:\n"
-               "S: C6 NO [TOOBIG] too big\n" +
+               "S: C6 NO [OVERQUOTA] Quota exceeded\n" +
                    Logout(7)
             << QStringList{"a.txt:3", "b.txt:4"} << false << int(TErrorKind::ekRefused)
-            << "The IMAP server refused to store \"a.txt\", \"b.txt\" in \"/\": [TOOBIG] too big";
+            << "The IMAP server refused to store \"a.txt\", \"b.txt\" in \"/\": [OVERQUOTA] Quota exceeded";
         QTest::newRow("second of two refused")
             << "UIDPLUS"
             << "C~ C6 APPEND \"_SB\" \\{\\d+\\}\nS: + go\nliteral\nC:\nS: C6 OK done\n"
@@ -215,9 +290,9 @@ private slots:
             << QStringList{"a.txt:3", "b.txt:4"} << false << int(TErrorKind::ekRefused)
             << "The IMAP server refused to store \"b.txt\" in \"/\": [OVERQUOTA] Quota exceeded\n"
                "a.txt: stored in \"/\"\nb.txt: not stored";
-        QTest::newRow("larger than APPENDLIMIT")
+        QTest::newRow("APPENDLIMIT below a message's own fields")
             << "UIDPLUS APPENDLIMIT=500" << Logout(6) << QStringList{"a.txt:400"} << false
-            << int(TErrorKind::ekRefused) << "\"a.txt\" makes a message of";
+            << int(TErrorKind::ekUsage) << "The message size limit of 500 bytes leaves no room";
         // The connection goes before the literal is complete: the server cannot store a part.
         QTest::newRow("cancel mid-literal")
             << "UIDPLUS" << QStringLiteral("C~ C6 APPEND \"_SB\" \\{\\d+\\}\nS: + go\ndata-dropped\n")
