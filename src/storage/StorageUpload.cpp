@@ -348,6 +348,11 @@ void TGmailStorageImpl::OpenSmtp() {
 }
 
 TMessageLimit TGmailStorageImpl::MessageLimit() {
+    // Uploads by APPEND never meet the SMTP server's limit, only the IMAP server's.
+    if (FOptions.UploadMethod == TUploadMethod::Append) {
+        TConnectionScope scope(*this);
+        return TMessageLimit::Effective(FOptions.MaxMessageSize, 0, FImap.appendLimit());
+    }
     struct TSmtpSession {
         std::unique_ptr<TSmtpClient>& Client;
         ~TSmtpSession() {

@@ -160,7 +160,8 @@ public:
     static QString NumberedFileName(const QString& name, int number);
 
     // The largest message an upload sends: asks the SMTP server for its SIZE (a connection of its
-    // own, signed in as an upload is) and takes the MaxMessageSize option into account.
+    // own, signed in as an upload is), or for uploads by APPEND the IMAP server for its APPENDLIMIT,
+    // and takes the MaxMessageSize option into account.
     TMessageLimit MessageLimit();
 
     TImapClient& Imap() { return FImap; }

@@ -118,6 +118,20 @@ private slots:
     void initTestCase() { QVERIFY(FSmtp.listen(QHostAddress::LocalHost, 0)); }
     void init() { FEvents.clear(); }
 
+    // What login and Options show for uploads by APPEND: the IMAP server's limit, no SMTP asked.
+    void limitInUseIsTheImapServers() {
+        TScriptedPeer imap(QString(LoggedIn).replace(QStringLiteral("UIDPLUS MOVE"),
+                                                     QStringLiteral("UIDPLUS MOVE APPENDLIMIT=5000")) +
+                           Logout(3));
+        TTestEngine engine;
+        Configure(engine, imap);
+        const TMessageLimit limit = engine.MessageLimit();
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
+        QCOMPARE(limit.Bytes, qint64(5000));
+        QVERIFY2(limit.Describe().contains(u"APPENDLIMIT"), qPrintable(limit.Describe()));
+        QVERIFY(!SmtpWasCalled());
+    }
+
     void severalFilesGoInOneMultiappend() {
         TScriptedPeer imap(RootSelected(QStringLiteral("UIDPLUS MOVE MULTIAPPEND LITERAL+")) +
                            QStringLiteral(R"(
