@@ -298,7 +298,7 @@ ImapValue Cursor::atom(bool inCode) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             fail("control character in an atom");
         if (c == '[') {
-            // A section spec runs to its "]", spaces and lists included; a "[" that no "]" closes
+            // A body section's name runs to its "]", spaces and lists included; a "[" that no "]" closes
             // is an ordinary ATOM-CHAR ("a[b").
             const qsizetype open = m_pos;
             int nesting = 0;
