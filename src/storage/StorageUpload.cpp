@@ -41,6 +41,16 @@ bool SaysTooLarge(const QByteArray& reply) {
     return !match.hasMatch() || match.captured(1) == u"5.2.3" || match.captured(1) == u"5.3.4";
 }
 
+// The SMTP connection of one operation: ended with QUIT and released on every path.
+struct TSmtpSession {
+    std::unique_ptr<TSmtpClient>& Client;
+    ~TSmtpSession() {
+        if (Client)
+            Client->quit();
+        Client.reset();
+    }
+};
+
 } // namespace
 
 QChar TGmailStorageImpl::UnstorableNameCharacter(const QString& name) {
@@ -201,14 +211,6 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
 // RFC 5321 section 3.3: one connection, one TLS handshake and one login for the whole list.
 void TGmailStorageImpl::SendFiles(const QStringList& paths, const QStringList& names,
                                   QList<TPendingMove>& pending) {
-    struct TSmtpSession {
-        std::unique_ptr<TSmtpClient>& Client;
-        ~TSmtpSession() {
-            if (Client)
-                Client->quit();
-            Client.reset();
-        }
-    };
     TSmtpSession session{FSmtp};
     OpenSmtp();
     const qint64 advertised = TMessageLimit::SmtpSize(FSmtp->extensions());
@@ -353,14 +355,7 @@ TMessageLimit TGmailStorageImpl::MessageLimit() {
         TConnectionScope scope(*this);
         return TMessageLimit::Effective(FOptions.MaxMessageSize, 0, FImap.appendLimit());
     }
-    struct TSmtpSession {
-        std::unique_ptr<TSmtpClient>& Client;
-        ~TSmtpSession() {
-            if (Client)
-                Client->quit();
-            Client.reset();
-        }
-    } session{FSmtp};
+    TSmtpSession session{FSmtp};
     OpenSmtp();
     return TMessageLimit::Effective(FOptions.MaxMessageSize, TMessageLimit::SmtpSize(FSmtp->extensions()));
 }
