@@ -256,12 +256,19 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
         if (result.ok()) {
             // Each number names a different message of the mailbox; ranges are counted before
             // they are expanded.
-            const qsizetype most = m_existsReported ? qsizetype(m_exists) : MaxKeptResponses;
+            qsizetype most = m_existsReported ? qsizetype(m_exists) : MaxKeptResponses;
             const qint64 claimed = result.searchCount();
             if (claimed < 0)
                 raise(QStringLiteral("The server %1 answered a search with a malformed ESEARCH set.")
                           .arg(m_endpoint.describe()),
                       TErrorKind::ekFormat);
+            if (claimed > most && m_existsReported) {
+                // A UID SEARCH may see messages delivered since the last EXISTS (Cyrus announces
+                // them only at the next command): ask for the announcement before judging.
+                noop();
+                m_lastResult = result;
+                most = qsizetype(m_exists);
+            }
             if (claimed > most)
                 raise(QStringLiteral("The server %1 answered a search with %2 messages in a mailbox of %3.")
                           .arg(m_endpoint.describe())

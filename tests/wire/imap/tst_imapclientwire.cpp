@@ -155,6 +155,7 @@ private slots:
     void boundsWhatACommandKeeps();
     void readsSearchResults_data();
     void readsSearchResults();
+    void acceptsMessagesAnnouncedAfterTheSearch();
     void givesUpOnADrippingServer();
 };
 
@@ -1054,12 +1055,13 @@ void TestImapClientWire::boundsWhatACommandKeeps_data() {
     QTest::newRow("search claiming more messages than the mailbox holds")
         << "search"
         << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1 2 3 4\nS: C4 OK done\n"
+           "C: C5 NOOP\nS: C5 OK done\n"
         << "answered a search with 4 messages in a mailbox of 3";
     // Counted before expanding: a range of four billion never becomes a list.
     QTest::newRow("ESEARCH range larger than the mailbox")
         << "search"
         << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 1:4294967295\nS: C4 OK "
-           "done\n"
+           "done\nC: C5 NOOP\nS: C5 OK done\n"
         << "answered a search with 4294967295 messages in a mailbox of 3";
     QTest::newRow("ESEARCH set with *")
         << "search"
@@ -1117,6 +1119,27 @@ void TestImapClientWire::readsSearchResults() {
         TRecordingBodySink sink;
         QVERIFY(runNamed(imap, command, sink).ok());
         QCOMPARE(imap.searchResult(), numbers);
+        imap.close();
+    }
+    CATCH_WITH_PEER(peer)
+    VERIFY_PEER(peer);
+}
+
+// Cyrus finds a message delivered since the last EXISTS and announces it only at the next command.
+void TestImapClientWire::acceptsMessagesAnnouncedAfterTheSearch() {
+    TScriptedPeer peer(Selected +
+                       "C: C4 UID SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 7 8 9 10\n"
+                       "S: C4 OK done\nC: C5 NOOP\nS: * 4 EXISTS\nS: C5 OK done\n" +
+                       logout(6));
+    try {
+        TImapClient imap;
+        imap.setEndpoint(peer.endpoint());
+        QVERIFY(imap.connectAndLogin("alice", "secret"));
+        QVERIFY(imap.select("INBOX").ok());
+        TRecordingBodySink sink;
+        QVERIFY(runNamed(imap, "uid search", sink).ok());
+        QCOMPARE(imap.searchResult(), (QList<quint32>{7, 8, 9, 10}));
+        QCOMPARE(imap.exists(), 4u);
         imap.close();
     }
     CATCH_WITH_PEER(peer)
