@@ -2,8 +2,9 @@
 // two references run on the same data in the same invocation: the container cipher alone, and
 // curl moving a message of the same size through the same ports. Then the engine's peak memory
 // for a small and a large file, each put and got by a child process of its own, and for the large
-// one once more in container format 2. Last, uploads by APPEND against SMTP: the large file, and
-// 1,000 files of 10 KiB in one call.
+// one once more in container format 2. Then uploads by APPEND against SMTP: the large file, and
+// 1,000 files of 10 KiB in one call. Last, the chunked run below with its defaults; the final
+// RESULT line sums up chunks and APPEND.
 //
 //   bench_transfer [MiB] [runs]                 defaults 256 and 2; the best run of each counts
 //   bench_transfer --chunked [MiB] [LIMIT]     defaults 1024 and 25000000: put and get through a
@@ -46,6 +47,9 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 constexpr qint64 RssSizesMiB[] = {64, 512};
+// A provider's usual limit, and a file that needs dozens of its messages.
+constexpr qint64 DefaultChunkedMiB = 1024;
+constexpr qint64 DefaultChunkLimit = 25000000;
 constexpr int ListedWithinMs = 60000;
 constexpr int DeliveredWithinMs = 300000;
 constexpr unsigned long PollPauseMs = 20;
@@ -315,7 +319,7 @@ int RunSmallFilesOnly(const TBenchAccount& stack, int runs) {
     return 0;
 }
 
-int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
+TAppendComparison Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     QTemporaryDir dir;
     if (!dir.isValid())
         Fail(QStringLiteral("cannot make a temporary directory"));
@@ -455,13 +459,20 @@ int Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
                 upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib, rss[RssRuns - 1].PeakKib,
                 append.SmtpLarge / append.AppendLarge, append.SmtpSmall / append.AppendSmall,
                 qPrintable(smallKeys));
-    return 0;
+    std::fflush(stdout);
+    return append;
 }
 
 // One file put and got as one message and as chunks under a message limit, the best of two runs
 // each, and the peak memory of a chunked put and get in a child process. The stack must take the
 // whole file as one message (scripts/bench's takes 1 GiB).
-int RunChunked(const TBenchAccount& stack, qint64 sizeMiB, qint64 limit) {
+struct TChunkedFigures {
+    double PutRatio = 0;
+    double GetRatio = 0;
+    long RssKib = 0;
+};
+
+TChunkedFigures RunChunked(const TBenchAccount& stack, qint64 sizeMiB, qint64 limit) {
     QTemporaryDir dir;
     if (!dir.isValid())
         Fail(QStringLiteral("cannot make a temporary directory"));
@@ -519,9 +530,13 @@ int RunChunked(const TBenchAccount& stack, qint64 sizeMiB, qint64 limit) {
     std::printf("get  one message %8.1f MB/s   in chunks %8.1f MB/s\n", mb / get[0], mb / get[1]);
     std::printf("peak RSS  put and get in chunks %8ld KiB  (%ld KiB once logged in)\n", rss.PeakKib,
                 rss.ReadyKib);
-    std::printf("RESULT chunked_put_ratio=%.3f chunked_get_ratio=%.3f rss_chunked_kib=%ld\n", put[0] / put[1],
-                get[0] / get[1], rss.PeakKib);
-    return 0;
+    std::fflush(stdout);
+    return {put[0] / put[1], get[0] / get[1], rss.PeakKib};
+}
+
+void PrintChunkedResult(const TChunkedFigures& chunked) {
+    std::printf("RESULT chunked_put_ratio=%.3f chunked_get_ratio=%.3f rss_chunked_kib=%ld\n",
+                chunked.PutRatio, chunked.GetRatio, chunked.RssKib);
 }
 
 } // namespace
@@ -534,15 +549,16 @@ int main(int argc, char** argv) {
     const bool smallOnly = args.value(1) == u"--small-files";
 
     if (args.value(1) == u"--chunked") {
-        const qint64 chunkedMiB = args.size() > 2 ? args[2].toLongLong() : 1024;
-        const qint64 limit = args.size() > 3 ? args[3].toLongLong() : 25000000;
+        const qint64 chunkedMiB = args.size() > 2 ? args[2].toLongLong() : DefaultChunkedMiB;
+        const qint64 limit = args.size() > 3 ? args[3].toLongLong() : DefaultChunkLimit;
         const auto stack = TBenchAccount::FromEnvironment(1);
         if (!stack || chunkedMiB <= 0 || limit <= 0) {
             std::fprintf(stderr, "usage: bench_transfer --chunked [MiB] [LIMIT], with the mail stack\n");
             return 2;
         }
         try {
-            return RunChunked(*stack, chunkedMiB, limit);
+            PrintChunkedResult(RunChunked(*stack, chunkedMiB, limit));
+            return 0;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s\n", e.what());
             return 1;
@@ -567,7 +583,16 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        return smallOnly ? RunSmallFilesOnly(*stack, runs) : Run(*stack, sizeMiB, runs);
+        if (smallOnly)
+            return RunSmallFilesOnly(*stack, runs);
+        const TAppendComparison append = Run(*stack, sizeMiB, runs);
+        std::printf("\n1 GiB in chunks of at most 25,000,000 bytes against one message\n");
+        const TChunkedFigures chunked = RunChunked(*stack, DefaultChunkedMiB, DefaultChunkLimit);
+        std::printf("RESULT chunked_put_ratio=%.3f chunked_get_ratio=%.3f append_put_ratio=%.3f "
+                    "small_files_append_vs_smtp=%.3f rss_chunked_kib=%ld\n",
+                    chunked.PutRatio, chunked.GetRatio, append.SmtpLarge / append.AppendLarge,
+                    append.SmtpSmall / append.AppendSmall, chunked.RssKib);
+        return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         return 1;
