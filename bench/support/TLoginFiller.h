@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <functional>
+
 // Answers the window's login dialog from inside its own event loop with the account's user name
 // and password, once. Any other modal, and the login dialog asked a second time, is recorded and
 // closed, so a benchmark whose login fails ends instead of waiting for a user.
@@ -15,6 +17,8 @@ public:
 
     // Caption and text of every modal that was closed unanswered.
     const QStringList& Refused() const { return FRefused; }
+    // Offered every other modal first; returns whether it answered it.
+    void SetOtherModals(std::function<bool(QWidget* modal)> answer) { FOther = std::move(answer); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,4 +30,5 @@ private:
     QString FPassword;
     bool FAnswered = false;
     QStringList FRefused;
+    std::function<bool(QWidget*)> FOther;
 };

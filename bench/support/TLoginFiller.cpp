@@ -41,6 +41,8 @@ void TLoginFiller::Act(QWidget* modal) {
         login->OkButton()->click();
         return;
     }
+    if (FOther && FOther(modal))
+        return;
     const auto* box = qobject_cast<QMessageBox*>(modal);
     FRefused << (box ? box->windowTitle() + QStringLiteral(": ") + box->text() : modal->windowTitle());
     if (auto* dialog = qobject_cast<QDialog*>(modal))
