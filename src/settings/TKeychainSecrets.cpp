@@ -71,5 +71,7 @@ void TKeychainSecrets::Remove(const QString& name) {
 }
 
 void UseDesktopKeychain(TConfig& config) {
-    config.SetSecretStore(TKeychainSecrets::IfAvailable(config.FilePath()));
+    config.SetSecretStoreOpener([scope = config.FilePath()]() -> std::shared_ptr<TSecretStore> {
+        return TKeychainSecrets::IfAvailable(scope);
+    });
 }
