@@ -568,12 +568,12 @@ private slots:
                             << QStringLiteral("evil\\u202etxt.exe\\u001b[2J\\u000d\\u000ax");
         QTest::newRow("get: the downloaded line")
             << QStringList{QStringLiteral("get")}
-            << QStringLiteral("C: C9 UID FETCH 5 (BODY[2])\nS= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\n"
-                              "S: C9 OK done\n")
+            << QStringLiteral("C: C7 UID FETCH 5 (BODY[2])\nS= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\n"
+                              "S: C7 OK done\n")
             << QStringLiteral("downloaded evil\\u202etxt.exe\\u001b[2J\\u000d\\u000ax -> ");
         QTest::newRow("get: the server's refusal")
             << QStringList{QStringLiteral("get")}
-            << QStringLiteral("C: C9 UID FETCH 5 (BODY[2])\nS= C9 NO \\x1b]0;owned\\x07\\x1b[2J\\r\\n\n")
+            << QStringLiteral("C: C7 UID FETCH 5 (BODY[2])\nS= C7 NO \\x1b]0;owned\\x07\\x1b[2J\\r\\n\n")
             << QStringLiteral("\\u001b]0;owned\\u0007\\u001b[2J");
     }
 
@@ -596,18 +596,18 @@ private slots:
             QStringLiteral("S: * OK ready\nC: C1 LOGIN \"bob@example.test\" \"pw\"\nS: C1 OK done\n"
                            "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n"
                            "C: C3 SELECT \"_SB\"\n") +
-            selected + "S: C3 OK done\nC: C4 SELECT \"\"\nS: C4 NO no\nC: C5 SELECT \"_SB\"\n" + selected +
-            "S: C5 OK done\nC: C6 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1\n"
-            "S: C6 OK done\nC: C7 FETCH 1 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] "
+            selected +
+            "S: C3 OK done\nC: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1\n"
+            "S: C4 OK done\nC: C5 FETCH 1 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] "
             "BODYSTRUCTURE)\n"
             "S: * 1 FETCH (UID 5 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {" +
             QString::number(header.size()) +
             "}\nS= " + QString::fromLatin1(header).replace("\r\n", "\\r\\n") + " BODYSTRUCTURE " + structure +
-            ")\\r\\n\nS: C7 OK done\n" +
-            (afterListing.isEmpty() ? QString() : "C: C8 SELECT \"_SB\"\n" + selected + "S: C8 OK done\n") +
+            ")\\r\\n\nS: C5 OK done\n" +
+            (afterListing.isEmpty() ? QString() : "C: C6 SELECT \"_SB\"\n" + selected + "S: C6 OK done\n") +
             afterListing +
             QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\n")
-                .arg(afterListing.isEmpty() ? 8 : 10));
+                .arg(afterListing.isEmpty() ? 6 : 8));
         const QString config =
             ServerSettings(QString::fromLatin1(QTest::currentDataTag()).left(6), peer.port());
         const QString target = FDir.filePath(QStringLiteral("visible/") + QTest::currentDataTag());
@@ -653,13 +653,12 @@ private slots:
         Write(Path("keychain.txt"), "some bytes");
         std::unique_ptr<TScriptedPeer> peer;
         if (args.contains(QStringLiteral("ls")))
-            peer = std::make_unique<TScriptedPeer>(QStringLiteral(
-                "S: * OK ready\nC: C1 LOGIN \"bob@example.test\" \"pw\"\nS: C1 OK done\n"
-                "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n"
-                "C: C3 SELECT \"_SB\"\nS: * 0 EXISTS\nS: C3 OK done\nC: C4 SELECT \"\"\nS: C4 NO no\n"
-                "C: C5 SELECT \"_SB\"\nS: * 0 EXISTS\nS: C5 OK done\n"
-                "C: C6 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH\nS: C6 OK done\n"
-                "C: C7 LOGOUT\nS: * BYE bye\nS: C7 OK done\n"));
+            peer = std::make_unique<TScriptedPeer>(
+                QStringLiteral("S: * OK ready\nC: C1 LOGIN \"bob@example.test\" \"pw\"\nS: C1 OK done\n"
+                               "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n"
+                               "C: C3 SELECT \"_SB\"\nS: * 0 EXISTS\nS: C3 OK done\n"
+                               "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH\nS: C4 OK done\n"
+                               "C: C5 LOGOUT\nS: * BYE bye\nS: C5 OK done\n"));
         const QString config = ServerSettings(QStringLiteral("keychain"), peer ? peer->port() : ClosedPort());
         const TCountingBus bus(FDir.filePath(QStringLiteral("bus")));
         QVERIFY(bus.Listening());
