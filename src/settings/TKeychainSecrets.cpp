@@ -16,7 +16,8 @@ using namespace KeychainModule;
 
 namespace {
 
-// Beside the program first (an installation), else where the build put it. Loaded once and kept.
+// Where an installation puts it, relative to the program, first; else where the build put it.
+// Loaded once and kept.
 TRunJob LoadModule() {
     static std::once_flag once;
     static TRunJob runJob = nullptr;
@@ -25,7 +26,8 @@ TRunJob LoadModule() {
         const QString built = QStringLiteral(STOWBOX_KEYCHAIN_MODULE);
         QStringList candidates;
         if (QCoreApplication::instance())
-            candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QFileInfo(built).fileName());
+            candidates << QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                              .filePath(QStringLiteral(STOWBOX_KEYCHAIN_MODULE_INSTALLED)));
         candidates << built;
         for (const QString& path : candidates) {
             if (!QFileInfo::exists(path))
@@ -37,7 +39,7 @@ TRunJob LoadModule() {
             problem = library.errorString();
         }
         if (problem.isEmpty())
-            problem = QStringLiteral("%1 is missing").arg(QDir::toNativeSeparators(built));
+            problem = QStringLiteral("no file at %1").arg(QDir::toNativeSeparators(candidates.join(u" or ")));
     });
     if (!runJob)
         throw EConfigError(
