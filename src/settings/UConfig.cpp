@@ -244,17 +244,20 @@ void TConfig::Remove(const char* name) const {
 }
 
 void TConfig::SetSecretStore(std::shared_ptr<TSecretStore> store) {
+    const std::lock_guard lock(FSecretsOpening);
     FSecrets = std::move(store);
     FOpenSecrets = nullptr;
 }
 
 void TConfig::SetSecretStoreOpener(TSecretStoreOpener opener) {
+    const std::lock_guard lock(FSecretsOpening);
     FSecrets.reset();
     FOpenSecrets = std::move(opener);
 }
 
 // An opener that throws is asked again next time.
 TSecretStore* TConfig::Secrets() const {
+    const std::lock_guard lock(FSecretsOpening);
     if (FOpenSecrets) {
         FSecrets = FOpenSecrets();
         FOpenSecrets = nullptr;

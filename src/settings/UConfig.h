@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class QSettings;
 class TSecretStore;
@@ -143,6 +144,7 @@ private:
 
     QString FFilePath;
     QString FUserNameFile;
+    mutable std::mutex FSecretsOpening; // the window's worker may need the first secret
     mutable std::shared_ptr<TSecretStore> FSecrets;
     mutable TSecretStoreOpener FOpenSecrets; // until the first use of a secret
 };
