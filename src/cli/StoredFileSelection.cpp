@@ -14,15 +14,17 @@ QString SizeText(qint64 size) {
     return size == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(size);
 }
 
+// A placeholder lists nothing; a folder that is not there is named by the engine. Whether it
+// exists is asked only after a refusal: before every listing it cost two round trips.
 TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder) {
-    engine.ConnectIfNeeded();
-    if (engine.FolderExists(TStorageEngine::ToMailboxName(folder)))
-        return engine.ListFiles(folder);
-    // Refused: a placeholder lists nothing; anything else is named by the engine.
+    // The listing would log in again after a refusal; the refusal is the answer.
+    if (engine.ConnectIfNeeded() && !engine.LoginRefusal().isEmpty())
+        throw EStorageError(QStringLiteral("The server refused the login: %1").arg(engine.LoginRefusal()),
+                            TErrorKind::ekLoginRefused, engine.LoginRefusal());
     try {
         return engine.ListFiles(folder);
     } catch (const EStorageError& e) {
-        if (e.Kind() != TErrorKind::ekRefused)
+        if (e.Kind() != TErrorKind::ekRefused || engine.FolderExists(TStorageEngine::ToMailboxName(folder)))
             throw;
         throw ECliError(QStringLiteral("%1 (stowbox-cli folders)").arg(e.Message()), TErrorKind::ekRefused);
     }

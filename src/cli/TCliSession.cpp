@@ -31,7 +31,9 @@ TCliSession::~TCliSession() = default;
 
 void TCliSession::Run(bool ensureRoot, const std::function<void(TStorageEngine&)>& step) {
     try {
-        ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot);
+        // Only transfers read the pass phrase: the rest never open the keychain.
+        ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot,
+                            TPassphraseRead::OnFirstUse);
         const TInterruptGuard interrupts(*FEngine);
         step(*FEngine);
         FEngine->Disconnect();

@@ -29,7 +29,7 @@ TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName,
     return {config.SMTPUser(), config.SMTPPassword()};
 }
 
-TStorageOptions StorageOptions(TConfig& config, const QString& account) {
+TStorageOptions StorageOptions(TConfig& config, const QString& account, TPassphraseRead passphrase) {
     TStorageOptions options;
     options.CaFile = config.CaFile();
     options.ConnectTimeout = config.ConnectTimeout();
@@ -39,7 +39,10 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account) {
                                ? TUploadMethod::Append
                                : TUploadMethod::Smtp;
     options.MaxMessageSize = config.MaxMessageSize();
-    options.ContainerPassphrase = config.ContainerPassphrase();
+    if (passphrase == TPassphraseRead::Now)
+        options.ContainerPassphrase = config.ContainerPassphrase();
+    else
+        options.ContainerPassphraseSource = [&config] { return config.ContainerPassphrase(); };
     options.ContainerFormat = config.ContainerFormat();
     // Only writers need the salt; readers take it from each container's header.
     if (options.ContainerFormat == 2)
@@ -48,8 +51,8 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account) {
 }
 
 void ApplyEngineSettings(TGmailStorageImpl& engine, TConfig& config, const QString& userName,
-                         const QString& password, bool ensureRoot) {
-    engine.SetOptions(StorageOptions(config, userName));
+                         const QString& password, bool ensureRoot, TPassphraseRead passphrase) {
+    engine.SetOptions(StorageOptions(config, userName, passphrase));
     const TSmtpCredentials smtp = SmtpCredentials(config, userName, password);
     TAccountSettings account;
     account.ImapHost = config.ImapServer();

@@ -16,9 +16,15 @@ struct TSmtpCredentials {
 // Off: none. On and reusing: the login's own. On otherwise: SMTPUser and SMTPPassword.
 TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName, const QString& password);
 
+// When the container pass phrase is read: now, or by the engine when a transfer first needs it.
+// Later only where the config outlives the engine's use and the engine runs on the config's
+// thread (a keychain answers through that thread's event loop).
+enum class TPassphraseRead { Now, OnFirstUse };
+
 // CaFile, the time-outs, the container pass phrase and format, and with format 2 the account's
 // salt (drawn and stored at the account's first use).
-TStorageOptions StorageOptions(TConfig& config, const QString& account);
+TStorageOptions StorageOptions(TConfig& config, const QString& account,
+                               TPassphraseRead passphrase = TPassphraseRead::Now);
 
 // Hands the settings, read now, and the login's credentials to the engine: options first, then
 // Configure, which connects and makes sure the root exists when ensureRoot is true. Every front
@@ -26,4 +32,5 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account);
 // Throws EConfigError for a setting that cannot be read or a port outside 1 to 65535, and
 // whatever Configure throws.
 void ApplyEngineSettings(TGmailStorageImpl& engine, TConfig& config, const QString& userName,
-                         const QString& password, bool ensureRoot);
+                         const QString& password, bool ensureRoot,
+                         TPassphraseRead passphrase = TPassphraseRead::Now);

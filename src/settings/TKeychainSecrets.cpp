@@ -1,28 +1,61 @@
 #include "settings/TKeychainSecrets.h"
 
 #include "settings/EConfigError.h"
+#include "settings/KeychainModule.h"
 #include "settings/SettingsKeys.h"
 #include "settings/UConfig.h"
 
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
 
-#include <qt6keychain/keychain.h>
+#include <mutex>
+
+using namespace KeychainModule;
 
 namespace {
 
-// Runs the job to its end; QtKeychain only reports through its signal.
-void RunJob(QKeychain::Job& job) {
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false); // a secret is never written to a plain file behind our back
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
+// Where an installation puts it, relative to the program, first; else where the build put it.
+// Loaded once and kept.
+TRunJob LoadModule() {
+    static std::once_flag once;
+    static TRunJob runJob = nullptr;
+    static QString problem;
+    std::call_once(once, [] {
+        const QString built = QStringLiteral(STOWBOX_KEYCHAIN_MODULE);
+        QStringList candidates;
+        if (QCoreApplication::instance())
+            candidates << QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                              .filePath(QStringLiteral(STOWBOX_KEYCHAIN_MODULE_INSTALLED)));
+        candidates << built;
+        for (const QString& path : candidates) {
+            if (!QFileInfo::exists(path))
+                continue;
+            QLibrary library(path);
+            runJob = reinterpret_cast<TRunJob>(library.resolve(RunJobSymbol));
+            if (runJob)
+                return;
+            problem = library.errorString();
+        }
+        if (problem.isEmpty())
+            problem = QStringLiteral("no file at %1").arg(QDir::toNativeSeparators(candidates.join(u" or ")));
+    });
+    if (!runJob)
+        throw EConfigError(
+            QStringLiteral("The desktop's keychain cannot be reached: Stowbox's keychain module "
+                           "could not be loaded (%1). Reinstall Stowbox.")
+                .arg(problem));
+    return runJob;
 }
 
-EConfigError Failure(const char* what, const QKeychain::Job& job) {
+TStatus RunJob(TJob job, const QString& key, QByteArray& data, QString& error) {
+    return LoadModule()(job, QString::fromLatin1(SettingsKeys::Application), key, data, error);
+}
+
+EConfigError Failure(const char* what, const QString& error) {
     return EConfigError(QStringLiteral("The desktop's keychain could not %1 a Stowbox secret: %2")
-                            .arg(QLatin1String(what), job.errorString()));
+                            .arg(QLatin1String(what), error));
 }
 
 } // namespace
@@ -30,12 +63,11 @@ EConfigError Failure(const char* what, const QKeychain::Job& job) {
 // A read of an entry that cannot exist tells a keychain that answers from none at all.
 std::unique_ptr<TKeychainSecrets> TKeychainSecrets::IfAvailable(const QString& scope) {
     std::unique_ptr<TKeychainSecrets> store(new TKeychainSecrets(scope));
-    QKeychain::ReadPasswordJob probe(QString::fromLatin1(SettingsKeys::Application));
-    probe.setKey(store->Key(QStringLiteral("probe")));
-    RunJob(probe);
-    if (probe.error() == QKeychain::NoError || probe.error() == QKeychain::EntryNotFound)
-        return store;
-    return nullptr;
+    QByteArray data;
+    QString error;
+    if (RunJob(TJob::Read, store->Key(QStringLiteral("probe")), data, error) == TStatus::Failed)
+        return nullptr;
+    return store;
 }
 
 QString TKeychainSecrets::Place() const {
@@ -43,33 +75,35 @@ QString TKeychainSecrets::Place() const {
 }
 
 std::optional<QByteArray> TKeychainSecrets::Read(const QString& name) {
-    QKeychain::ReadPasswordJob job(QString::fromLatin1(SettingsKeys::Application));
-    job.setKey(Key(name));
-    RunJob(job);
-    if (job.error() == QKeychain::EntryNotFound)
+    QByteArray data;
+    QString error;
+    switch (RunJob(TJob::Read, Key(name), data, error)) {
+    case TStatus::NotFound:
         return std::nullopt;
-    if (job.error() != QKeychain::NoError)
-        throw Failure("read", job);
-    return job.binaryData();
+    case TStatus::Failed:
+        throw Failure("read", error);
+    case TStatus::Done:
+        break;
+    }
+    return data;
 }
 
 void TKeychainSecrets::Write(const QString& name, const QByteArray& value) {
-    QKeychain::WritePasswordJob job(QString::fromLatin1(SettingsKeys::Application));
-    job.setKey(Key(name));
-    job.setBinaryData(value);
-    RunJob(job);
-    if (job.error() != QKeychain::NoError)
-        throw Failure("store", job);
+    QByteArray data = value;
+    QString error;
+    if (RunJob(TJob::Write, Key(name), data, error) != TStatus::Done)
+        throw Failure("store", error);
 }
 
 void TKeychainSecrets::Remove(const QString& name) {
-    QKeychain::DeletePasswordJob job(QString::fromLatin1(SettingsKeys::Application));
-    job.setKey(Key(name));
-    RunJob(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound)
-        throw Failure("remove", job);
+    QByteArray data;
+    QString error;
+    if (RunJob(TJob::Remove, Key(name), data, error) == TStatus::Failed)
+        throw Failure("remove", error);
 }
 
 void UseDesktopKeychain(TConfig& config) {
-    config.SetSecretStore(TKeychainSecrets::IfAvailable(config.FilePath()));
+    config.SetSecretStoreOpener([scope = config.FilePath()]() -> std::shared_ptr<TSecretStore> {
+        return TKeychainSecrets::IfAvailable(scope);
+    });
 }

@@ -27,4 +27,5 @@ private:
 class TConfig;
 
 // Keeps the config's secrets in the desktop's keychain when one answers; else they stay in the file.
+// The keychain is first asked when a secret is first needed, not now.
 void UseDesktopKeychain(TConfig& config);

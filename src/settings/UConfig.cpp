@@ -244,17 +244,36 @@ void TConfig::Remove(const char* name) const {
 }
 
 void TConfig::SetSecretStore(std::shared_ptr<TSecretStore> store) {
+    const std::lock_guard lock(FSecretsOpening);
     FSecrets = std::move(store);
+    FOpenSecrets = nullptr;
+}
+
+void TConfig::SetSecretStoreOpener(TSecretStoreOpener opener) {
+    const std::lock_guard lock(FSecretsOpening);
+    FSecrets.reset();
+    FOpenSecrets = std::move(opener);
+}
+
+// An opener that throws is asked again next time.
+TSecretStore* TConfig::Secrets() const {
+    const std::lock_guard lock(FSecretsOpening);
+    if (FOpenSecrets) {
+        FSecrets = FOpenSecrets();
+        FOpenSecrets = nullptr;
+    }
+    return FSecrets.get();
 }
 
 QString TConfig::SecretPlace() const {
-    return FSecrets ? FSecrets->Place() : QStringLiteral("the settings file, in protected form");
+    const TSecretStore* secrets = Secrets();
+    return secrets ? secrets->Place() : QStringLiteral("the settings file, in protected form");
 }
 
 // The store's value first, then the file's protected one. Empty: not set.
 QString TConfig::ReadSecret(const char* name, const char* fileKey) const {
-    if (FSecrets) {
-        if (const std::optional<QByteArray> value = FSecrets->Read(QLatin1String(name)))
+    if (TSecretStore* secrets = Secrets()) {
+        if (const std::optional<QByteArray> value = secrets->Read(QLatin1String(name)))
             return QString::fromUtf8(*value);
     }
     return UnprotectSettingText(ReadString(fileKey));
@@ -262,11 +281,11 @@ QString TConfig::ReadSecret(const char* name, const char* fileKey) const {
 
 // An empty value removes the secret.
 void TConfig::WriteSecret(const char* name, const char* fileKey, const QString& value) {
-    if (FSecrets) {
+    if (TSecretStore* secrets = Secrets()) {
         if (value.isEmpty())
-            FSecrets->Remove(QLatin1String(name));
+            secrets->Remove(QLatin1String(name));
         else
-            FSecrets->Write(QLatin1String(name), value.toUtf8());
+            secrets->Write(QLatin1String(name), value.toUtf8());
         Remove(fileKey);
     } else if (value.isEmpty()) {
         Remove(fileKey);

@@ -3,7 +3,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
+#include <mutex>
 
 class QSettings;
 class TSecretStore;
@@ -25,6 +27,11 @@ public:
     // file; a secret the store lacks is still read from the file, and writing one removes it
     // from the file. Null: the file, in protected form.
     void SetSecretStore(std::shared_ptr<TSecretStore> store);
+    // The same, with the store opened only when a secret is first read or written or its place
+    // asked for: a keychain is then never touched by what needs no secret. Null from the opener:
+    // the file.
+    using TSecretStoreOpener = std::function<std::shared_ptr<TSecretStore>()>;
+    void SetSecretStoreOpener(TSecretStoreOpener opener);
     // Where the secrets live, for `config show`.
     QString SecretPlace() const;
 
@@ -129,6 +136,7 @@ private:
     bool ReadBoolean(const char* name) const;
     void Write(const char* name, const QVariant& value) const;
     void Remove(const char* name) const;
+    TSecretStore* Secrets() const;
     QString ReadSecret(const char* name, const char* fileKey) const;
     void WriteSecret(const char* name, const char* fileKey, const QString& value);
     QString ReadOAuthUrl(const char* name) const;
@@ -136,5 +144,7 @@ private:
 
     QString FFilePath;
     QString FUserNameFile;
-    std::shared_ptr<TSecretStore> FSecrets;
+    mutable std::mutex FSecretsOpening; // the window's worker may need the first secret
+    mutable std::shared_ptr<TSecretStore> FSecrets;
+    mutable TSecretStoreOpener FOpenSecrets; // until the first use of a secret
 };

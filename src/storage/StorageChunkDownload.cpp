@@ -58,7 +58,7 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
     qint64 plainBefore = 0;
     qint64 wireBefore = 0;
     for (const auto& chunk : set.Chunks) {
-        TDownloadSink sink(whole, destination, FOptions.ContainerPassphrase);
+        TDownloadSink sink(whole, destination, ContainerPassphrase());
         sink.SetListedSize(chunk->Size);
         sink.SetPlainObserver(
             [&digest](const char* data, qsizetype length) { digest.Add(QByteArrayView(data, length)); });

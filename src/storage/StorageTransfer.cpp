@@ -62,7 +62,7 @@ void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& de
     ThrowIfCancelled(cancelled);
     if (file.Chunks)
         return FetchChunkSet(file, destination, index, count, cancelled);
-    TDownloadSink sink(destination, FOptions.ContainerPassphrase);
+    TDownloadSink sink(destination, ContainerPassphrase());
     sink.SetListedSize(file.Size);
     TTransferProgress progress;
     progress.Phase = TTransferPhase::Receiving;

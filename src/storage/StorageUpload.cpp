@@ -95,6 +95,7 @@ void TGmailStorageImpl::UploadFiles(const QStringList& paths, const QString& fol
     if (!storedNames.isEmpty() && storedNames.size() != paths.size())
         throw EStorageError(QStringLiteral("Each file to upload needs one stored name."),
                             TErrorKind::ekInternal);
+    ContainerPassphrase(); // into the options the messages are made with, before anything is sent
 
     TConnectionScope scope(*this);
     // Runs before the scope closes the connection, on every path.

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 // How an upload reaches the folder: mailed over SMTP and filed from Inbox, or written straight
 // into the folder's mailbox with IMAP APPEND.
 enum class TUploadMethod { Smtp, Append };
@@ -19,6 +21,9 @@ struct TStorageOptions {
     TUploadMethod UploadMethod = TUploadMethod::Smtp;
     qint64 MaxMessageSize = 0; // bytes per sent message; 0: only the server's own limit
     QByteArray ContainerPassphrase = BuildSettings::DefaultContainerPassphrase;
+    // When set, asked once for ContainerPassphrase when an upload or download first needs it, so
+    // that what encrypts nothing never opens where the pass phrase is kept (a keychain).
+    std::function<QByteArray()> ContainerPassphraseSource;
     int ContainerFormat = 1;      // what uploads write; downloads read both
     QByteArray ContainerSalt;     // the account's, for format 2
     TKeyDerivation KeyDerivation; // Argon2id's limits for format 2

@@ -38,6 +38,15 @@ void TGmailStorageImpl::SetOptions(const TStorageOptions& options) {
     ApplyImapEndpoint();
 }
 
+// A source that throws is asked again next time.
+const QByteArray& TGmailStorageImpl::ContainerPassphrase() {
+    if (FOptions.ContainerPassphraseSource) {
+        FOptions.ContainerPassphrase = FOptions.ContainerPassphraseSource();
+        FOptions.ContainerPassphraseSource = nullptr;
+    }
+    return FOptions.ContainerPassphrase;
+}
+
 void TGmailStorageImpl::ApplyImapEndpoint() {
     TEndpoint endpoint;
     endpoint.host = FAccount.ImapHost;

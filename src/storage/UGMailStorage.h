@@ -61,6 +61,8 @@ public:
     void SetAccessTokenSource(TAccessTokenSource source) { FAccessTokens = std::move(source); }
     bool UsesAccessTokens() const { return bool(FAccessTokens); }
     const TStorageOptions& Options() const { return FOptions; }
+    // The pass phrase uploads and downloads use: the options' source is asked for it on first use.
+    const QByteArray& ContainerPassphrase();
     void Disconnect();
     bool ConnectIfNeeded();
 

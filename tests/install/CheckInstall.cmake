@@ -1,6 +1,7 @@
 # Installs the build tree into a staging directory and checks what a desktop gets: the programs,
-# the desktop entry (valid for desktop-file-validate), the icon in every size, the man page.
-# Arguments: BUILD_DIR STAGE BINDIR DATADIR MANDIR SIZES ("16;22;...") WITH_GUI VALIDATE GROFF.
+# the keychain module they load, the desktop entry (valid for desktop-file-validate), the icon in
+# every size, the man page.
+# Arguments: BUILD_DIR STAGE BINDIR LIBDIR DATADIR MANDIR SIZES ("16;22;...") WITH_GUI VALIDATE GROFF.
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"
                 RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -16,6 +17,7 @@ macro(expect_file path)
 endmacro()
 
 expect_file("${BINDIR}/stowbox-cli")
+expect_file("${LIBDIR}/stowbox/libstowbox_keychain.so")
 if(WITH_GUI)
   expect_file("${BINDIR}/stowbox")
 endif()

@@ -140,7 +140,7 @@ bool TImapClient::connectAndLogin(const QString& user, const QString& password) 
     try {
         if (m_state == State::NotAuthenticated)
             login(user, password);
-        capability();
+        refreshCapabilities();
     } catch (...) {
         close();
         throw;
@@ -161,11 +161,19 @@ void TImapClient::connectAndSignIn(const QString& user, const QByteArray& access
                       TErrorKind::ekLoginRefused, result.text());
             }
         }
-        capability();
+        refreshCapabilities();
     } catch (...) {
         close();
         throw;
     }
+}
+
+// RFC 3501 section 7.1: a server may send its capabilities after the login with the tagged OK
+// of LOGIN or AUTHENTICATE; asking again would only cost a round trip.
+void TImapClient::refreshCapabilities() {
+    if (m_state == State::Authenticated && m_loginResult.ok() && m_loginResult.tagged.code == "CAPABILITY")
+        return;
+    capability();
 }
 
 void TImapClient::close() noexcept {

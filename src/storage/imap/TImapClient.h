@@ -213,6 +213,8 @@ private:
     void setState(State state);
     void drop() noexcept;
     void closeSocket() noexcept;
+    // The capabilities after a login: those its tagged OK carried, else asked for.
+    void refreshCapabilities();
     void trace(Direction direction, const QByteArray& line) const;
 
     std::shared_ptr<TConnectionFactory> m_factory;

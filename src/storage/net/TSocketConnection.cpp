@@ -9,6 +9,13 @@
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QStringList>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -30,20 +37,34 @@ int remainingMs(const QDeadlineTimer& deadline) {
 
 } // namespace
 
-TSocketConnection::TSocketConnection(const TEndpoint& endpoint)
-    : m_endpoint(endpoint), m_socket(std::make_unique<QSslSocket>()) {
-    configureTls();
+// The TCP connection is opened first and handed to the TLS socket once TLS is set up: loading and
+// setting up TLS takes milliseconds a process, and a server may spend as long accepting (Dovecot
+// about 10 ms), which then both pass at once.
+TSocketConnection::TSocketConnection(const TEndpoint& endpoint) : m_endpoint(endpoint) {
     const QDeadlineTimer deadline(toMilliseconds(m_endpoint.connectTimeoutSeconds));
-    if (m_endpoint.implicitTls)
-        m_socket->connectToHostEncrypted(m_endpoint.host, m_endpoint.port);
-    else
-        m_socket->connectToHost(m_endpoint.host, m_endpoint.port);
-    if (!m_socket->waitForConnected(remainingMs(deadline))) {
-        const bool timedOut =
-            m_socket->error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired();
+    QTcpSocket tcp;
+    tcp.connectToHost(m_endpoint.host, m_endpoint.port);
+    m_socket = std::make_unique<QSslSocket>();
+    configureTls();
+    if (!tcp.waitForConnected(remainingMs(deadline))) {
+        const bool timedOut = tcp.error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired();
         const QString reason =
             timedOut ? QStringLiteral("no answer within %1 seconds").arg(m_endpoint.connectTimeoutSeconds)
-                     : m_socket->errorString();
+                     : tcp.errorString();
+        tcp.abort();
+        close();
+        raise(peerName(), QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason),
+              TErrorKind::ekUnreachable);
+    }
+    // The TCP socket closes its own descriptor only, without a shutdown: the copy keeps the connection.
+    const int descriptor = fcntl(int(tcp.socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+    const int copyError = errno;
+    tcp.abort();
+    if (descriptor < 0 || !m_socket->setSocketDescriptor(descriptor)) {
+        const QString reason =
+            descriptor < 0 ? QString::fromLocal8Bit(strerror(copyError)) : m_socket->errorString();
+        if (descriptor >= 0 && m_socket->socketDescriptor() != descriptor)
+            ::close(descriptor);
         close();
         raise(peerName(), QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason),
               TErrorKind::ekUnreachable);
@@ -53,8 +74,10 @@ TSocketConnection::TSocketConnection(const TEndpoint& endpoint)
     // Each wait for data takes in all the kernel holds for the socket, twice over once decrypted;
     // unbounded, that grows with a fast server to tens of MiB while a large body streams in.
     m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, ReceiveBufferBytes);
-    if (m_endpoint.implicitTls)
+    if (m_endpoint.implicitTls) {
+        m_socket->startClientEncryption();
         waitForEncrypted();
+    }
 }
 
 TSocketConnection::~TSocketConnection() {

@@ -6,6 +6,65 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+// A session bus that counts who connects and hangs up on each at once: a desktop keychain behind
+// it then answers nothing, and a command goes on with the secrets in the settings file.
+class TCountingBus {
+public:
+    explicit TCountingBus(const QString& path) : FPath(path) {
+        QFile::remove(path);
+        FListener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        if (FListener < 0 || size_t(name.size()) >= sizeof(address.sun_path))
+            return;
+        memcpy(address.sun_path, name.constData(), size_t(name.size()));
+        if (bind(FListener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(FListener, 8) != 0)
+            return;
+        FListening = true;
+        FThread = std::thread([this] {
+            while (!FStop) {
+                pollfd ready{FListener, POLLIN, 0};
+                if (poll(&ready, 1, 50) <= 0)
+                    continue;
+                const int client = accept(FListener, nullptr, nullptr);
+                if (client >= 0) {
+                    ++FConnections;
+                    close(client);
+                }
+            }
+        });
+    }
+    ~TCountingBus() {
+        FStop = true;
+        if (FThread.joinable())
+            FThread.join();
+        if (FListener >= 0)
+            close(FListener);
+        QFile::remove(FPath);
+    }
+    bool Listening() const { return FListening; }
+    QString Address() const { return QStringLiteral("unix:path=") + FPath; }
+    int Connections() const { return FConnections; }
+
+private:
+    QString FPath;
+    int FListener = -1;
+    bool FListening = false;
+    std::atomic<bool> FStop = false;
+    std::atomic<int> FConnections = 0;
+    std::thread FThread;
+};
+
 // stowbox-cli as a user runs it: a private settings file, real files, exit codes and messages.
 class TestCli : public QObject {
     Q_OBJECT
@@ -509,12 +568,12 @@ private slots:
                             << QStringLiteral("evil\\u202etxt.exe\\u001b[2J\\u000d\\u000ax");
         QTest::newRow("get: the downloaded line")
             << QStringList{QStringLiteral("get")}
-            << QStringLiteral("C: C9 UID FETCH 5 (BODY[2])\nS= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\n"
-                              "S: C9 OK done\n")
+            << QStringLiteral("C: C7 UID FETCH 5 (BODY[2])\nS= * 1 FETCH (UID 5 BODY[2] {0}\\r\\n)\\r\\n\n"
+                              "S: C7 OK done\n")
             << QStringLiteral("downloaded evil\\u202etxt.exe\\u001b[2J\\u000d\\u000ax -> ");
         QTest::newRow("get: the server's refusal")
             << QStringList{QStringLiteral("get")}
-            << QStringLiteral("C: C9 UID FETCH 5 (BODY[2])\nS= C9 NO \\x1b]0;owned\\x07\\x1b[2J\\r\\n\n")
+            << QStringLiteral("C: C7 UID FETCH 5 (BODY[2])\nS= C7 NO \\x1b]0;owned\\x07\\x1b[2J\\r\\n\n")
             << QStringLiteral("\\u001b]0;owned\\u0007\\u001b[2J");
     }
 
@@ -537,17 +596,18 @@ private slots:
             QStringLiteral("S: * OK ready\nC: C1 LOGIN \"bob@example.test\" \"pw\"\nS: C1 OK done\n"
                            "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n"
                            "C: C3 SELECT \"_SB\"\n") +
-            selected + "S: C3 OK done\nC: C4 SELECT \"\"\nS: C4 NO no\nC: C5 SELECT \"_SB\"\n" + selected +
-            "S: C5 OK done\nC: C6 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1\n"
-            "S: C6 OK done\nC: C7 FETCH 1 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n"
+            selected +
+            "S: C3 OK done\nC: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1\n"
+            "S: C4 OK done\nC: C5 FETCH 1 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] "
+            "BODYSTRUCTURE)\n"
             "S: * 1 FETCH (UID 5 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {" +
             QString::number(header.size()) +
             "}\nS= " + QString::fromLatin1(header).replace("\r\n", "\\r\\n") + " BODYSTRUCTURE " + structure +
-            ")\\r\\n\nS: C7 OK done\n" +
-            (afterListing.isEmpty() ? QString() : "C: C8 SELECT \"_SB\"\n" + selected + "S: C8 OK done\n") +
+            ")\\r\\n\nS: C5 OK done\n" +
+            (afterListing.isEmpty() ? QString() : "C: C6 SELECT \"_SB\"\n" + selected + "S: C6 OK done\n") +
             afterListing +
             QStringLiteral("C: C%1 LOGOUT\nS: * BYE bye\nS: C%1 OK done\n")
-                .arg(afterListing.isEmpty() ? 8 : 10));
+                .arg(afterListing.isEmpty() ? 6 : 8));
         const QString config =
             ServerSettings(QString::fromLatin1(QTest::currentDataTag()).left(6), peer.port());
         const QString target = FDir.filePath(QStringLiteral("visible/") + QTest::currentDataTag());
@@ -567,6 +627,50 @@ private slots:
                      qPrintable(
                          QStringLiteral("U+%1 reached the terminal").arg(uint(u), 4, 16, QLatin1Char('0'))));
         }
+    }
+
+    // The desktop's keychain is asked only by what reads or writes a secret: listing a folder
+    // with the password from the environment never opens it, showing where the secrets are does.
+    void keychainOnlyForSecrets_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("asks");
+        const QString plain = Path("keychain.txt");
+        QTest::newRow("ls") << QStringList{QStringLiteral("--user"), QStringLiteral("bob@example.test"),
+                                           QStringLiteral("ls")}
+                            << false;
+        QTest::newRow("config set ImapPort")
+            << QStringList{QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("ImapPort"),
+                           QStringLiteral("1993")}
+            << false;
+        QTest::newRow("config show") << QStringList{QStringLiteral("config"), QStringLiteral("show")} << true;
+        QTest::newRow("encrypt: the pass phrase")
+            << QStringList{QStringLiteral("encrypt"), plain, QStringLiteral("--force")} << true;
+    }
+
+    void keychainOnlyForSecrets() {
+        QFETCH(QStringList, args);
+        QFETCH(bool, asks);
+        Write(Path("keychain.txt"), "some bytes");
+        std::unique_ptr<TScriptedPeer> peer;
+        if (args.contains(QStringLiteral("ls")))
+            peer = std::make_unique<TScriptedPeer>(
+                QStringLiteral("S: * OK ready\nC: C1 LOGIN \"bob@example.test\" \"pw\"\nS: C1 OK done\n"
+                               "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n"
+                               "C: C3 SELECT \"_SB\"\nS: * 0 EXISTS\nS: C3 OK done\n"
+                               "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH\nS: C4 OK done\n"
+                               "C: C5 LOGOUT\nS: * BYE bye\nS: C5 OK done\n"));
+        const QString config = ServerSettings(QStringLiteral("keychain"), peer ? peer->port() : ClosedPort());
+        const TCountingBus bus(FDir.filePath(QStringLiteral("bus")));
+        QVERIFY(bus.Listening());
+        const TRun run = CliWith(config, args, {},
+                                 {QStringLiteral("STOWBOX_PASSWORD=pw"),
+                                  QStringLiteral("DBUS_SESSION_BUS_ADDRESS=") + bus.Address()});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        if (peer) {
+            const QStringList failures = peer->finish();
+            QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
+        }
+        QCOMPARE(bus.Connections() > 0, asks);
     }
 
     // What a command needs before it reaches a server, and the errors when it cannot have it.

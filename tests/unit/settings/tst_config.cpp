@@ -357,6 +357,52 @@ private slots:
         QVERIFY(config.UsesSharedPassphrase());
     }
 
+    // An opener runs when a secret is first read or written or its place asked for, once; what
+    // reads no secret never runs it. Null from it: the file, as without a store.
+    void storeOpensOnFirstSecret_data() {
+        QTest::addColumn<bool>("available");
+        QTest::newRow("a store answers") << true;
+        QTest::newRow("none answers") << false;
+    }
+
+    void storeOpensOnFirstSecret() {
+        QFETCH(bool, available);
+        TConfig config(FFile);
+        config.SetSMTPPassword(QStringLiteral("file password"));
+        const auto store = std::make_shared<TMemorySecrets>();
+        int opened = 0;
+        config.SetSecretStoreOpener([&]() -> std::shared_ptr<TSecretStore> {
+            ++opened;
+            return available ? store : nullptr;
+        });
+        config.SetImapPort(1993);
+        QCOMPARE(config.ImapServer(), QStringLiteral("imap.gmail.com"));
+        QCOMPARE(config.ImapPort(), 1993);
+        QCOMPARE(config.CaFile(), QString());
+        QVERIFY(!config.UsesOAuth());
+        QCOMPARE(opened, 0);
+
+        QCOMPARE(config.SMTPPassword(), QStringLiteral("file password"));
+        QCOMPARE(opened, 1);
+        config.SetContainerPassphrase("kept phrase");
+        QCOMPARE(config.ContainerPassphrase(), QByteArray("kept phrase"));
+        QCOMPARE(config.SecretPlace(), available ? QStringLiteral("memory")
+                                                 : QStringLiteral("the settings file, in protected form"));
+        QCOMPARE(opened, 1);
+        QCOMPARE(Raw().contains(SettingsKeys::ContainerFlag), !available);
+        QCOMPARE(store->Values.count(QStringLiteral("ContainerPassphrase")), size_t(available ? 1 : 0));
+
+        // A store set later replaces one not yet opened.
+        TConfig other(FFile);
+        other.SetSecretStoreOpener([&]() -> std::shared_ptr<TSecretStore> {
+            ++opened;
+            return store;
+        });
+        other.SetSecretStore(nullptr);
+        QCOMPARE(other.SecretPlace(), QStringLiteral("the settings file, in protected form"));
+        QCOMPARE(opened, 1);
+    }
+
     void sharedPassphraseIsTold() {
         TConfig config(FFile);
         QVERIFY(config.UsesSharedPassphrase());

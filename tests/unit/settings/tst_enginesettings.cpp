@@ -1,11 +1,27 @@
 // How the settings and a login's credentials reach the engine, the way every front end hands them.
 #include "settings/EConfigError.h"
 #include "settings/EngineSettings.h"
+#include "settings/TSecretStore.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+
+// A keychain that holds the pass phrase and counts how often it is opened and read.
+class TCountingSecrets : public TSecretStore {
+public:
+    int Reads = 0;
+    QString Place() const override { return QStringLiteral("counted"); }
+    std::optional<QByteArray> Read(const QString& name) override {
+        ++Reads;
+        if (name == u"ContainerPassphrase")
+            return QByteArray("kept in the keychain");
+        return std::nullopt;
+    }
+    void Write(const QString&, const QByteArray&) override {}
+    void Remove(const QString&) override {}
+};
 
 class TestEngineSettings : public QObject {
     Q_OBJECT
@@ -97,6 +113,34 @@ private slots:
         ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
         QCOMPARE(engine.Imap().endpoint().implicitTls, true);
         QCOMPARE(engine.Imap().endpoint().port, quint16(1993));
+    }
+
+    // Read on first use, the pass phrase comes from the keychain only when a transfer asks for it,
+    // and then once; read now, at once as before.
+    void passphraseReadOnFirstUse_data() {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("now") << false;
+        QTest::newRow("on first use") << true;
+    }
+
+    void passphraseReadOnFirstUse() {
+        QFETCH(bool, later);
+        TConfig config(NewSettings());
+        const auto secrets = std::make_shared<TCountingSecrets>();
+        int opened = 0;
+        config.SetSecretStoreOpener([&] {
+            ++opened;
+            return secrets;
+        });
+        TStorageEngine engine;
+        ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false,
+                            later ? TPassphraseRead::OnFirstUse : TPassphraseRead::Now);
+        QCOMPARE(opened, later ? 0 : 1);
+        QCOMPARE(secrets->Reads, later ? 0 : 1);
+        QCOMPARE(engine.ContainerPassphrase(), QByteArray("kept in the keychain"));
+        QCOMPARE(engine.ContainerPassphrase(), QByteArray("kept in the keychain"));
+        QCOMPARE(opened, 1);
+        QCOMPARE(secrets->Reads, 1);
     }
 
     void portOutOfRange_data() {

@@ -130,6 +130,8 @@ class TestImapClientWire : public QObject {
 private slots:
     void connectsAndLogsIn_data();
     void connectsAndLogsIn();
+    void takesCapabilitiesFromTheLogin_data();
+    void takesCapabilitiesFromTheLogin();
     void greetingFailures_data();
     void greetingFailures();
     void restartsTagsAfterEachGreeting();
@@ -253,6 +255,52 @@ void TestImapClientWire::connectsAndLogsIn() {
         imap.close();
         QCOMPARE(imap.state(), TImapClient::State::NotAuthenticated);
         QVERIFY(!imap.isConnected());
+    }
+    CATCH_WITH_PEER(peer)
+    VERIFY_PEER(peer);
+}
+
+// RFC 3501 section 7.1: capabilities that come with the tagged OK of LOGIN are the ones after the
+// login, and the client does not ask again; those of the greeting alone are not.
+void TestImapClientWire::takesCapabilitiesFromTheLogin_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<bool>("move");
+
+    QTest::newRow("with the OK of LOGIN") << R"(
+        S: * OK [CAPABILITY IMAP4rev1 AUTH=PLAIN] ready
+        C: C1 LOGIN "alice" "secret"
+        S: C1 OK [CAPABILITY IMAP4rev1 UIDPLUS MOVE] Logged in
+    )" + logout(2) << true;
+    QTest::newRow("with the greeting only") << R"(
+        S: * OK [CAPABILITY IMAP4rev1 MOVE AUTH=PLAIN] ready
+        C: C1 LOGIN "alice" "secret"
+        S: C1 OK Logged in
+        C: C2 CAPABILITY
+        S: * CAPABILITY IMAP4rev1 UIDPLUS
+        S: C2 OK done
+    )" + logout(3) << false;
+    QTest::newRow("with a refusal") << R"(
+        S: * OK ready
+        C: C1 LOGIN "alice" "secret"
+        S: C1 NO [CAPABILITY IMAP4rev1 MOVE] not you
+        C: C2 CAPABILITY
+        S: * CAPABILITY IMAP4rev1
+        S: C2 OK done
+    )" + logout(3) << false;
+}
+
+void TestImapClientWire::takesCapabilitiesFromTheLogin() {
+    QFETCH(QString, script);
+    QFETCH(bool, move);
+
+    TScriptedPeer peer(script);
+    try {
+        TImapClient imap;
+        imap.setEndpoint(peer.endpoint());
+        imap.connectAndLogin("alice", "secret");
+        QCOMPARE(imap.hasCapability("MOVE"), move);
+        QVERIFY(!imap.hasCapability("AUTH=PLAIN"));
+        imap.close();
     }
     CATCH_WITH_PEER(peer)
     VERIFY_PEER(peer);
