@@ -1,5 +1,7 @@
 #include "crypto/TBlowfish.h"
 
+#include "crypto/BlowfishLanes.h"
+
 #include <QtEndian>
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
@@ -54,6 +56,8 @@ inline void Store(quint32 v, quint8* p) {
 
 } // namespace
 
+TBlowfish::TBlowfish() : FLanes(WidestBlowfishLanes()) {}
+
 TBlowfish::~TBlowfish() {
     OPENSSL_cleanse(&FKey, sizeof FKey);
 }
@@ -106,20 +110,25 @@ void TBlowfish::EncryptCbc(const void* input, void* output, qsizetype length) {
 
 void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
     RequireKey();
-    constexpr int Lanes = 8;
+    constexpr int Together = 8;
     auto* in = static_cast<const quint8*>(input);
     auto* out = static_cast<quint8*>(output);
+    if (const qsizetype done = DecryptCbcLanes(FLanes, FKey, in, out, length, FChainValue.data())) {
+        in += done;
+        out += done;
+        length -= done;
+    }
     quint32 cl = Load(FChainValue.data()), cr = Load(FChainValue.data() + 4);
-    for (; length >= 8 * Lanes; length -= 8 * Lanes, in += 8 * Lanes, out += 8 * Lanes) {
-        quint32 l[Lanes], r[Lanes], prevL[Lanes], prevR[Lanes];
-        for (int j = 0; j < Lanes; ++j) {
+    for (; length >= 8 * Together; length -= 8 * Together, in += 8 * Together, out += 8 * Together) {
+        quint32 l[Together], r[Together], prevL[Together], prevR[Together];
+        for (int j = 0; j < Together; ++j) {
             prevL[j] = cl;
             prevR[j] = cr;
             cl = l[j] = Load(in + 8 * j);
             cr = r[j] = Load(in + 8 * j + 4);
         }
-        Decipher<Lanes>(FKey, l, r);
-        for (int j = 0; j < Lanes; ++j) {
+        Decipher<Together>(FKey, l, r);
+        for (int j = 0; j < Together; ++j) {
             Store(l[j] ^ prevL[j], out + 8 * j);
             Store(r[j] ^ prevR[j], out + 8 * j + 4);
         }
@@ -136,6 +145,13 @@ void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
     Store(cl, FChainValue.data());
     Store(cr, FChainValue.data() + 4);
     CbcResidualBlock(in, out, length);
+}
+
+void TBlowfish::UseLanes(TBlowfishLanes lanes) {
+    if (!CpuRunsBlowfishLanes(lanes))
+        throw ECipherError(
+            QStringLiteral("This processor lacks the vector instructions of the Blowfish lanes asked for"));
+    FLanes = lanes;
 }
 
 void TBlowfish::Wipe() {
