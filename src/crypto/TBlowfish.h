@@ -22,9 +22,8 @@ public:
     void DecryptCbc(const void* input, void* output, qsizetype length) override;
     void Wipe() override;
 
-    // The vector lanes CBC decryption uses: the widest the CPU runs unless set here, so each can
-    // be checked against the scalar rounds. Lanes the CPU lacks are refused.
-    TBlowfishLanes Lanes() const { return FLanes; }
+    // CBC decryption uses the widest vector lanes the CPU runs unless others are set here, so that
+    // each can be checked against the scalar rounds. Lanes the CPU lacks are refused.
     void UseLanes(TBlowfishLanes lanes);
 
     struct Schedule {
