@@ -110,7 +110,7 @@ void TBlowfish::EncryptCbc(const void* input, void* output, qsizetype length) {
 
 void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
     RequireKey();
-    constexpr int Together = 8;
+    constexpr int Lanes = 8;
     auto* in = static_cast<const quint8*>(input);
     auto* out = static_cast<quint8*>(output);
     if (const qsizetype done = DecryptCbcLanes(FLanes, FKey, in, out, length, FChainValue.data())) {
@@ -119,16 +119,16 @@ void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
         length -= done;
     }
     quint32 cl = Load(FChainValue.data()), cr = Load(FChainValue.data() + 4);
-    for (; length >= 8 * Together; length -= 8 * Together, in += 8 * Together, out += 8 * Together) {
-        quint32 l[Together], r[Together], prevL[Together], prevR[Together];
-        for (int j = 0; j < Together; ++j) {
+    for (; length >= 8 * Lanes; length -= 8 * Lanes, in += 8 * Lanes, out += 8 * Lanes) {
+        quint32 l[Lanes], r[Lanes], prevL[Lanes], prevR[Lanes];
+        for (int j = 0; j < Lanes; ++j) {
             prevL[j] = cl;
             prevR[j] = cr;
             cl = l[j] = Load(in + 8 * j);
             cr = r[j] = Load(in + 8 * j + 4);
         }
-        Decipher<Together>(FKey, l, r);
-        for (int j = 0; j < Together; ++j) {
+        Decipher<Lanes>(FKey, l, r);
+        for (int j = 0; j < Lanes; ++j) {
             Store(l[j] ^ prevL[j], out + 8 * j);
             Store(r[j] ^ prevR[j], out + 8 * j + 4);
         }
