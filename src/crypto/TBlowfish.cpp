@@ -1,5 +1,7 @@
 #include "crypto/TBlowfish.h"
 
+#include "crypto/BlowfishLanes.h"
+
 #include <QtEndian>
 #include <openssl/blowfish.h>
 #include <openssl/crypto.h>
@@ -53,6 +55,8 @@ inline void Store(quint32 v, quint8* p) {
 }
 
 } // namespace
+
+TBlowfish::TBlowfish() : FLanes(WidestBlowfishLanes()) {}
 
 TBlowfish::~TBlowfish() {
     OPENSSL_cleanse(&FKey, sizeof FKey);
@@ -109,6 +113,11 @@ void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
     constexpr int Lanes = 8;
     auto* in = static_cast<const quint8*>(input);
     auto* out = static_cast<quint8*>(output);
+    if (const qsizetype done = DecryptCbcLanes(FLanes, FKey, in, out, length, FChainValue.data())) {
+        in += done;
+        out += done;
+        length -= done;
+    }
     quint32 cl = Load(FChainValue.data()), cr = Load(FChainValue.data() + 4);
     for (; length >= 8 * Lanes; length -= 8 * Lanes, in += 8 * Lanes, out += 8 * Lanes) {
         quint32 l[Lanes], r[Lanes], prevL[Lanes], prevR[Lanes];
@@ -136,6 +145,13 @@ void TBlowfish::DecryptCbc(const void* input, void* output, qsizetype length) {
     Store(cl, FChainValue.data());
     Store(cr, FChainValue.data() + 4);
     CbcResidualBlock(in, out, length);
+}
+
+void TBlowfish::UseLanes(TBlowfishLanes lanes) {
+    if (!CpuRunsBlowfishLanes(lanes))
+        throw ECipherError(
+            QStringLiteral("This processor lacks the vector instructions of the Blowfish lanes asked for"));
+    FLanes = lanes;
 }
 
 void TBlowfish::Wipe() {

@@ -2,9 +2,12 @@
 
 #include "crypto/TBlockCipher64.h"
 
+enum class TBlowfishLanes : int;
+
 // Blowfish: 64-bit blocks read as two big-endian halves, keys of 8 to 448 bits.
 class TBlowfish final : public TBlockCipher64 {
 public:
+    TBlowfish();
     ~TBlowfish() override;
 
     int MaxKeySize() const override { return 448; }
@@ -19,6 +22,10 @@ public:
     void DecryptCbc(const void* input, void* output, qsizetype length) override;
     void Wipe() override;
 
+    // CBC decryption uses the widest vector lanes the CPU runs unless others are set here, so that
+    // each can be checked against the scalar rounds. Lanes the CPU lacks are refused.
+    void UseLanes(TBlowfishLanes lanes);
+
     struct Schedule {
         quint32 P[18];
         quint32 S[4][256];
@@ -26,4 +33,5 @@ public:
 
 private:
     Schedule FKey{};
+    TBlowfishLanes FLanes;
 };

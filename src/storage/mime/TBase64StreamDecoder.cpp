@@ -31,6 +31,8 @@ qsizetype TBase64StreamDecoder::decode(QByteArrayView text, char* out) {
     while (p < end) {
         if (m_count == 0 && !m_ended) {
             // Whole groups of the alphabet, the bulk of every line.
+            if (m_lanes)
+                DecodeBase64Lanes(p, end, out);
             while (end - p >= 4) {
                 const quint32 a = Values[p[0]], b = Values[p[1]], c = Values[p[2]], d = Values[p[3]];
                 if ((a | b | c | d) & 0xC0)

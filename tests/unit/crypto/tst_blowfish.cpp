@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "crypto/BlowfishLanes.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TMd5.h"
 #include "crypto/TSha1.h"
@@ -23,6 +24,8 @@ private slots:
     void cbcMatchesBlockByBlockReference();
     void fastChainingMatchesGenericChaining();
     void chainCarriesOverPieces();
+    void vectorLanesMatchScalarRounds_data();
+    void vectorLanesMatchScalarRounds();
     void shortFinalBlockEndsTheChain();
     void restartChainReturnsToInitVector();
     void invalidKeySizes_data();
@@ -257,6 +260,63 @@ void TestBlowfish::chainCarriesOverPieces() {
     }
     QCOMPARE(cipher, expected);
     QCOMPARE(decrypted, plain);
+}
+
+void TestBlowfish::vectorLanesMatchScalarRounds_data() {
+    QTest::addColumn<int>("lanes");
+    QTest::addColumn<int>("keyBytes");
+    const std::pair<const char*, TBlowfishLanes> kinds[] = {{"AVX2", TBlowfishLanes::blAvx2},
+                                                            {"AVX-512", TBlowfishLanes::blAvx512}};
+    for (const auto& [name, lanes] : kinds)
+        for (int keyBytes : {16, 20})
+            QTest::addRow("%s, %d key bytes", name, keyBytes) << int(lanes) << keyBytes;
+}
+
+void TestBlowfish::vectorLanesMatchScalarRounds() {
+    // The vector lanes decipher whole steps of 32 or 64 blocks and leave the rest to the scalar
+    // loop; every length up to past three steps covers each tail, residual block and hand-over.
+    QFETCH(int, lanes);
+    QFETCH(int, keyBytes);
+    const auto wanted = TBlowfishLanes(lanes);
+    TBlowfish vector, scalar;
+    if (!CpuRunsBlowfishLanes(wanted)) {
+        QVERIFY_THROWS_EXCEPTION(ECipherError, vector.UseLanes(wanted));
+        QSKIP("this processor lacks these vector instructions");
+    }
+    vector.UseLanes(wanted);
+    scalar.UseLanes(TBlowfishLanes::blScalar);
+    QRandomGenerator rng(quint32(lanes * 1000 + keyBytes));
+    for (int keyNumber = 0; keyNumber < 3; ++keyNumber) {
+        const QByteArray key = TestBytes(keyBytes, rng.generate());
+        const QByteArray iv = TestBytes(8, rng.generate());
+        vector.InitWithKey(key.constData(), keyBytes * 8, iv.constData());
+        scalar.InitWithKey(key.constData(), keyBytes * 8, iv.constData());
+        for (int length = 0; length <= 1700; ++length) {
+            const QByteArray cipher = TestBytes(length, rng.generate());
+            scalar.RestartChain();
+            vector.RestartChain();
+            const QByteArray expected = DecryptCbc(scalar, cipher);
+            const QString where = QStringLiteral("key %1, %2 bytes").arg(keyNumber).arg(length);
+            QVERIFY2(DecryptCbc(vector, cipher) == expected, qPrintable(where));
+            // The chain value left behind is the same.
+            QVERIFY2(DecryptCbc(vector, ZeroBlock) == DecryptCbc(scalar, ZeroBlock), qPrintable(where));
+            QByteArray inPlace = cipher;
+            vector.RestartChain();
+            vector.DecryptCbc(inPlace.constData(), inPlace.data(), length);
+            QVERIFY2(inPlace == expected, qPrintable(where + QStringLiteral(", in place")));
+            // Split into whole blocks at odd places, only the last piece shorter.
+            if (length % 97 != 0)
+                continue;
+            vector.RestartChain();
+            QByteArray pieces;
+            for (qsizetype pos = 0; pos < length;) {
+                const qsizetype n = std::min<qsizetype>(length - pos, 8 * qsizetype(1 + rng.bounded(90)));
+                pieces += DecryptCbc(vector, cipher.mid(pos, n));
+                pos += n;
+            }
+            QVERIFY2(pieces == expected, qPrintable(where + QStringLiteral(", in pieces")));
+        }
+    }
 }
 
 void TestBlowfish::shortFinalBlockEndsTheChain() {
