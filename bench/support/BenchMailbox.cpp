@@ -106,3 +106,11 @@ int FillMailbox(const TBenchAccount& account, const QString& mailbox, int files,
     imap.close();
     return files - held;
 }
+
+TFolderCleanup::~TFolderCleanup() {
+    try {
+        Engine.DeleteFolder(Folder);
+    } catch (...) {
+        // What the run left on the stack does not change its figures.
+    }
+}

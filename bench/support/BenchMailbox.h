@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/TStorageEngine.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -31,8 +33,15 @@ struct TBenchFile {
 QByteArray StoredFileMessage(const QString& user, const TBenchFile& file);
 
 // Makes the mailbox hold exactly `files` stored-file messages, message i storing file(i), each
-// behind the trace fields a delivery through the stack would add: creates it when missing, appends only what a filled or half-filled one lacks, and starts it over when it
-// holds more. Returns how many messages it appended. Throws std::runtime_error with the server's
-// reply.
+// behind the trace fields a delivery through the stack would add: creates it when missing, appends only what
+// a filled or half-filled one lacks, and starts it over when it holds more. Returns how many messages it
+// appended. Throws std::runtime_error with the server's reply.
 int FillMailbox(const TBenchAccount& account, const QString& mailbox, int files,
                 const std::function<TBenchFile(int index)>& file);
+
+// Deletes the folder, with what it holds, when the run ends on any path.
+struct TFolderCleanup {
+    TStorageEngine& Engine;
+    QString Folder;
+    ~TFolderCleanup();
+};

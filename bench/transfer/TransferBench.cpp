@@ -490,16 +490,7 @@ TChunkedFigures RunChunked(const TBenchAccount& stack, qint64 sizeMiB, qint64 li
     int chunks = 0;
     TStorageEngine cleaner;
     Configure(cleaner, stack);
-    struct TFolderCleanup {
-        TStorageEngine& Engine;
-        QString Folder;
-        ~TFolderCleanup() {
-            try {
-                Engine.DeleteFolder(Folder);
-            } catch (...) {
-            }
-        }
-    } cleanup{cleaner, folder};
+    const TFolderCleanup cleanup{cleaner, folder};
     for (int run = 1; run <= 2; ++run) {
         for (int chunked = 0; chunked < 2; ++chunked) {
             std::printf("run %d of 2, %s\n", run, chunked ? "in chunks" : "one message");

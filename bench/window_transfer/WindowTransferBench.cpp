@@ -75,16 +75,7 @@ int Run(const TBenchAccount& account, qint64 sizeMiB, qint64 limit) {
     const QString mailbox = QStringLiteral("_SB/window-transfer-") + tag;
     TGmailStorageImpl& storage = *form.Storage();
     storage.CreateFolder(mailbox);
-    struct TFolderCleanup {
-        TGmailStorageImpl& Storage;
-        QString Mailbox;
-        ~TFolderCleanup() {
-            try {
-                Storage.DeleteFolder(Mailbox);
-            } catch (...) {
-            }
-        }
-    } cleanup{storage, mailbox};
+    const TFolderCleanup cleanup{storage, mailbox};
     QTreeWidgetItem* node = form.FolderTree().AddFolderPath(form.FolderTree().RootNode(), mailbox);
     form.ShowFolderFiles(node);
 
