@@ -57,45 +57,59 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
     Report(progress);
     qint64 plainBefore = 0;
     qint64 wireBefore = 0;
+    // The chunk before still decrypts and writes while the next one is asked for and arrives.
+    std::unique_ptr<TDownloadSink> before;
+    const TFileInfo* beforeChunk = nullptr;
+    const auto finishBefore = [&] {
+        if (!before)
+            return;
+        before->Finish();
+        if (before->PlainBytes() != beforeChunk->Size)
+            throw EStorageError(
+                QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
+                    .arg(beforeChunk->FileName)
+                    .arg(before->PlainBytes())
+                    .arg(beforeChunk->Size),
+                TErrorKind::ekFormat);
+    };
     for (const auto& chunk : set.Chunks) {
-        TDownloadSink sink(whole, destination, ContainerPassphrase());
-        sink.SetListedSize(chunk->Size);
-        sink.SetPlainObserver(
+        auto sink = std::make_unique<TDownloadSink>(whole, destination, ContainerPassphrase());
+        if (before)
+            sink->WriteAfter(*before);
+        sink->SetListedSize(chunk->Size);
+        sink->SetPlainObserver(
             [&digest](const char* data, qsizetype length) { digest.Add(QByteArrayView(data, length)); });
         qint64 chunkWire = 0;
-        sink.SetNotices([&chunkWire](qint64 size) { chunkWire = size; },
-                        [&](qint64 received) {
-                            progress.Step = TTransferStep::Advance;
-                            progress.WireDone = wireBefore + received;
-                            progress.BytesDone =
-                                plainBefore + (chunkWire > 0
-                                                   ? qint64(double(chunk->Size) * received / chunkWire)
-                                                   : received / 4 * 3);
-                            Report(progress);
-                            ThrowIfCancelled(cancelled);
-                        },
-                        [] {});
+        sink->SetNotices([&chunkWire](qint64 size) { chunkWire = size; },
+                         [&](qint64 received) {
+                             progress.Step = TTransferStep::Advance;
+                             progress.WireDone = wireBefore + received;
+                             progress.BytesDone =
+                                 plainBefore + (chunkWire > 0
+                                                    ? qint64(double(chunk->Size) * received / chunkWire)
+                                                    : received / 4 * 3);
+                             Report(progress);
+                             ThrowIfCancelled(cancelled);
+                         },
+                         [] {});
         const QByteArray section =
             chunk->Section.isEmpty() ? QByteArray::number(chunk->PartIndex) : chunk->Section;
-        const TImapResult result = FImap.fetchBody(QByteArray::number(chunk->Uid), section, sink, true);
+        const TImapResult result = FImap.fetchBody(QByteArray::number(chunk->Uid), section, *sink, true);
         if (!result.ok())
             throw EStorageError::Refused(QStringLiteral("Cannot download \"%1\"").arg(chunk->FileName),
                                          result.text());
-        if (!sink.Started())
+        if (!sink->Started())
             throw EStorageError(QStringLiteral("Cannot download \"%1\": the server sent no data for it.")
                                     .arg(chunk->FileName),
                                 TErrorKind::ekFormat);
-        sink.Finish();
-        if (sink.PlainBytes() != chunk->Size)
-            throw EStorageError(
-                QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
-                    .arg(chunk->FileName)
-                    .arg(sink.PlainBytes())
-                    .arg(chunk->Size),
-                TErrorKind::ekFormat);
+        sink->Close();
+        finishBefore();
+        before = std::move(sink);
+        beforeChunk = chunk.get();
         plainBefore += chunk->Size;
         wireBefore += chunkWire;
     }
+    finishBefore();
     if (digest.Result() != set.Sha256)
         throw EStorageError(
             QStringLiteral("The download of \"%1\" is damaged: its chunks do not give the file that "

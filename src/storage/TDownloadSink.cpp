@@ -51,6 +51,11 @@ TDownloadSink::~TDownloadSink() {
     FPipe.cancel();
     if (FWriter.joinable())
         FWriter.join();
+    SignalWritten();
+}
+
+void TDownloadSink::SignalWritten() {
+    std::call_once(FWrittenOnce, [this] { FWrittenSignal.set_value(); });
 }
 
 void TDownloadSink::SetNotices(TBegin begin, TProgress progress, TEnd end) {
@@ -162,6 +167,12 @@ void TDownloadSink::WritePlain(const char* data, qsizetype length) {
 }
 
 void TDownloadSink::DecryptAndWrite() {
+    struct TWritten {
+        TDownloadSink& Sink;
+        ~TWritten() { Sink.SignalWritten(); }
+    } written{*this};
+    if (FAfter.valid())
+        FAfter.wait();
     try {
         while (std::optional<QByteArray> chunk = FPipe.pop()) {
             if (FReader) {
@@ -196,9 +207,19 @@ void TDownloadSink::Settle() {
         std::rethrow_exception(FWriteError);
 }
 
-void TDownloadSink::Finish() {
+void TDownloadSink::Close() {
+    if (FClosed)
+        return;
     Decode({}, true);
     HandOn(true);
+    FClosed = true;
+    FPipe.close();
+    if (!FWriter.joinable())
+        SignalWritten();
+}
+
+void TDownloadSink::Finish() {
+    Close();
     Settle();
 }
 

@@ -12,6 +12,8 @@
 
 #include <exception>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <thread>
 
 // Turns a stored file's body section, as it arrives, into the plain file: base64 decoded straight
@@ -55,6 +57,11 @@ public:
     qint64 PlainBytes() const { return FPlainBytes; }
     // The container's format once its first bytes arrived; 0 before.
     int Format() const { return FFormat; }
+    // This sink's bytes go to the shared target only after all of before's have (the chunks of
+    // one file): its receiving may then start while before still decrypts and writes.
+    void WriteAfter(TDownloadSink& before) { FAfter = before.FWritten; }
+    // Hands on what is left without waiting for it to be written.
+    void Close();
     // Decodes and decrypts what is left and waits until it is written.
     void Finish();
     // Renames the file over the destination.
@@ -67,6 +74,8 @@ private:
     void WritePlain(const char* data, qsizetype length);
     // Waits for the writing thread; rethrows its failure.
     void Settle();
+    // Lets a sink that writes after this one go on (once, from whichever side ends first).
+    void SignalWritten();
     [[noreturn]] void Damaged() const;
     // Throws what a failed write of chunk bytes means; error is the errno it left.
     [[noreturn]] void WriteFailed(int error, qint64 chunk) const;
@@ -91,6 +100,12 @@ private:
     TChunkPipe FPipe;
     TBufferPool FSpare;
     std::thread FWriter;
+    // Set once this sink has written all it will (or failed); a sink that writes after it waits.
+    std::promise<void> FWrittenSignal;
+    std::shared_future<void> FWritten = FWrittenSignal.get_future().share();
+    std::once_flag FWrittenOnce;
+    std::shared_future<void> FAfter;
+    bool FClosed = false;
     std::exception_ptr FWriteError; // set by the writing thread before it ends
     qint64 FPlainBytes = 0;         // counted by the writing thread
     qint64 FListedSize = -1;

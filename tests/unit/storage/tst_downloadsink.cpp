@@ -165,6 +165,53 @@ private slots:
             QCOMPARE(file.readAll(), QByteArray("old content"));
         }
     }
+
+    // The parts of one file: the second is received while the first may still be written, yet
+    // lands after it; a first part abandoned midway (its download failed) lets the second end
+    // instead of waiting for ever.
+    void partsWriteInTurn_data() {
+        QTest::addColumn<bool>("firstAbandoned");
+        QTest::newRow("both whole") << false;
+        QTest::newRow("first abandoned") << true;
+    }
+    void partsWriteInTurn() {
+        QFETCH(bool, firstAbandoned);
+        QTemporaryDir dir;
+        QFile target(dir.filePath("whole"));
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        // Large enough that the first part is still being written when the second arrives; the
+        // second's bytes differ from the first's start.
+        const QByteArray first = Pattern(6 * 1048576 + 5), second = Pattern(70001).toBase64().left(70001);
+        const auto feed = [](TDownloadSink& sink, const QByteArray& section, qsizetype upTo) {
+            sink.begin({1, "2", section.size()});
+            for (qsizetype at = 0; at < upTo; at += 65536)
+                sink.write(QByteArrayView(section).sliced(at, std::min<qsizetype>(65536, upTo - at)));
+        };
+        const QByteArray firstSection = Section(Encrypted(first));
+        auto one = std::make_unique<TDownloadSink>(target, target.fileName(), kPassphrase);
+        feed(*one, firstSection, firstAbandoned ? firstSection.size() / 2 : firstSection.size());
+        if (!firstAbandoned) {
+            one->end(true);
+            one->Close();
+        }
+        TDownloadSink two(target, target.fileName(), kPassphrase);
+        two.WriteAfter(*one);
+        const QByteArray secondSection = Section(Encrypted(second));
+        feed(two, secondSection, secondSection.size());
+        two.end(true);
+        two.Close();
+        if (firstAbandoned)
+            one.reset();
+        else
+            one->Finish();
+        two.Finish();
+        QCOMPARE(two.PlainBytes(), second.size());
+        if (firstAbandoned)
+            return;
+        target.close();
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), first + second);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDownloadSink)
