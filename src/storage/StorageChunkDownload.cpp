@@ -64,13 +64,7 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
         if (!before)
             return;
         before->Finish();
-        if (before->PlainBytes() != beforeChunk->Size)
-            throw EStorageError(
-                QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
-                    .arg(beforeChunk->FileName)
-                    .arg(before->PlainBytes())
-                    .arg(beforeChunk->Size),
-                TErrorKind::ekFormat);
+        RequireListedSize(*beforeChunk, *before);
     };
     for (const auto& chunk : set.Chunks) {
         auto sink = std::make_unique<TDownloadSink>(whole, destination, ContainerPassphrase());
@@ -92,16 +86,7 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
                              ThrowIfCancelled(cancelled);
                          },
                          [] {});
-        const QByteArray section =
-            chunk->Section.isEmpty() ? QByteArray::number(chunk->PartIndex) : chunk->Section;
-        const TImapResult result = FImap.fetchBody(QByteArray::number(chunk->Uid), section, *sink, true);
-        if (!result.ok())
-            throw EStorageError::Refused(QStringLiteral("Cannot download \"%1\"").arg(chunk->FileName),
-                                         result.text());
-        if (!sink->Started())
-            throw EStorageError(QStringLiteral("Cannot download \"%1\": the server sent no data for it.")
-                                    .arg(chunk->FileName),
-                                TErrorKind::ekFormat);
+        FetchPartInto(*chunk, *sink);
         sink->Close();
         finishBefore();
         before = std::move(sink);

@@ -91,6 +91,13 @@ void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& de
             progress.Step = TTransferStep::End;
             Report(progress);
         });
+    FetchPartInto(file, sink);
+    sink.Finish();
+    RequireListedSize(file, sink);
+    sink.Commit();
+}
+
+void TGmailStorageImpl::FetchPartInto(const TFileInfo& file, TDownloadSink& sink) {
     const QByteArray section = file.Section.isEmpty() ? QByteArray::number(file.PartIndex) : file.Section;
     const TImapResult result = FImap.fetchBody(QByteArray::number(file.Uid), section, sink, true);
     if (!result.ok())
@@ -100,7 +107,9 @@ void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& de
         throw EStorageError(
             QStringLiteral("Cannot download \"%1\": the server sent no data for it.").arg(file.FileName),
             TErrorKind::ekFormat);
-    sink.Finish();
+}
+
+void TGmailStorageImpl::RequireListedSize(const TFileInfo& file, const TDownloadSink& sink) {
     if (file.Size >= 0 && sink.PlainBytes() != file.Size)
         throw EStorageError(
             QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
@@ -108,7 +117,6 @@ void TGmailStorageImpl::FetchStoredFile(const TFileInfo& file, const QString& de
                 .arg(sink.PlainBytes())
                 .arg(file.Size),
             TErrorKind::ekFormat);
-    sink.Commit();
 }
 
 void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& destination) {

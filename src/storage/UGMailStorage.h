@@ -19,6 +19,7 @@
 
 class QFile;
 class TConnectionFactory;
+class TDownloadSink;
 class TSmtpClient;
 
 // Direction of a transfer as the older progress callbacks report it.
@@ -211,6 +212,11 @@ private:
     void SignInWithToken(const std::function<void(const QByteArray&)>& signIn);
     void RequireListedHere(const TFileInfo& file, const QString& mailbox) const;
     void FetchStoredFile(const TFileInfo& file, const QString& destination, int index, int count);
+    // The stored part of one message into the sink; throws when the server refuses it or sends
+    // nothing.
+    void FetchPartInto(const TFileInfo& file, TDownloadSink& sink);
+    // Throws when the finished sink wrote another size than the listing recorded.
+    static void RequireListedSize(const TFileInfo& file, const TDownloadSink& sink);
     // A file stored as several messages: every chunk in order into one temporary, put in place
     // only when all arrived and the whole file's digest matches.
     void FetchChunkSet(const TFileInfo& file, const QString& destination, int index, int count,
