@@ -182,6 +182,21 @@ private:
         engine.SetOnUploadEnd([this](void*) { FEvents << QStringLiteral("end"); });
     }
 
+    // Uploads a.txt into the top folder; both servers must be spoken to exactly as scripted (the
+    // SMTP one takes the one message).
+    void UploadOneFileAsScripted(const QString& imapScript) {
+        TScriptedPeer imap(imapScript);
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(raised.isEmpty(), qPrintable(raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+    }
+
 private slots:
     void init() { FEvents.clear(); }
 
@@ -226,7 +241,7 @@ private slots:
 
     // Where the server offers IDLE, the pause between searches ends when a message arrives.
     void waitsForDeliveryInIdle() {
-        TScriptedPeer imap(
+        UploadOneFileAsScripted(
             QString(RootSelected).replace(QStringLiteral("MOVE"), QStringLiteral("MOVE IDLE")) +
             "C: C6 SELECT \"Inbox\"\nS: C6 OK [READ-WRITE] done\n"
             "C: C7 UID SEARCH UNDELETED HEADER Content-Type \"" +
@@ -234,15 +249,6 @@ private slots:
             "\"\nS: * SEARCH\nS: C7 OK done\n"
             "C: C8 IDLE\nS: + idling\nS: * 2 EXISTS\nC: DONE\nS: C8 OK done\n" +
             FindAndMove(9, QStringLiteral("a.txt"), 11, Boundary(1)) + Logout(13));
-        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
-        TTestEngine engine;
-        Configure(engine, imap, smtp);
-        const QString raised = Attempt([&] {
-            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
-        });
-        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
-        QVERIFY2(raised.isEmpty(), qPrintable(raised));
-        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
     }
 
     // A cancel during DATA drops the connection before the final ".", so nothing is delivered,
@@ -501,16 +507,7 @@ private slots:
                                           "C: C11 UID EXPUNGE 21\nS: * 2 EXPUNGE\nS: C11 OK done\n"));
         imapScript.replace(QStringLiteral("CAPABILITY IMAP4rev1 UIDPLUS MOVE"),
                            QStringLiteral("CAPABILITY IMAP4rev1 UIDPLUS"));
-        TScriptedPeer imap(imapScript + Logout(12));
-        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
-        TTestEngine engine;
-        Configure(engine, imap, smtp);
-        const QString raised = Attempt([&] {
-            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
-        });
-        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
-        QVERIFY2(raised.isEmpty(), qPrintable(raised));
-        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        UploadOneFileAsScripted(imapScript + Logout(12));
     }
 
     // An IMAP4rev2 server answers the search for the delivered message with ESEARCH only.
@@ -518,16 +515,7 @@ private slots:
         QString imapScript = RootSelected + FindAndMove(6, QStringLiteral("a.txt"), 21, Boundary(1));
         imapScript.replace(QStringLiteral("S: * SEARCH 20 21\n"),
                            QStringLiteral("S: * ESEARCH (TAG \"C7\") UID ALL 20:21\n"));
-        TScriptedPeer imap(imapScript + Logout(10));
-        TScriptedPeer smtp(SmtpHello + SmtpMessage() + SmtpQuit);
-        TTestEngine engine;
-        Configure(engine, imap, smtp);
-        const QString raised = Attempt([&] {
-            engine.UploadFiles({WriteFile(QStringLiteral("a.txt"), "12345")}, QStringLiteral("_SB"));
-        });
-        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
-        QVERIFY2(raised.isEmpty(), qPrintable(raised));
-        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
+        UploadOneFileAsScripted(imapScript + Logout(10));
     }
 
     // Messages arriving out of order are moved in list order (so the folder lists the files in that
