@@ -87,7 +87,8 @@ void DecryptFormat2(QFile& source, QSaveFile& target, const QByteArray& passphra
         reader.Finish();
     } catch (const EContainerDamaged& damaged) {
         throw EContainerError(QStringLiteral("Cannot decrypt %1: it is %2")
-                                  .arg(Quoted(source.fileName()), QString::fromUtf8(damaged.what())));
+                                  .arg(Quoted(source.fileName()), QString::fromUtf8(damaged.what())),
+                              damaged.Kind());
     }
 }
 

@@ -16,6 +16,11 @@
 inline constexpr qint64 ContainerSizeLimit = qint64(1) << 32;
 inline constexpr char ContainerSuffix[] = ".crp";
 
+// How long the container of a plain file of this size is in format 1 (as long as the file) or 2.
+constexpr qint64 ContainerSize(int format, qint64 plainSize) {
+    return format == 2 ? ContainerFormat2::ContainerSize(plainSize) : plainSize;
+}
+
 // Writes path + ".crp"; returns the plain file's size.
 qint64 EncryptToContainer(const QString& path, const QByteArray& passphrase);
 // Writes path less its ".crp" ending.

@@ -27,7 +27,15 @@ inline constexpr qsizetype TagBytes = sizeof(Tag);
 inline constexpr unsigned char Version = 2;
 inline constexpr qsizetype SaltBytes = 16;
 inline constexpr qsizetype StreamHeaderBytes = 24;
-inline constexpr qsizetype HeaderBytes = TagBytes + 1 + 1 + 4 + 4 + SaltBytes + StreamHeaderBytes;
+// Where each header field starts.
+inline constexpr qsizetype VersionOffset = TagBytes;
+inline constexpr qsizetype HeaderLengthOffset = VersionOffset + 1;
+inline constexpr qsizetype OpsLimitOffset = HeaderLengthOffset + 1;
+inline constexpr qsizetype MemLimitOffset = OpsLimitOffset + 4;
+inline constexpr qsizetype SaltOffset = MemLimitOffset + 4;
+inline constexpr qsizetype StreamHeaderOffset = SaltOffset + SaltBytes;
+inline constexpr qsizetype HeaderBytes = StreamHeaderOffset + StreamHeaderBytes;
+static_assert(HeaderBytes == 58);
 inline constexpr qsizetype ChunkBytes = 64 * 1024;
 inline constexpr qsizetype ChunkOverhead = 17;
 inline constexpr qsizetype KeyBytes = 32;

@@ -50,17 +50,18 @@ void TFormat2Reader::Feed(const char* data, qsizetype size) {
 // the header's salt and limits opens the stream.
 void TFormat2Reader::ReadHeader() {
     const uchar* h = reinterpret_cast<const uchar*>(FBuffer.constData());
-    if (!StartsWithTag(FBuffer) || h[TagBytes] != Version || h[TagBytes + 1] != HeaderBytes)
+    if (!StartsWithTag(FBuffer) || h[VersionOffset] != Version || h[HeaderLengthOffset] != HeaderBytes)
         Damaged();
     TKeyDerivation derivation;
-    derivation.OpsLimit = qFromBigEndian<quint32>(h + 10);
-    derivation.MemLimitKiB = qFromBigEndian<quint32>(h + 14);
+    derivation.OpsLimit = qFromBigEndian<quint32>(h + OpsLimitOffset);
+    derivation.MemLimitKiB = qFromBigEndian<quint32>(h + MemLimitOffset);
     if (!derivation.Acceptable())
         Damaged();
-    const QByteArray salt(FBuffer.constData() + 18, SaltBytes);
+    const QByteArray salt(FBuffer.constData() + SaltOffset, SaltBytes);
     const TContainerKey key = ContainerKeyFor(FPassphrase, salt, derivation);
     FState = std::make_unique<TSecretStreamState>();
-    if (crypto_secretstream_xchacha20poly1305_init_pull(&FState->State, h + 34, key.Data()) != 0)
+    if (crypto_secretstream_xchacha20poly1305_init_pull(&FState->State, h + StreamHeaderOffset, key.Data()) !=
+        0)
         Damaged();
     FBuffer.resize(SealedChunkBytes);
     FPlain.resize(ChunkBytes);

@@ -18,12 +18,12 @@ TFormat2Writer::TFormat2Writer(const TFormat2Keying& keying)
     FHeader.resize(HeaderBytes);
     uchar* h = reinterpret_cast<uchar*>(FHeader.data());
     std::copy(std::begin(Tag), std::end(Tag), h);
-    h[TagBytes] = Version;
-    h[TagBytes + 1] = uchar(HeaderBytes);
-    qToBigEndian(keying.Derivation.OpsLimit, h + 10);
-    qToBigEndian(keying.Derivation.MemLimitKiB, h + 14);
-    std::copy(keying.Salt.cbegin(), keying.Salt.cend(), h + 18);
-    crypto_secretstream_xchacha20poly1305_init_push(&FState->State, h + 34, key.Data());
+    h[VersionOffset] = Version;
+    h[HeaderLengthOffset] = uchar(HeaderBytes);
+    qToBigEndian(keying.Derivation.OpsLimit, h + OpsLimitOffset);
+    qToBigEndian(keying.Derivation.MemLimitKiB, h + MemLimitOffset);
+    std::copy(keying.Salt.cbegin(), keying.Salt.cend(), h + SaltOffset);
+    crypto_secretstream_xchacha20poly1305_init_push(&FState->State, h + StreamHeaderOffset, key.Data());
 }
 
 TFormat2Writer::~TFormat2Writer() = default;

@@ -249,8 +249,11 @@ void TestContainer2::damageIsRefusedAndWritesNothing() {
     } catch (const EContainerError& error) {
         const QString message = QString::fromUtf8(error.what());
         QVERIFY2(message.contains(u"c.crp"), qPrintable(message));
-        if (!onlyFormat2)
+        if (!onlyFormat2) {
             QVERIFY2(message.endsWith(u"damaged or encrypted with another pass phrase"), qPrintable(message));
+            // A damaged container is data that breaks its format, not a file that cannot be read.
+            QCOMPARE(error.Kind(), TErrorKind::ekFormat);
+        }
     }
     QCOMPARE(ReadAll(Path("out")), QByteArray("old"));
     QCOMPARE(Others(FDir->path(), {"plain", "c.crp", "out"}), QStringList());
