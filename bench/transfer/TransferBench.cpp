@@ -96,12 +96,14 @@ std::shared_ptr<TFileInfo> PutUntilListed(TStorageEngine& engine, const QString&
     const QFileInfo info(path);
     QElapsedTimer timer;
     timer.start();
-    engine.SetOnUploadWork([&](void* sender, const QString&, qint64 count) {
-        if (sentSeconds && sender == &engine && count == engine.UploadTotal() + 100)
+    // Filing begins once the message was sent.
+    engine.SetProgressHook([&](const TTransferProgress& progress) {
+        if (sentSeconds && progress.Phase == TTransferPhase::Filing &&
+            progress.Step == TTransferStep::Begin)
             *sentSeconds = Seconds(timer);
     });
     engine.UploadFiles({path}, folder);
-    engine.SetOnUploadWork(nullptr);
+    engine.SetProgressHook(nullptr);
     const QDeadlineTimer deadline(ListedWithinMs);
     for (;;) {
         for (const auto& file : engine.ListFiles(folder)) {

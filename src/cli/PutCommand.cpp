@@ -6,6 +6,7 @@
 #include "cli/TInterruptGuard.h"
 #include "cli/TProgressLine.h"
 #include "cli/Terminal.h"
+#include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 
 #include <QCommandLineParser>
@@ -71,7 +72,7 @@ int RunPut(TCliContext& context, const QStringList& args) {
             if (report.Phase == TTransferPhase::Filing) {
                 if (report.Step == TTransferStep::Begin) {
                     progress.End();
-                    progress.Status(QStringLiteral("Moving files to destination folder..."));
+                    progress.Status(FilingStatus);
                 } else if (report.Step == TTransferStep::Advance) {
                     inInbox.removeOne(report.Name);
                     TInterruptGuard::SetNote(InboxNote(inInbox, QString()));

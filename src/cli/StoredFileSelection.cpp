@@ -14,8 +14,8 @@ QString SizeText(qint64 size) {
     return size == 1 ? QStringLiteral("1 byte") : QStringLiteral("%1 bytes").arg(size);
 }
 
-// A placeholder lists nothing; a folder that is not there is named by the engine. Whether it
-// exists is asked only after a refusal: before every listing it cost two round trips.
+// A placeholder lists nothing; a folder that is not there is named by the engine, and the
+// refusal's reason says so.
 TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder) {
     // The listing would log in again after a refusal; the refusal is the answer.
     if (engine.ConnectIfNeeded() && !engine.LoginRefusal().isEmpty())
@@ -24,7 +24,7 @@ TFileInfos ListExistingFolder(TStorageEngine& engine, const QString& folder) {
     try {
         return engine.ListFiles(folder);
     } catch (const EStorageError& e) {
-        if (e.Kind() != TErrorKind::ekRefused || engine.FolderExists(TStorageEngine::ToMailboxName(folder)))
+        if (e.Reason() != TRefusalReason::rrMissing)
             throw;
         throw ECliError(QStringLiteral("%1 (stowbox-cli folders)").arg(e.Message()), TErrorKind::ekRefused);
     }

@@ -7,8 +7,8 @@
 class EStorageError : public EStowboxError {
 public:
     explicit EStorageError(const QString& message, TErrorKind kind = TErrorKind::ekRefused,
-                           const QString& serverText = {})
-        : EStowboxError(kind, message, {}, serverText) {}
+                           const QString& serverText = {}, TRefusalReason reason = TRefusalReason::rrNone)
+        : EStowboxError(kind, message, {}, serverText, reason) {}
 
     // "what: the server's reply", keeping the reply as the server's own text.
     static EStorageError Refused(const QString& what, const QByteArray& reply) {

@@ -1,19 +1,43 @@
 #include "storage/FolderRefusal.h"
 
-EStorageError FolderRefusal(const TImapResponse& reply, const QString& what, const QString& path,
-                            const QString& target) {
+TRefusalReason ReasonOf(const TImapResponse& reply) {
+    const QByteArray& code = reply.code;
+    if (code == "ALREADYEXISTS")
+        return TRefusalReason::rrExists;
+    if (code == "NONEXISTENT")
+        return TRefusalReason::rrMissing;
+    if (code == "HASCHILDREN")
+        return TRefusalReason::rrHasChildren;
+    if (code == "NOPERM")
+        return TRefusalReason::rrNoPermission;
+    if (code == "TOOBIG" || code == "LIMIT")
+        return TRefusalReason::rrTooLarge;
+    if (code == "OVERQUOTA")
+        return TRefusalReason::rrOverQuota;
+    return TRefusalReason::rrNone;
+}
+
+EStorageError FolderRefusal(const TImapResponse& reply, TRefusalReason reason, const QString& what,
+                            const QString& path, const QString& target) {
     const QString server = QString::fromUtf8(reply.text);
     QString message;
-    if (reply.code == "ALREADYEXISTS")
+    switch (reason) {
+    case TRefusalReason::rrExists:
         message = QStringLiteral("The folder %1 already exists on the server")
                       .arg(target.isEmpty() ? path : target);
-    else if (reply.code == "NONEXISTENT")
+        break;
+    case TRefusalReason::rrMissing:
         message = QStringLiteral("The folder %1 does not exist on the server").arg(path);
-    else if (reply.code == "HASCHILDREN")
+        break;
+    case TRefusalReason::rrHasChildren:
         message = QStringLiteral("The folder %1 has folders inside it on the server").arg(path);
-    else if (reply.code == "NOPERM")
+        break;
+    case TRefusalReason::rrNoPermission:
         message = QStringLiteral("The server does not allow changing the folder %1").arg(path);
-    else
-        return EStorageError::Refused(what, reply.text);
-    return EStorageError(message, TErrorKind::ekRefused, server);
+        break;
+    default:
+        return EStorageError(QStringLiteral("%1: %2").arg(what, server), TErrorKind::ekRefused, server,
+                             reason);
+    }
+    return EStorageError(message, TErrorKind::ekRefused, server, reason);
 }

@@ -69,7 +69,7 @@ void TDownloadSink::begin(const TImapBodySection& section) {
     // Format 1 keeps the plain size, format 2 adds its header and tags; which one comes is not
     // known before the first bytes.
     const qint64 least = FListedSize >= 0 ? EncodedSize(FListedSize) : 0;
-    if (section.size < least || section.size > MostWithLineBreaks(ContainerFormat2::ContainerSize(plain)))
+    if (section.size < least || section.size > MostWithLineBreaks(ContainerSize(2, plain)))
         throw EStorageError(
             QStringLiteral("The server announced %1 bytes of data for \"%2\", which cannot hold a stored "
                            "file of %3 bytes; the download was refused before anything was written.")
@@ -118,7 +118,7 @@ void TDownloadSink::Decode(QByteArrayView text, bool final) {
 
 // The listed size as a container of the format that arrives (the larger format 2 while unknown).
 qint64 TDownloadSink::MostContainerBytes() const {
-    return FFormat == 1 ? FListedSize : ContainerFormat2::ContainerSize(FListedSize);
+    return ContainerSize(FFormat == 1 ? 1 : 2, FListedSize);
 }
 
 // The format is known once the tag's length has arrived (or the whole container, when shorter).

@@ -40,8 +40,7 @@ TStoredMessageComposer TFileMessages::ComposerFor(qint64 bytes, int index, int c
                                                   const QByteArray& digest) const {
     TStoredMessageComposer composer(
         FUser, chunks == 0 ? FName : TChunkHeader::ChunkName(FName, index, chunks), bytes, FDate, boundary);
-    if (FOptions.ContainerFormat == 2)
-        composer.setContainerSize(ContainerFormat2::ContainerSize(bytes));
+    composer.setContainerSize(ContainerSize(FOptions.ContainerFormat, bytes));
     if (chunks > 0) {
         TChunkHeader header;
         header.Id = id;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 // What a transfer is doing: sending a file's message, filing sent messages into their folder, or
@@ -24,6 +25,27 @@ struct TTransferProgress {
     qint64 BytesTotal = -1; // -1 when not known
     qint64 WireDone = 0;
     qint64 WireTotal = 0;
+
+    // The Begin of file index of count, name of bytesTotal plain bytes, in phase.
+    static TTransferProgress Begin(TTransferPhase phase, int index, int count, const QString& name,
+                                   qint64 bytesTotal) {
+        TTransferProgress progress;
+        progress.Phase = phase;
+        progress.FileIndex = index;
+        progress.FileCount = count;
+        progress.Name = name;
+        progress.BytesTotal = bytesTotal;
+        return progress;
+    }
 };
 
 using TTransferProgressHook = std::function<void(const TTransferProgress&)>;
+
+// The plain bytes behind wireDone of wireTotal encoded bytes of a piece of plainLength bytes: in
+// proportion while both are known (headers and line breaks count on the wire too), else as base64
+// carries them.
+inline qint64 PlainShare(qint64 plainLength, qint64 wireDone, qint64 wireTotal) {
+    if (wireTotal > 0 && plainLength >= 0)
+        return std::min(plainLength, qint64(double(plainLength) * wireDone / wireTotal));
+    return wireDone / 4 * 3;
+}

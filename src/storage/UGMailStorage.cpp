@@ -1,24 +1,26 @@
 #include "storage/UGMailStorage.h"
 
-#include "base/EStowboxError.h"
-#include "storage/EStorageError.h"
-#include "storage/net/TConnectionFactory.h"
-#include "storage/smtp/TSmtpClient.h"
+#include "storage/StoredFileNames.h"
+#include "storage/TAppendDelivery.h"
+#include "storage/TDeleteOperation.h"
+#include "storage/TDownloadOperation.h"
+#include "storage/TFolderOperation.h"
+#include "storage/TListOperation.h"
+#include "storage/TMailboxCommands.h"
+#include "storage/TMoveOperation.h"
+#include "storage/TSmtpDelivery.h"
+#include "storage/TUploadRun.h"
+#include "storage/mime/TStoredMessageComposer.h"
+
+#include <QDir>
 
 TGmailStorageImpl::TGmailStorageImpl(std::shared_ptr<TConnectionFactory> factory)
-    : FImap(factory ? factory : std::make_shared<TConnectionFactory>()),
-      FFactory(factory ? std::move(factory) : std::make_shared<TConnectionFactory>()) {
-    ApplyImapEndpoint();
-}
+    : FSession(std::move(factory), [this] { return NewBoundary(); }) {}
 
-TGmailStorageImpl::~TGmailStorageImpl() {
-    Disconnect();
-}
+TGmailStorageImpl::~TGmailStorageImpl() = default;
 
-// Each call decides both clients' TLS anew; the given ports always win.
 void TGmailStorageImpl::Configure(const TAccountSettings& account, bool ensureRoot) {
-    FAccount = account;
-    ApplyImapEndpoint();
+    FSession.SetAccount(account);
     if (ensureRoot)
         EnsureRootFolder();
 }
@@ -33,124 +35,129 @@ void TGmailStorageImpl::Configure(bool ensureRoot, bool imapTls, const QString& 
               ensureRoot);
 }
 
-void TGmailStorageImpl::SetOptions(const TStorageOptions& options) {
-    FOptions = options;
-    ApplyImapEndpoint();
+QByteArray TGmailStorageImpl::NewBoundary() const {
+    return TStoredMessageComposer::NewBoundary();
 }
 
-// A source that throws is asked again next time.
-const QByteArray& TGmailStorageImpl::ContainerPassphrase() {
-    if (FOptions.ContainerPassphraseSource) {
-        FOptions.ContainerPassphrase = FOptions.ContainerPassphraseSource();
-        FOptions.ContainerPassphraseSource = nullptr;
+QString TGmailStorageImpl::FolderPath(const QString& mailbox) {
+    return mailbox == u"/" || IsMailboxName(mailbox) ? TFolder(mailbox).Path() : mailbox;
+}
+
+// FolderExists and SelectFolder need a connection their caller opened.
+bool TGmailStorageImpl::FolderExists(const TFolder& folder) {
+    return TMailboxCommands(FSession).Exists(folder);
+}
+
+void TGmailStorageImpl::SelectFolder(const TFolder& folder) {
+    TMailboxCommands(FSession).Select(folder);
+}
+
+QString TGmailStorageImpl::ServerMailboxName(const TFolder& folder) {
+    return TFolderOperation(FSession).ServerName(folder);
+}
+
+void TGmailStorageImpl::EnsureRootFolder() {
+    TFolderOperation(FSession).EnsureRoot();
+}
+
+TFolders TGmailStorageImpl::Folders() {
+    return TFolderOperation(FSession).List();
+}
+
+void TGmailStorageImpl::CreateFolder(const TFolder& folder) {
+    TFolderOperation(FSession).Create(folder);
+}
+
+void TGmailStorageImpl::DeleteFolder(const TFolder& folder) {
+    TFolderOperation(FSession).Delete(folder);
+}
+
+void TGmailStorageImpl::RenameFolder(const TFolder& oldFolder, const TFolder& newFolder) {
+    TFolderOperation(FSession).Rename(oldFolder, newFolder);
+}
+
+QStringList TGmailStorageImpl::SubFolders(const TFolder& folder) {
+    return MailboxNames(TFolderTreeOperation(FSession).SubFolders(folder));
+}
+
+TGmailStorageImpl::TFolderTreeSize TGmailStorageImpl::MeasureFolderTree(const TFolder& folder) {
+    return TFolderTreeOperation(FSession).Measure(folder);
+}
+
+void TGmailStorageImpl::DeleteFolderTree(const TFolder& folder) {
+    TFolderTreeOperation(FSession).Delete(folder);
+}
+
+TFileInfos TGmailStorageImpl::ListFiles(const TFolder& folder) {
+    return TListOperation(FSession).List(folder);
+}
+
+QStringList TGmailStorageImpl::UploadProblems(const QStringList& paths) {
+    return TUploadRun::Problems(paths);
+}
+
+void TGmailStorageImpl::UploadFiles(const QStringList& paths, const TFolder& folder,
+                                    const QStringList& storedNames) {
+    if (FSession.Options().UploadMethod == TUploadMethod::Append) {
+        TAppendDelivery delivery(FSession, folder);
+        return TUploadRun(FSession, delivery).Run(paths, folder, storedNames);
     }
-    return FOptions.ContainerPassphrase;
+    TSmtpDelivery delivery(FSession, folder);
+    TUploadRun(FSession, delivery).Run(paths, folder, storedNames);
 }
 
-void TGmailStorageImpl::ApplyImapEndpoint() {
-    TEndpoint endpoint;
-    endpoint.host = FAccount.ImapHost;
-    endpoint.port = FAccount.ImapPort;
-    endpoint.implicitTls = FAccount.ImapTls;
-    endpoint.caFile = FOptions.CaFile;
-    endpoint.connectTimeoutSeconds = FOptions.ConnectTimeout;
-    endpoint.readTimeoutSeconds = FOptions.ReadTimeout;
-    FImap.setEndpoint(endpoint);
+TFileInfos TGmailStorageImpl::ListInbox() {
+    return TListOperation(FSession).List(TFolder::Inbox());
 }
 
-void TGmailStorageImpl::SetTraceHook(TTraceHook hook) {
-    FTrace = std::move(hook);
-    if (!FTrace) {
-        FImap.setTraceHook(nullptr);
-        return;
-    }
-    FImap.setTraceHook([this](TImapClient::Direction direction, const QByteArray& line) {
-        FTrace((direction == TImapClient::Direction::Sent ? QStringLiteral("IMAP C: ")
-                                                          : QStringLiteral("IMAP S: ")) +
-               QString::fromUtf8(line));
-    });
+void TGmailStorageImpl::RecoverFromInbox(const TFileInfos& files, const TFolder& folder) {
+    TMoveOperation(FSession).Recover(files, folder);
 }
 
-void TGmailStorageImpl::Disconnect() {
-    if (FImap.isConnected())
-        FImap.close();
+void TGmailStorageImpl::DownloadFile(const TFileInfo& file, const QString& destination) {
+    TDownloadOperation(FSession).Download({std::make_shared<TFileInfo>(file)}, {destination});
 }
 
-// RFC 3501 section 6.2.3: connect, LOGIN, CAPABILITY, only when no session is open.
-bool TGmailStorageImpl::ConnectIfNeeded() {
-    if (FImap.state() != TImapClient::State::NotAuthenticated)
-        return false;
-    FLayout.reset();
-    FSeparatorKnown = false;
-    if (FAccessTokens)
-        SignInWithToken(
-            [this](const QByteArray& token) { FImap.connectAndSignIn(FAccount.ImapUser, token); });
-    else
-        FImap.connectAndLogin(FAccount.ImapUser, FAccount.ImapPassword);
-    return true;
+void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QString& directory) {
+    const QDir target(directory);
+    QStringList destinations;
+    for (const auto& file : files)
+        destinations << target.filePath(SafeFileName(file->FileName));
+    DownloadFiles(files, destinations);
 }
 
-void TGmailStorageImpl::SignInWithToken(const std::function<void(const QByteArray&)>& signIn) {
-    // Only the server's refusal earns a renewal; the source's own refusal is final.
-    const QByteArray token = FAccessTokens(false);
-    try {
-        signIn(token);
-        return;
-    } catch (const EStowboxError& e) {
-        if (e.Kind() != TErrorKind::ekLoginRefused)
-            throw;
-    }
-    // Revoked or expired early at the server: one fresh token, and its refusal stands.
-    signIn(FAccessTokens(true));
+void TGmailStorageImpl::DownloadFiles(const TFileInfos& files, const QStringList& destinations) {
+    TDownloadOperation(FSession).Download(files, destinations);
 }
 
-QString TGmailStorageImpl::LoginRefusal() const {
-    const TImapResult& login = FImap.loginResult();
-    if (login.tagged.status == TImapResponse::Status::No || login.tagged.status == TImapResponse::Status::Bad)
-        return QString::fromUtf8(login.text());
-    return QString();
+void TGmailStorageImpl::DeleteFiles(const TFolder& folder, const TFileInfos& files) {
+    TDeleteOperation(FSession).Delete(folder, files);
 }
 
-void TGmailStorageImpl::ThrowIfCancelled(const QString& what) const {
-    if (FCancel.load())
-        throw EStorageError(what, TErrorKind::ekCancelled);
+void TGmailStorageImpl::MoveFiles(const TFileInfos& files, const TFolder& source,
+                                  const TFolder& destination) {
+    TMoveOperation(FSession).Move(files, source, destination);
 }
 
-// The older callbacks are fed from here and nowhere else.
-void TGmailStorageImpl::Report(const TTransferProgress& progress) {
-    if (FProgressHook)
-        FProgressHook(progress);
-    switch (progress.Phase) {
-    case TTransferPhase::Receiving:
-        if (progress.Step == TTransferStep::Begin && FOnDownloadWorkBegin)
-            FOnDownloadWorkBegin(&FImap, TWorkMode::wmRead, progress.WireTotal);
-        else if (progress.Step == TTransferStep::Advance && FOnDownloadWork)
-            FOnDownloadWork(&FImap, FStatusText, progress.WireDone);
-        else if (progress.Step == TTransferStep::End && FOnDownloadWorkEnd)
-            FOnDownloadWorkEnd(&FImap, TWorkMode::wmRead);
-        break;
-    case TTransferPhase::Sending:
-    case TTransferPhase::Filing:
-        if (progress.Step == TTransferStep::Finished) {
-            if (FOnUploadEnd)
-                FOnUploadEnd(this);
-            break;
-        }
-        if (progress.Phase == TTransferPhase::Sending) {
-            FUploadTotal = progress.WireTotal;
-            FStatusText = QStringLiteral("Uploading %1 (%2 of %3)")
-                              .arg(progress.Name)
-                              .arg(progress.FileIndex + 1)
-                              .arg(progress.FileCount);
-            if (progress.Step == TTransferStep::Begin && FOnUploadBegin)
-                FOnUploadBegin(this, progress.WireTotal);
-            else if (progress.Step == TTransferStep::Advance && FOnUploadWork)
-                FOnUploadWork(FSmtp.get(), FStatusText, progress.WireDone);
-            break;
-        }
-        FStatusText = QStringLiteral("Moving files to destination folder...");
-        if (FOnUploadWork)
-            FOnUploadWork(this, FStatusText, progress.WireDone);
-        break;
-    }
+void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const TFolder& source,
+                                  const TFolder& destination) {
+    TMoveOperation(FSession).Move(numbers, source, destination);
+}
+
+QString TGmailStorageImpl::SafeFileName(const QString& name) {
+    return ::SafeFileName(name);
+}
+
+QChar TGmailStorageImpl::UnstorableNameCharacter(const QString& name) {
+    return ::UnstorableNameCharacter(name);
+}
+
+QString TGmailStorageImpl::NumberedFileName(const QString& name, int number) {
+    return ::NumberedFileName(name, number);
+}
+
+TMessageLimit TGmailStorageImpl::MessageLimit() {
+    if (FSession.Options().UploadMethod == TUploadMethod::Append)
+        return TAppendDelivery(FSession, TFolder::Root()).Open();
+    return TSmtpDelivery(FSession, TFolder::Root()).Open();
 }

@@ -4,15 +4,17 @@
 
 namespace {
 
-// RFC 5530 response codes that have a plain next step; the engine gives the same reason in its
-// own words where the server named no code (Cyrus).
-QString ServerCodeHint(const QString& serverText, const QString& message) {
-    if (serverText.contains(u"[ALREADYEXISTS]") || message.endsWith(u" already exists on the server"))
+// Refusals with a plain next step.
+QString ReasonHint(TRefusalReason reason) {
+    switch (reason) {
+    case TRefusalReason::rrExists:
         return QStringLiteral("A folder of that name exists already: choose another name.");
-    if (serverText.contains(u"[NONEXISTENT]") || message.endsWith(u" does not exist on the server"))
+    case TRefusalReason::rrMissing:
         return QStringLiteral(
             "It is no longer on the server: choose Refresh (F5) to see the folders as they are.");
-    return QString();
+    default:
+        return QString();
+    }
 }
 
 } // namespace
@@ -35,7 +37,7 @@ QString ErrorText(const std::exception& error) {
     if (kind == TErrorKind::ekUnreachable || kind == TErrorKind::ekConnection)
         hint = QStringLiteral("Check the server, port and SSL settings in Options.");
     else if (const auto* own = dynamic_cast<const EStowboxError*>(&error))
-        hint = ServerCodeHint(own->ServerText(), own->Message());
+        hint = ReasonHint(own->Reason());
     if (!hint.isEmpty())
         text += QLatin1Char('\n') + hint;
     return text;

@@ -14,8 +14,7 @@
 #include "ui/FormStyle.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunCommand.h"
-#include "ui/TEngineBusy.h"
-#include "ui/TEngineWorker.h"
+#include "ui/TEngineGateway.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderCaptionDelegate.h"
 #include "ui/TFolderTree.h"
@@ -92,8 +91,7 @@ TForm6::TForm6(TForm6Setup setup)
     setWindowTitle(QStringLiteral("Ferrowick Stowbox"));
     setFont(FormFont());
     SetHelpContext(this, MainHelpContext);
-    FBusy = new TEngineBusy(this);
-    FWorker = new TEngineWorker(this);
+    FEngine = new TEngineGateway(this);
     FCommands = new TMainCommands(this);
     BuildLayout();
     FFolderTree = std::make_unique<TFolderTree>(trvFolders);
@@ -101,7 +99,7 @@ TForm6::TForm6(TForm6Setup setup)
     FProgress = std::make_unique<TProgressDisplay>(this);
     SetUpAboutBox();
     BindCommands();
-    connect(FBusy, &TEngineBusy::BusyChanged, this, &TForm6::BusyChanged);
+    connect(&FEngine->Busy(), &TEngineBusy::BusyChanged, this, &TForm6::BusyChanged);
     resize(661, 410);
     setMinimumSize(MinimumWindowSize);
     ActionManager1Update();
@@ -206,7 +204,7 @@ void TForm6::BindCommands() {
             [this] { FCommands->actOpenFile->trigger(); });
     trvFolders->setItemDelegate(
         new TFolderCaptionDelegate(trvFolders, [this](const QModelIndex& index, const QString& caption) {
-            if (QTreeWidgetItem* node = trvFolders->itemFromIndex(index); node && !FBusy->IsBusy())
+            if (QTreeWidgetItem* node = trvFolders->itemFromIndex(index); node && !FEngine->IsBusy())
                 Run([this, node, caption] { trvFoldersEdited(node, caption); });
         }));
     // F2 in the tree, Delete in the list, drops on the tree.
@@ -238,17 +236,16 @@ void TForm6::FormCreate() {
     UseDesktopKeychain(*FConfig);
     setWindowTitle(windowTitle() + QStringLiteral(" - v") +
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
-    FStorage = std::make_unique<TGmailStorageImpl>();
+    FEngine->Start();
     RestoreWindowState();
     FInboxNotice = new TInboxNotice(
-        *FStorage, [this] { return FFolderTree->NodeMailboxName(SelectedFolderNode()); },
+        *FEngine, [this] { return FFolderTree->NodeMailboxName(SelectedFolderNode()); },
         [this] { ShowFolderFiles(SelectedFolderNode()); });
     StatusBar1->addPermanentWidget(FInboxNotice);
     RunLogin();
-    FProgress->Bind(*FStorage);
-    // Transfers run on the worker; their progress comes back queued.
-    FWorker->Attach(*FStorage);
-    connect(FWorker, &TEngineWorker::Progress, this,
+    // Transfers run on the engine's thread; their progress comes back queued.
+    FProgress->SetCanceller([this] { FEngine->RequestCancel(); });
+    connect(FEngine, &TEngineGateway::Progress, this,
             [this](const TTransferProgress& report) { FProgress->Show(report); });
     setAcceptDrops(true);
     RefreshFolderTree();
@@ -359,7 +356,7 @@ void TForm6::RunLogin() {
 }
 
 void TForm6::UseSignIn(const std::optional<TOAuthGrant>& grant) {
-    FStorage->SetAccessTokenSource(nullptr);
+    FEngine->Configure([](TGmailStorageImpl& engine) { engine.SetAccessTokenSource(nullptr); });
     FTokens.reset();
     if (!FConfig->UsesOAuth())
         return;
@@ -367,7 +364,9 @@ void TForm6::UseSignIn(const std::optional<TOAuthGrant>& grant) {
     FTokens = std::make_unique<TOAuthTokens>(*FConfig, FLoginUser);
     if (grant)
         FTokens->Store(*grant);
-    FStorage->SetAccessTokenSource([this](bool renew) { return FTokens->AccessToken(renew); });
+    FEngine->Configure([this](TGmailStorageImpl& engine) {
+        engine.SetAccessTokenSource([this](bool renew) { return FTokens->AccessToken(renew); });
+    });
 }
 
 void TForm6::FinishLogin(TfrmLogin& frmLogin) {
@@ -410,11 +409,12 @@ void TForm6::TellSharedPassphraseOnce() {
 }
 
 void TForm6::ApplySettings(bool ensureRoot) {
-    TEngineBusy::TScope busy(*FBusy);
     // The settings are read here; the connection that makes sure of the root runs on the worker.
-    ApplyEngineSettings(*FStorage, *FConfig, FLoginUser, FLoginPassword, false);
+    FEngine->Configure([this](TGmailStorageImpl& engine) {
+        ApplyEngineSettings(engine, *FConfig, FLoginUser, FLoginPassword, false);
+    });
     if (ensureRoot)
-        FWorker->Run([this] { FStorage->EnsureRootFolder(); });
+        FEngine->Run([this](TGmailStorageImpl& engine) { engine.EnsureRootFolder(); });
 }
 
 [[noreturn]] void TForm6::QuitProgram() {
@@ -432,7 +432,6 @@ void TForm6::ShowWaitWindow() {
     frmProgressWait->show();
     frmProgressWait->raise();
     frmProgressWait->repaint();
-    QCoreApplication::processEvents();
 }
 
 void TForm6::CloseWaitWindow() {
@@ -450,6 +449,14 @@ void TForm6::Run(const std::function<void()>& command) {
     // Any command that went through reached the server again.
     if (!failed && FStatusLabel->text() == QLatin1String(NotConnectedText) && !FConnectedText.isEmpty())
         FStatusLabel->setText(FConnectedText);
+}
+
+TGmailStorageImpl* TForm6::Storage() const {
+    return FEngine->Engine();
+}
+
+TEngineBusy& TForm6::Busy() const {
+    return FEngine->Busy();
 }
 
 QString TForm6::StatusText() const {
@@ -472,7 +479,7 @@ void TForm6::changeEvent(QEvent* event) {
 
 void TForm6::closeEvent(QCloseEvent* event) {
     // Closing now would destroy the engine inside its own operation: close when it is done.
-    if (FBusy->IsBusy()) {
+    if (FEngine->IsBusy()) {
         FCloseWhenIdle = true;
         event->ignore();
         return;
@@ -483,9 +490,6 @@ void TForm6::closeEvent(QCloseEvent* event) {
 
 void TForm6::BusyChanged(bool busy) {
     if (busy) {
-        // A Cancel applies to the operation it was pressed during, never to the next one.
-        if (FStorage)
-            FStorage->ClearCancel();
         QWidget* focus = QApplication::focusWidget();
         FFocusBeforeBusy = focus && focus->window() == this ? focus : nullptr;
     }
@@ -501,7 +505,7 @@ void TForm6::BusyChanged(bool busy) {
 }
 
 void TForm6::ActionManager1Update() {
-    const bool idle = !FBusy->IsBusy();
+    const bool idle = !FEngine->IsBusy();
     TMainCommands& c = *FCommands;
     for (QAction* command : c.EngineCommands())
         command->setEnabled(idle);
@@ -524,7 +528,8 @@ QString TForm6::MessageLimitText() {
     // The SMTP server names its limit only when asked: once, then kept until the options change.
     if (FMessageLimitText.isEmpty() && !FLoggingIn) {
         try {
-            FWorker->Run([this] { FMessageLimitText = FStorage->MessageLimit().Describe(); });
+            FEngine->Run(
+                [this](TGmailStorageImpl& engine) { FMessageLimitText = engine.MessageLimit().Describe(); });
         } catch (const EStowboxError& e) {
             return QStringLiteral("unknown (%1)").arg(e.Message());
         }
@@ -533,10 +538,7 @@ QString TForm6::MessageLimitText() {
 }
 
 void TForm6::actOptionsExecute() {
-    {
-        TEngineBusy::TScope busy(*FBusy);
-        FStorage->Disconnect();
-    }
+    FEngine->Run([](TGmailStorageImpl& engine) { engine.Disconnect(); });
     TfrmConfig frmConfig(this);
     frmConfig.LoadFrom(*FConfig);
     frmConfig.SetMessageLimitText(MessageLimitText());

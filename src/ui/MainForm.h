@@ -20,7 +20,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TConfig;
 class TEngineBusy;
-class TEngineWorker;
+class TEngineGateway;
 class TFileList;
 class TFolderTree;
 class TGmailStorageImpl;
@@ -114,12 +114,14 @@ public:
     }
 
     TConfig* Config() const { return FConfig.get(); }
-    TGmailStorageImpl* Storage() const { return FStorage.get(); }
+    // The engine behind the gateway, for tests that look past the window.
+    TGmailStorageImpl* Storage() const;
+    TEngineGateway& Engine() const { return *FEngine; }
     TMainCommands& Commands() const { return *FCommands; }
     TFolderTree& FolderTree() const { return *FFolderTree; }
     TFileList& FileList() const { return *FFileList; }
     TProgressDisplay& Progress() const { return *FProgress; }
-    TEngineBusy& Busy() const { return *FBusy; }
+    TEngineBusy& Busy() const;
     // Uploads waiting in Inbox, in the status bar; null before the engine exists.
     TInboxNotice* InboxNotice() const { return FInboxNotice; }
     THelpHook* HelpHook() const { return FHelpHook.get(); }
@@ -176,10 +178,8 @@ private:
     QString FMailDomain;
     std::unique_ptr<TConfig> FConfig;
     QString FMessageLimitText; // the uploads' message size limit once asked for; empty: not yet
-    std::unique_ptr<TGmailStorageImpl> FStorage;
     std::unique_ptr<THelpHook> FHelpHook;
-    TEngineBusy* FBusy;
-    TEngineWorker* FWorker;
+    TEngineGateway* FEngine;
     TMainCommands* FCommands;
     std::unique_ptr<TFolderTree> FFolderTree;
     std::unique_ptr<TFileList> FFileList;

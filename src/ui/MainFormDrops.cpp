@@ -4,10 +4,10 @@
 // while the drag is over it.
 #include "ui/MainForm.h"
 
+#include "ui/TEngineGateway.h"
+
 #include "storage/UGMailStorage.h"
 #include "ui/RunCommand.h"
-#include "ui/TEngineBusy.h"
-#include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 #include "ui/TMainCommands.h"
@@ -61,10 +61,9 @@ void TForm6::trvFoldersDragDrop(QObject* source, const QPoint& at) {
             return;
         {
             // By the UIDs the listing recorded: numbers could name other messages by now.
-            TEngineBusy::TScope busy(*FBusy);
             const QString from = FFolderTree->NodeMailboxName(selected);
             const QString to = FFolderTree->NodeMailboxName(target);
-            FWorker->Run([&] { FStorage->MoveFiles(files, from, to); });
+            FEngine->Run([&](TGmailStorageImpl& engine) { engine.MoveFiles(files, from, to); });
         }
         ShowFolderFiles(selected);
     } else if (source == trvFolders) {
@@ -72,10 +71,9 @@ void TForm6::trvFoldersDragDrop(QObject* source, const QPoint& at) {
             return;
         TWaitCursor hourglass;
         {
-            TEngineBusy::TScope busy(*FBusy);
             const QString from = FFolderTree->NodeMailboxName(selected);
             const QString to = FFolderTree->NodeMailboxName(target) + QLatin1Char('/') + selected->text(0);
-            FWorker->Run([&] { FStorage->RenameFolder(from, to); });
+            FEngine->Run([&](TGmailStorageImpl& engine) { engine.RenameFolder(from, to); });
         }
         QTreeWidgetItem* moved = nullptr;
         {
@@ -109,7 +107,7 @@ void TForm6::WMDropFiles(const QStringList& paths, QTreeWidgetItem* node) {
 
 // The window takes local files dropped anywhere on it from outside.
 bool TForm6::TakeDesktopDrag(QDropEvent* event) const {
-    if (FBusy->IsBusy() || IsOwnDragSource(event->source()) || DroppedPaths(event->mimeData()).isEmpty())
+    if (FEngine->IsBusy() || IsOwnDragSource(event->source()) || DroppedPaths(event->mimeData()).isEmpty())
         return false;
     // The desktop keeps its files: the drop is a copy.
     event->setDropAction(Qt::CopyAction);
@@ -162,7 +160,7 @@ bool TForm6::eventFilter(QObject* watched, QEvent* event) {
             if (IsOwnDragSource(source)) {
                 drop->setDropAction(Qt::CopyAction);
                 drop->accept();
-                if (!FBusy->IsBusy())
+                if (!FEngine->IsBusy())
                     Run([this, source, at] { trvFoldersDragDrop(source, at); });
             } else if (TakeDesktopDrag(drop)) {
                 const QStringList paths = DroppedPaths(drop->mimeData());

@@ -1,11 +1,11 @@
 // The file list and the file commands: listing, open, download, upload, delete and the views.
 #include "ui/MainForm.h"
 
+#include "ui/TEngineGateway.h"
+
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MessageBoxes.h"
-#include "ui/TEngineBusy.h"
-#include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 #include "ui/TInboxNotice.h"
@@ -26,9 +26,8 @@ void TForm6::ShowFolderFiles(QTreeWidgetItem* node) {
         FFileList->ClearFileList();
         const QString folder =
             node == FFolderTree->RootNode() ? QStringLiteral("/") : FFolderTree->NodeMailboxName(node);
-        TEngineBusy::TScope busy(*FBusy);
         TFileInfos files;
-        FWorker->Run([&] { files = FStorage->ListFiles(folder); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { files = engine.ListFiles(folder); });
         FFileList->AddFiles(files);
     }
     ActionManager1Update();
@@ -48,8 +47,7 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
     TFileInfos stored;
     if (!paths.isEmpty()) {
         // The folder as the server has it now, not as it was last listed.
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] { stored = FStorage->ListFiles(folder); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { stored = engine.ListFiles(folder); });
     }
     QSet<QString> taken;
     for (const auto& file : stored)
@@ -87,12 +85,11 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
     if (send.isEmpty() && !paths.isEmpty())
         return;
     try {
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] {
-            FStorage->UploadFiles(send, folder, names);
+        FEngine->Run([&](TGmailStorageImpl& engine) {
+            engine.UploadFiles(send, folder, names);
             // Only once the new file is in the folder does the old one go.
             if (!replaced.isEmpty())
-                FStorage->DeleteFiles(folder, replaced);
+                engine.DeleteFiles(folder, replaced);
         });
     } catch (...) {
         // What the failed upload delivered but could not file is offered for filing.
@@ -149,8 +146,7 @@ void TForm6::actOpenFileExecute() {
     const QString target = QDir(FOpenCopies.Path()).filePath(TGmailStorageImpl::SafeFileName(file.FileName));
     {
         TWaitCursor hourglass;
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] { FStorage->DownloadFile(file, target); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, target); });
     }
     const QUrl url = QUrl::fromLocalFile(target);
     const bool opened = FOpenWithDesktop ? FOpenWithDesktop(url) : QDesktopServices::openUrl(url);
@@ -174,8 +170,7 @@ void TForm6::DownloadOneFile(const TFileInfo& file) {
         return;
     Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), QFileInfo(path).absolutePath());
     TWaitCursor hourglass;
-    TEngineBusy::TScope busy(*FBusy);
-    FWorker->Run([&] { FStorage->DownloadFile(file, path); });
+    FEngine->Run([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, path); });
 }
 
 void TForm6::actDownloadFileExecute() {
@@ -218,8 +213,7 @@ void TForm6::actDownloadFileExecute() {
             files << selected[i];
             destinations << path;
         }
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] { FStorage->DownloadFiles(files, destinations); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DownloadFiles(files, destinations); });
     }
 }
 
@@ -230,10 +224,9 @@ void TForm6::actDeleteFileExecute() {
     QTreeWidgetItem* node = SelectedFolderNode();
     const std::shared_ptr<TFileInfo> next = FFileList->NextAfterSelection();
     {
-        TEngineBusy::TScope busy(*FBusy);
         const QString folder = FFolderTree->NodeMailboxName(node);
         const TFileInfos files = FFileList->SelectedFileInfos();
-        FWorker->Run([&] { FStorage->DeleteFiles(folder, files); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DeleteFiles(folder, files); });
     }
     ShowFolderFiles(node);
     // The user goes on from where the deleted files were, not from the top.

@@ -2,11 +2,11 @@
 // tree changes only after the engine call has returned normally.
 #include "ui/MainForm.h"
 
+#include "ui/TEngineGateway.h"
+
 #include "storage/UGMailStorage.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunCommand.h"
-#include "ui/TEngineBusy.h"
-#include "ui/TEngineWorker.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 
@@ -41,8 +41,7 @@ void TForm6::RefreshFolderTree() {
     // Asked first: a server out of reach leaves the tree as it was instead of an empty one.
     QStringList folders;
     {
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] { folders = FStorage->ListFolders(); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { folders = engine.ListFolders(); });
     }
     const QTreeWidgetItem* before = trvFolders->currentItem();
     const bool hadSelection = before != nullptr;
@@ -74,7 +73,7 @@ void TForm6::SelectAndList(QTreeWidgetItem* node) {
 
 void TForm6::trvFoldersChange(QTreeWidgetItem* node) {
     ActionManager1Update();
-    if (node && FStorage && !FBusy->IsBusy())
+    if (node && FEngine->Started() && !FEngine->IsBusy())
         Run([this, node] { ShowFolderFiles(node); });
 }
 
@@ -90,9 +89,8 @@ void TForm6::actNewFolderExecute() {
         return;
     RequireOneLevel(name);
     {
-        TEngineBusy::TScope busy(*FBusy);
         const QString folder = FFolderTree->NodeMailboxName(parent) + QLatin1Char('/') + name;
-        FWorker->Run([&] { FStorage->CreateFolder(folder); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { engine.CreateFolder(folder); });
     }
     QTreeWidgetItem* node = FFolderTree->AddFolderNode(parent, name);
     parent->setExpanded(true);
@@ -117,8 +115,7 @@ void TForm6::trvFoldersEdited(QTreeWidgetItem* node, const QString& caption) {
     const QString oldName = FFolderTree->NodeMailboxName(node);
     const QString newName = oldName.left(oldName.size() - oldCaption.size()) + caption;
     {
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] { FStorage->RenameFolder(oldName, newName); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { engine.RenameFolder(oldName, newName); });
     }
     node->setText(0, caption);
 }
@@ -130,8 +127,7 @@ void TForm6::actDeleteFolderExecute() {
     const QString folder = FFolderTree->NodeMailboxName(node);
     TStorageEngine::TFolderTreeSize size;
     {
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] { size = FStorage->MeasureFolderTree(folder); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { size = engine.MeasureFolderTree(folder); });
     }
     // One question for the whole tree; a folder alone asks only when its list shows files.
     if (size.SubFolders > 0) {
@@ -142,8 +138,7 @@ void TForm6::actDeleteFolderExecute() {
         return;
     }
     try {
-        TEngineBusy::TScope busy(*FBusy);
-        FWorker->Run([&] { FStorage->DeleteFolderTree(folder); });
+        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DeleteFolderTree(folder); });
     } catch (...) {
         // Part of the tree may be gone: show what is left, then the error.
         RefreshFolderTree();

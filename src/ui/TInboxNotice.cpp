@@ -2,12 +2,13 @@
 
 #include "storage/UGMailStorage.h"
 #include "ui/RunCommand.h"
+#include "ui/TEngineGateway.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
-TInboxNotice::TInboxNotice(TGmailStorageImpl& engine, TFolder folder, TFiled filed, QWidget* parent)
+TInboxNotice::TInboxNotice(TEngineGateway& engine, TSelectedFolder folder, TFiled filed, QWidget* parent)
     : QWidget(parent), FEngine(engine), FFolder(std::move(folder)), FFiled(std::move(filed)),
       FLabel(new QLabel(this)),
       FFile(new QPushButton(QStringLiteral("File them into the selected folder"), this)) {
@@ -28,7 +29,7 @@ QString TInboxNotice::Text() const {
 
 void TInboxNotice::Refresh() {
     try {
-        FWaiting = int(FEngine.ListInbox().size());
+        FEngine.Run([this](TGmailStorageImpl& engine) { FWaiting = int(engine.ListInbox().size()); });
     } catch (const std::exception&) {
         FWaiting = 0;
     }
@@ -37,14 +38,16 @@ void TInboxNotice::Refresh() {
 }
 
 void TInboxNotice::FileIntoSelectedFolder() {
-    const TFileInfos waiting = FEngine.ListInbox();
-    // A message carries its files together: one entry per message.
-    TFileInfos messages;
-    for (const auto& file : waiting) {
-        if (messages.isEmpty() || messages.last()->Uid != file->Uid)
-            messages << file;
-    }
-    FEngine.RecoverFromInbox(messages, FFolder());
+    const QString folder = FFolder();
+    FEngine.Run([&folder](TGmailStorageImpl& engine) {
+        // A message carries its files together: one entry per message.
+        TFileInfos messages;
+        for (const auto& file : engine.ListInbox()) {
+            if (messages.isEmpty() || messages.last()->Uid != file->Uid)
+                messages << file;
+        }
+        engine.RecoverFromInbox(messages, folder);
+    });
     Refresh();
     if (FFiled)
         FFiled();

@@ -6,7 +6,7 @@
 
 class QLabel;
 class QPushButton;
-class TGmailStorageImpl;
+class TEngineGateway;
 
 // The status bar's notice of uploads delivered but never filed: "N uploaded files are waiting in
 // Inbox" and a command that files them into the selected folder. Hidden while none wait.
@@ -14,10 +14,10 @@ class TInboxNotice : public QWidget {
     Q_OBJECT
 
 public:
-    using TFolder = std::function<QString()>; // the selected folder's mailbox name
-    using TFiled = std::function<void()>;     // after filing: the window lists the folder again
+    using TSelectedFolder = std::function<QString()>; // the selected folder's mailbox name
+    using TFiled = std::function<void()>;             // after filing: the window lists the folder again
 
-    TInboxNotice(TGmailStorageImpl& engine, TFolder folder, TFiled filed, QWidget* parent = nullptr);
+    TInboxNotice(TEngineGateway& engine, TSelectedFolder folder, TFiled filed, QWidget* parent = nullptr);
 
     // Asks the server what waits (after login, after a failed upload). A failure only hides the
     // notice: it is a hint, and the command that ran has reported its own error.
@@ -29,8 +29,8 @@ public:
 private:
     void FileIntoSelectedFolder();
 
-    TGmailStorageImpl& FEngine;
-    TFolder FFolder;
+    TEngineGateway& FEngine;
+    TSelectedFolder FFolder;
     TFiled FFiled;
     QLabel* FLabel;
     QPushButton* FFile;

@@ -1,5 +1,6 @@
 #include "ui/TProgressDisplay.h"
 
+#include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 #include "ui/TransferDetail.h"
 #include "ui/UfrmProgress.h"
@@ -13,9 +14,8 @@ TProgressDisplay::~TProgressDisplay() {
 }
 
 void TProgressDisplay::Bind(TGmailStorageImpl& engine) {
-    FEngine = &engine;
+    FCancel = [&engine] { engine.RequestCancel(); };
     engine.SetProgressHook([this](const TTransferProgress& report) { Show(report); });
-    FBound = true;
 }
 
 void TProgressDisplay::Show(const TTransferProgress& report) {
@@ -53,8 +53,7 @@ void TProgressDisplay::Show(const TTransferProgress& report) {
         }
         if (FProgressDialog)
             FProgressDialog->SetDetail(QString());
-        ProgressUpload(QStringLiteral("Moving files to destination folder..."),
-                       FProgressDialog ? FProgressDialog->Maximum() : 0);
+        ProgressUpload(FilingStatus, FProgressDialog ? FProgressDialog->Maximum() : 0);
         return;
     }
     if (FProgressDialog)
@@ -69,8 +68,8 @@ TfrmProgress* TProgressDisplay::NewDialog(const QString& status) {
     FProgressDialog = new TfrmProgress(FOwner);
     FProgressDialog->SetStatus(status);
     QObject::connect(FProgressDialog, &TfrmProgress::CancelRequested, FProgressDialog, [this] {
-        if (FEngine)
-            FEngine->RequestCancel();
+        if (FCancel)
+            FCancel();
     });
     return FProgressDialog;
 }

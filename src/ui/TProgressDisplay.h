@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 class TGmailStorageImpl;
 
@@ -22,8 +24,11 @@ public:
 
     // Feeds the engine's progress reports to the handlers; Cancel asks the engine to cancel.
     void Bind(TGmailStorageImpl& engine);
+    // What Cancel does, where the reports come from elsewhere (the window's engine thread).
+    void SetCanceller(std::function<void()> cancel) { FCancel = std::move(cancel); }
     void Show(const TTransferProgress& report);
-    bool Bound() const { return FBound; }
+    // Whether a Cancel reaches an engine.
+    bool Bound() const { return bool(FCancel); }
 
     void ProgressDownloadBegin(qint64 expected);
     void ProgressDownload(qint64 count);
@@ -41,8 +46,7 @@ private:
     void Release();
 
     QWidget* FOwner;
-    TGmailStorageImpl* FEngine = nullptr;
+    std::function<void()> FCancel;
     QElapsedTimer FFileClock; // since the current file began
     QPointer<TfrmProgress> FProgressDialog;
-    bool FBound = false;
 };

@@ -6,7 +6,7 @@ namespace {
 
 // Deeper nesting than any real mail program writes; stops a hostile structure from exhausting
 // the stack.
-constexpr int kMaxDepth = 64;
+constexpr int MaxDepth = 64;
 
 const ImapValue& itemAt(const ImapValue& list, qsizetype index) {
     static const ImapValue nil;
@@ -42,7 +42,7 @@ QByteArray childSection(const QByteArray& parent, qsizetype index) {
 
 void addBody(const ImapValue& body, int parentIndex, const QByteArray& path, int depth,
              QList<TMessagePart>& parts) {
-    if (!body.isList() || body.items.isEmpty() || depth > kMaxDepth)
+    if (!body.isList() || body.items.isEmpty() || depth > MaxDepth)
         return;
     TMessagePart part;
     part.parentIndex = parentIndex;

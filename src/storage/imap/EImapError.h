@@ -8,7 +8,7 @@
 // grammar, a literal over the size cap. Refused commands (NO/BAD) are results, not errors.
 class EImapError : public EStowboxError {
 public:
-    explicit EImapError(const std::string& message, TErrorKind kind = TErrorKind::ekFormat,
+    explicit EImapError(const QString& message, TErrorKind kind = TErrorKind::ekFormat,
                         const QString& serverText = {})
-        : EStowboxError(kind, QString::fromStdString(message), {}, serverText) {}
+        : EStowboxError(kind, message, {}, serverText) {}
 };

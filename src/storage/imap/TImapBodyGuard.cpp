@@ -34,8 +34,8 @@ void TImapBodyGuard::refuse(const TImapBodySection& section) const {
     throw EImapError(
         QStringLiteral("The server %1 sent BODY[%2] of %3 when BODY[%4]%5 was asked for; the data "
                        "was refused and the transfer stopped.")
-            .arg(m_peer, QString::fromLatin1(section.section), message, QString::fromLatin1(m_section), asked)
-            .toStdString());
+            .arg(m_peer, QString::fromLatin1(section.section), message, QString::fromLatin1(m_section),
+                 asked));
 }
 
 // RFC 3501 section 6.4.5: a FETCH names one message; RFC 3501 section 6.4.8: a UID FETCH reply

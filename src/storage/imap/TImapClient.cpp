@@ -13,7 +13,7 @@
 namespace {
 
 [[noreturn]] void raise(const QString& message, TErrorKind kind, const QByteArray& serverText = {}) {
-    throw EImapError(message.toStdString(), kind, QString::fromUtf8(serverText));
+    throw EImapError(message, kind, QString::fromUtf8(serverText));
 }
 
 QByteArrayList upperTexts(const QList<ImapValue>& values, qsizetype from) {

@@ -148,8 +148,7 @@ TImapResult TImapClient::appendMessages(const QString& mailbox, const QList<TIma
             if (writer.written() != messages[i].size)
                 throw EImapError(QStringLiteral("A message of %1 bytes for APPEND delivered only %2.")
                                      .arg(messages[i].size)
-                                     .arg(writer.written())
-                                     .toStdString(),
+                                     .arg(writer.written()),
                                  TErrorKind::ekInternal);
             trace(Direction::Sent, "<" + QByteArray::number(messages[i].size) + " bytes of message data>");
             sent += messages[i].size;

@@ -17,8 +17,7 @@ bool isDigit(char c) {
                        "are refused.")
             .arg(peer)
             .arg(size)
-            .arg(TImapFramer::MaxHeldBytes / (1024 * 1024))
-            .toStdString());
+            .arg(TImapFramer::MaxHeldBytes / (1024 * 1024)));
 }
 
 // The literal length that ends a line ("... {123}", or a literal8 "... ~{123}" of RFC 3516), or
@@ -144,8 +143,7 @@ QByteArray TImapFramer::read(qint64 maxBytes) {
                     .arg(m_commandBytes)
                     .arg(elapsedMs / 1000)
                     .arg(m_graceMs / 1000)
-                    .arg(MinimumBytesPerSecond)
-                    .toStdString(),
+                    .arg(MinimumBytesPerSecond),
                 TErrorKind::ekConnection, m_connection->peerName());
     }
     return bytes;

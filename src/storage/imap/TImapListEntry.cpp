@@ -19,3 +19,11 @@ std::optional<TImapListEntry> TImapListEntry::from(const TImapResponse& response
     entry.name = decoded ? *decoded : QString::fromUtf8(entry.wireName);
     return entry;
 }
+
+bool TImapListEntry::hasAttribute(const char* attribute) const {
+    for (const QByteArray& a : attributes) {
+        if (a.compare(attribute, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}

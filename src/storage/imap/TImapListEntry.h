@@ -17,4 +17,6 @@ struct TImapListEntry {
 
     // RFC 3501 section 7.2.2; nothing for other responses and LIST replies of three values or less.
     static std::optional<TImapListEntry> from(const TImapResponse& response);
+    // Attributes compare without regard to case (RFC 3501 section 9: flag names).
+    bool hasAttribute(const char* attribute) const;
 };

@@ -344,9 +344,8 @@ TImapResponse TImapParser::parse(QByteArrayView framed) {
 }
 
 EImapError TImapParser::grammarError(QByteArrayView reason, QByteArrayView framed, qsizetype pos) {
-    return EImapError(("The server sent a reply that breaks the IMAP grammar (" + reason.toByteArray() +
-                       "): " + quoteLine(framed, pos))
-                          .toStdString());
+    return EImapError(QString::fromUtf8("The server sent a reply that breaks the IMAP grammar (" +
+                                        reason.toByteArray() + "): " + quoteLine(framed, pos)));
 }
 
 QByteArray TImapParser::quoteLine(QByteArrayView framed, qsizetype pos) {

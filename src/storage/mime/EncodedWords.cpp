@@ -7,10 +7,10 @@
 
 namespace {
 
-constexpr char kPrefix[] = "=?UTF-8?Q?";
-constexpr char kSuffix[] = "?=";
-constexpr qsizetype kOverhead = sizeof(kPrefix) - 1 + sizeof(kSuffix) - 1;
-constexpr char kHex[] = "0123456789ABCDEF";
+constexpr char Prefix[] = "=?UTF-8?Q?";
+constexpr char Suffix[] = "?=";
+constexpr qsizetype Overhead = sizeof(Prefix) - 1 + sizeof(Suffix) - 1;
+constexpr char Hex[] = "0123456789ABCDEF";
 
 bool isAsciiAlnum(uchar c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
@@ -118,7 +118,7 @@ bool NeedsEncodedWords(QStringView text) {
 // RFC 2047 sections 4.2 and 5: the Q encoding, words of whole characters.
 QByteArray EncodeWordsQ(QStringView text, EncodedWordContext context, int maxWordLength) {
     const QByteArray utf8 = text.toUtf8();
-    const qsizetype room = qMax<qsizetype>(maxWordLength - kOverhead, 12);
+    const qsizetype room = qMax<qsizetype>(maxWordLength - Overhead, 12);
     QByteArray result;
     QByteArray payload;
     auto flush = [&] {
@@ -126,7 +126,7 @@ QByteArray EncodeWordsQ(QStringView text, EncodedWordContext context, int maxWor
             return;
         if (!result.isEmpty())
             result += ' ';
-        result += kPrefix + payload + kSuffix;
+        result += Prefix + payload + Suffix;
         payload.clear();
     };
     for (qsizetype i = 0; i < utf8.size();) {
@@ -143,8 +143,8 @@ QByteArray EncodeWordsQ(QStringView text, EncodedWordContext context, int maxWor
                 piece += char(c);
             else {
                 piece += '=';
-                piece += kHex[c >> 4];
-                piece += kHex[c & 15];
+                piece += Hex[c >> 4];
+                piece += Hex[c & 15];
             }
         }
         if (payload.size() + piece.size() > room)

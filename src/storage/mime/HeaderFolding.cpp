@@ -42,21 +42,21 @@ QList<Break> breaksOf(QByteArrayView line, qsizetype commaBreaksFrom) {
 } // namespace
 
 QByteArray FoldHeaderLine(QByteArrayView line, qsizetype commaBreaksFrom) {
-    if (line.size() <= kFoldedLineLength)
+    if (line.size() <= FoldedLineLength)
         return line.toByteArray();
     const QList<Break> breaks = breaksOf(line, commaBreaksFrom);
     QByteArray folded;
     qsizetype start = 0;
     qsizetype lead = 0; // the space that begins a continuation line
     qsizetype next = 0; // first break not yet passed
-    while (lead + line.size() - start > kFoldedLineLength) {
+    while (lead + line.size() - start > FoldedLineLength) {
         while (next < breaks.size() && breaks[next].pieceEnd <= start)
             ++next;
         if (next == breaks.size())
             break;
         // The last break that keeps the line short enough, else the first one there is.
         qsizetype chosen = next;
-        for (qsizetype k = next; k < breaks.size() && lead + breaks[k].pieceEnd - start <= kFoldedLineLength;
+        for (qsizetype k = next; k < breaks.size() && lead + breaks[k].pieceEnd - start <= FoldedLineLength;
              ++k)
             chosen = k;
         folded += line.sliced(start, breaks[chosen].pieceEnd - start);

@@ -13,5 +13,5 @@ QString DecodeSubjectName(const QString& text) {
 }
 
 QString StoredFileSubject(const QString& fileName, qint64 plainSize) {
-    return QLatin1String(kSubjectTag) + EncodeSubjectName(fileName) + u',' + QString::number(plainSize);
+    return QLatin1String(SubjectTag) + EncodeSubjectName(fileName) + u',' + QString::number(plainSize);
 }

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The word every stored-file Subject begins with; the listing searches for it.
-inline constexpr char kSubjectTag[] = "STOWBOX";
+inline constexpr char SubjectTag[] = "STOWBOX";
 
 // ":" + name with each double quote written as "?" and then each "_" as "|" + ":".
 QString EncodeSubjectName(const QString& name);

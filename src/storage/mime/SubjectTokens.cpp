@@ -63,8 +63,8 @@ QStringList SubjectTokens(const QString& subject) {
 qint64 SizeFromTokens(const QStringList& tokens, const QString& fileName) {
     // The tag word is no name: a file called "stowbox" is found after it.
     const qsizetype first =
-        !tokens.isEmpty() && tokens.first().compare(QLatin1String(kSubjectTag), Qt::CaseInsensitive) == 0 ? 1
-                                                                                                          : 0;
+        !tokens.isEmpty() && tokens.first().compare(QLatin1String(SubjectTag), Qt::CaseInsensitive) == 0 ? 1
+                                                                                                         : 0;
     for (qsizetype i = first; i < tokens.size(); ++i) {
         if (tokens[i].compare(fileName, Qt::CaseInsensitive) != 0)
             continue;

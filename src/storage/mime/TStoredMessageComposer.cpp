@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr qsizetype kLineBytes = 57; // plain bytes behind one base64 line of 76 characters
-constexpr char kBoundaryAlphabet[] = "123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr qsizetype LineBytes = 57; // plain bytes behind one base64 line of 76 characters
+constexpr char BoundaryAlphabet[] = "123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
 
 bool hasControl(const QString& text) {
     return std::any_of(text.begin(), text.end(),
@@ -68,9 +68,9 @@ qsizetype writeBase64Lines(const char* data, qsizetype length, char* out) {
     // EVP_EncodeBlock ends its text with a NUL: the line end overwrites it, and the last line
     // goes through a small buffer so that nothing lands past the room.
     while (length > 0) {
-        const int bytes = int(qMin<qsizetype>(kLineBytes, length));
+        const int bytes = int(qMin<qsizetype>(LineBytes, length));
         const int chars = (bytes + 2) / 3 * 4;
-        if (length > kLineBytes) {
+        if (length > LineBytes) {
             EVP_EncodeBlock(at, in, bytes);
         } else {
             unsigned char last[77];
@@ -91,9 +91,7 @@ qsizetype readFully(QIODevice& device, char* data, qsizetype length, const QStri
     while (done < length) {
         const qint64 got = device.read(data + done, length - done);
         if (got < 0)
-            throw EMimeError(QStringLiteral("Reading \"%1\" failed: %2")
-                                 .arg(fileName, device.errorString())
-                                 .toStdString());
+            throw EMimeError(QStringLiteral("Reading \"%1\" failed: %2").arg(fileName, device.errorString()));
         if (got == 0)
             break;
         done += got;
@@ -109,13 +107,14 @@ TStoredMessageComposer::TStoredMessageComposer(const QString& userName, const QS
     : m_fileName(fileName), m_plainSize(plainSize), m_containerSize(plainSize), m_boundary(boundary),
       m_subject(StoredFileSubject(fileName, plainSize)) {
     if (plainSize < 0)
-        throw EMimeError(QStringLiteral("\"%1\" has no valid size").arg(fileName).toStdString());
+        throw EMimeError(QStringLiteral("\"%1\" has no valid size").arg(fileName));
     // An address cannot be encoded, so a line break in it would end the header early.
     if (hasControl(userName))
         throw EMimeError(
             "The user name contains a control character and cannot be written into a mail header");
     if (!isUsableBoundary(boundary))
-        throw EMimeError("The MIME boundary \"" + boundary.toStdString() + "\" is not usable");
+        throw EMimeError(
+            QStringLiteral("The MIME boundary \"%1\" is not usable").arg(QString::fromLatin1(boundary)));
     m_head = composeHead(userName, date);
     m_fieldsEnd = m_head.indexOf("\r\n\r\n") + 2;
     m_trailer = "\r\n--" + m_boundary + "--\r\n\r\n";
@@ -169,14 +168,14 @@ qint64 TStoredMessageComposer::messageSize() const {
 }
 
 qint64 TStoredMessageComposer::Base64Size(qint64 containerSize) {
-    const qint64 fullLines = containerSize / kLineBytes;
-    const qint64 rest = containerSize % kLineBytes;
+    const qint64 fullLines = containerSize / LineBytes;
+    const qint64 rest = containerSize % LineBytes;
     return fullLines * (76 + 2) + (rest > 0 ? (rest + 2) / 3 * 4 + 2 : 0);
 }
 
 void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& encrypt,
                                    const WriteFunction& sink, qsizetype chunkSize) const {
-    if (!encrypt || !sink || chunkSize <= 0 || chunkSize % kChunkUnit != 0)
+    if (!encrypt || !sink || chunkSize <= 0 || chunkSize % ChunkUnit != 0)
         throw EMimeError(
             "The stored-file message was asked for with an unusable encryption, sink or chunk size");
     sink(m_head.constData(), m_head.size());
@@ -191,8 +190,7 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
                 QStringLiteral("\"%1\" ended after %2 of %3 bytes; it changed while being stored")
                     .arg(m_fileName)
                     .arg(m_containerSize - remaining + got)
-                    .arg(m_containerSize)
-                    .toStdString());
+                    .arg(m_containerSize));
         encrypt(chunk.data(), got);
         sink(lines.constData(), writeBase64Lines(chunk.constData(), got, lines.data()));
         remaining -= got;
@@ -201,8 +199,7 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
     if (readFully(plainFile, &extra, 1, m_fileName) > 0)
         throw EMimeError(QStringLiteral("\"%1\" grew beyond %2 bytes; it changed while being stored")
                              .arg(m_fileName)
-                             .arg(m_containerSize)
-                             .toStdString());
+                             .arg(m_containerSize));
     sink(m_trailer.constData(), m_trailer.size());
 }
 
@@ -212,8 +209,8 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
         plainFile, encrypt,
         [&sink](const char* data, qsizetype length) {
             if (sink.write(data, length) != length)
-                throw EMimeError("Writing the stored-file message failed: " +
-                                 sink.errorString().toStdString());
+                throw EMimeError(QStringLiteral("Writing the stored-file message failed: ") +
+                                 sink.errorString());
         },
         chunkSize);
 }
@@ -223,12 +220,12 @@ QByteArray TStoredMessageComposer::NewBoundary() {
 }
 
 QByteArray TStoredMessageComposer::NewBoundary(QRandomGenerator& random) {
-    constexpr int kLength = 34;
-    constexpr int kAlphabetSize = sizeof(kBoundaryAlphabet) - 1;
-    QByteArray boundary(kLength, Qt::Uninitialized);
+    constexpr int Length = 34;
+    constexpr int AlphabetSize = sizeof(BoundaryAlphabet) - 1;
+    QByteArray boundary(Length, Qt::Uninitialized);
     for (char& c : boundary)
-        c = kBoundaryAlphabet[random.bounded(kAlphabetSize)];
-    const int at = random.bounded(1, kLength - 1);
+        c = BoundaryAlphabet[random.bounded(AlphabetSize)];
+    const int at = random.bounded(1, Length - 1);
     boundary[at] = '=';
     boundary[at + 1] = '_';
     return boundary;

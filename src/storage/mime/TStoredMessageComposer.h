@@ -23,8 +23,8 @@ public:
     using WriteFunction = std::function<void(const char* data, qsizetype length)>;
 
     // A multiple of the cipher block (8) and of the bytes behind one base64 line (57).
-    static constexpr qsizetype kChunkUnit = 456;
-    static constexpr qsizetype kDefaultChunkSize = kChunkUnit * 144;
+    static constexpr qsizetype ChunkUnit = 456;
+    static constexpr qsizetype DefaultChunkSize = ChunkUnit * 144;
 
     // userName: the IMAP user name (sender, display name and recipient); fileName: the plain file's
     // name without directories; plainSize: its length in bytes, which the container shares.
@@ -49,12 +49,12 @@ public:
     qint64 messageSize() const;
 
     // Reads exactly the container size from plainFile, passes each chunk through encrypt and writes the
-    // whole message to sink. chunkSize must be a positive multiple of kChunkUnit. Throws EMimeError
+    // whole message to sink. chunkSize must be a positive multiple of ChunkUnit. Throws EMimeError
     // when the file cannot be read, holds fewer or more bytes than announced, or the sink fails.
     void write(QIODevice& plainFile, const EncryptFunction& encrypt, const WriteFunction& sink,
-               qsizetype chunkSize = kDefaultChunkSize) const;
+               qsizetype chunkSize = DefaultChunkSize) const;
     void write(QIODevice& plainFile, const EncryptFunction& encrypt, QIODevice& sink,
-               qsizetype chunkSize = kDefaultChunkSize) const;
+               qsizetype chunkSize = DefaultChunkSize) const;
 
     // 34 characters from 1-9, a-z and A-Z with "=_" written over two neighbours after the first;
     // "=_" never occurs in base64 or in the message's fixed text.

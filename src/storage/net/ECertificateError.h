@@ -6,6 +6,6 @@
 // at the CaFile setting.
 class ECertificateError : public EConnectionError {
 public:
-    explicit ECertificateError(const std::string& message, const QString& where = {})
+    explicit ECertificateError(const QString& message, const QString& where = {})
         : EConnectionError(message, TErrorKind::ekCertificate, where) {}
 };

@@ -9,7 +9,7 @@
 // The message names host and port; Where() holds them.
 class EConnectionError : public EStowboxError {
 public:
-    explicit EConnectionError(const std::string& message, TErrorKind kind = TErrorKind::ekConnection,
+    explicit EConnectionError(const QString& message, TErrorKind kind = TErrorKind::ekConnection,
                               const QString& where = {})
-        : EStowboxError(kind, QString::fromStdString(message), where) {}
+        : EStowboxError(kind, message, where) {}
 };

@@ -32,7 +32,7 @@ int remainingMs(const QDeadlineTimer& deadline) {
 
 [[noreturn]] void raise(const QString& where, const QString& message,
                         TErrorKind kind = TErrorKind::ekConnection) {
-    throw EConnectionError(message.toStdString(), kind, where);
+    throw EConnectionError(message, kind, where);
 }
 
 } // namespace
@@ -133,8 +133,7 @@ void TSocketConnection::waitForEncrypted() {
         reasons.removeDuplicates();
         throw ECertificateError(QStringLiteral("The certificate of %1 is not trusted: %2. The CaFile setting "
                                                "adds a CA certificate to trust.")
-                                    .arg(peerName(), reasons.join(QStringLiteral("; ")))
-                                    .toStdString(),
+                                    .arg(peerName(), reasons.join(QStringLiteral("; "))),
                                 peerName());
     }
     if (timedOut)

@@ -11,12 +11,12 @@
 // replyCode() and reply() keep the reply itself (0 and empty when there was none).
 class ESmtpError : public EStowboxError {
 public:
-    explicit ESmtpError(const std::string& message, int replyCode = 0, QByteArray reply = {})
+    explicit ESmtpError(const QString& message, int replyCode = 0, QByteArray reply = {})
         : ESmtpError(message, replyCode, std::move(reply),
                      replyCode != 0 ? TErrorKind::ekRefused : TErrorKind::ekFormat) {}
-    ESmtpError(const std::string& message, int replyCode, QByteArray reply, TErrorKind kind)
-        : EStowboxError(kind, QString::fromStdString(message), {}, QString::fromUtf8(reply)),
-          m_replyCode(replyCode), m_reply(std::move(reply)) {}
+    ESmtpError(const QString& message, int replyCode, QByteArray reply, TErrorKind kind)
+        : EStowboxError(kind, message, {}, QString::fromUtf8(reply)), m_replyCode(replyCode),
+          m_reply(std::move(reply)) {}
 
     int replyCode() const { return m_replyCode; }
     // The reply's lines as the server sent them, without their line ends, joined by "\n".

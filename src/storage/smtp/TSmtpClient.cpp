@@ -43,7 +43,7 @@ QString printable(const QString& text) {
 
 TSmtpClient::TSmtpClient(TConnectionFactory& factory)
     : m_factory(factory), m_localName(EhloName(QSysInfo::machineHostName())) {
-    m_reader.setLineHook([this](const QByteArray& line) { trace(EDirection::Received, line); });
+    m_reader.setLineHook([this](const QByteArray& line) { trace(Direction::Received, line); });
 }
 
 TSmtpClient::~TSmtpClient() {
@@ -67,13 +67,13 @@ QByteArray TSmtpClient::EhloName(const QString& hostName) {
     return ace;
 }
 
-void TSmtpClient::setState(EState state) {
+void TSmtpClient::setState(State state) {
     m_state = state;
-    if (state == EState::Closed || state == EState::Connected)
+    if (state == State::Closed || state == State::Connected)
         m_extensions.clear();
 }
 
-void TSmtpClient::trace(EDirection direction, const QByteArray& line) const {
+void TSmtpClient::trace(Direction direction, const QByteArray& line) const {
     if (m_trace)
         m_trace(direction, line);
 }
@@ -84,23 +84,20 @@ QString TSmtpClient::server() const {
 
 void TSmtpClient::refused(const QString& what, const TSmtpReply& reply) const {
     throw ESmtpError(QStringLiteral("The SMTP server %1 refused %2: %3")
-                         .arg(server(), what, QString::fromUtf8(reply.joined()))
-                         .toStdString(),
+                         .arg(server(), what, QString::fromUtf8(reply.joined())),
                      reply.code, reply.joined());
 }
 
 void TSmtpClient::notOpen() const {
     throw ESmtpError(m_settings.endpoint.host.isEmpty()
-                         ? std::string("No connection to an SMTP server is open.")
-                         : QStringLiteral("The connection to the SMTP server %1 is not open.")
-                               .arg(server())
-                               .toStdString());
+                         ? QStringLiteral("No connection to an SMTP server is open.")
+                         : QStringLiteral("The connection to the SMTP server %1 is not open.").arg(server()));
 }
 
 void TSmtpClient::send(const QByteArray& line, const QByteArray& traced) {
     if (!m_connection)
         notOpen();
-    trace(EDirection::Sent, traced.isEmpty() ? line : traced);
+    trace(Direction::Sent, traced.isEmpty() ? line : traced);
     try {
         m_connection->write(line + "\r\n");
     } catch (...) {
@@ -134,7 +131,7 @@ void TSmtpClient::open(const TSmtpSettings& settings) {
         const TSmtpReply greeting = readReply();
         if (greeting.code != 220)
             refused(QStringLiteral("the connection"), greeting);
-        setState(EState::Connected);
+        setState(State::Connected);
         hello();
     } catch (...) {
         quit();
@@ -147,14 +144,14 @@ void TSmtpClient::hello() {
     const TSmtpReply ehlo = command("EHLO " + m_localName);
     if (ehlo.code == 250) {
         m_extensions = ehlo.texts().mid(1);
-        setState(EState::Greeted);
+        setState(State::Greeted);
         return;
     }
     const TSmtpReply helo = command("HELO " + m_localName);
     if (helo.code != 250)
         refused(QStringLiteral("the greeting HELO %1").arg(QString::fromLatin1(m_localName)), helo);
     m_extensions.clear();
-    setState(EState::Greeted);
+    setState(State::Greeted);
 }
 
 bool TSmtpClient::offers(const QByteArray& keyword) const {
@@ -181,9 +178,9 @@ QByteArrayList TSmtpClient::authMechanisms() const {
 }
 
 void TSmtpClient::startSession() {
-    if (m_state == EState::Ready)
+    if (m_state == State::Ready)
         return;
-    if (m_state != EState::Greeted)
+    if (m_state != State::Greeted)
         notOpen();
     try {
         if (m_settings.startTls)
@@ -193,7 +190,7 @@ void TSmtpClient::startSession() {
         quit();
         throw;
     }
-    setState(EState::Ready);
+    setState(State::Ready);
 }
 
 // RFC 3207 section 4: STARTTLS, the handshake, then EHLO again; nothing learnt before counts.
@@ -204,8 +201,7 @@ void TSmtpClient::startTls() {
             QStringLiteral("The SMTP server %1 does not offer STARTTLS, so the connection cannot "
                            "be encrypted; no login or message was sent. Check the SMTP server and port "
                            "settings (the submission port 587 offers STARTTLS).")
-                .arg(server())
-                .toStdString());
+                .arg(server()));
     }
     const TSmtpReply reply = command("STARTTLS");
     if (reply.code != 220) {
@@ -217,8 +213,7 @@ void TSmtpClient::startTls() {
         close();
         throw ESmtpError(QStringLiteral("The SMTP server %1 sent unexpected data before the TLS handshake; "
                                         "the connection was closed.")
-                             .arg(server())
-                             .toStdString());
+                             .arg(server()));
     }
     try {
         m_connection->startTls();
@@ -226,7 +221,7 @@ void TSmtpClient::startTls() {
         close();
         throw;
     }
-    setState(EState::Connected);
+    setState(State::Connected);
     hello();
 }
 
@@ -242,8 +237,7 @@ void TSmtpClient::authenticate() {
         if (reply.code != code)
             throw ESmtpError(QStringLiteral("The SMTP server %1 refused %2 (check the SMTP user name and "
                                             "password): %3")
-                                 .arg(server(), what, QString::fromUtf8(reply.joined()))
-                                 .toStdString(),
+                                 .arg(server(), what, QString::fromUtf8(reply.joined())),
                              reply.code, reply.joined());
     };
     if (mechanisms.contains("LOGIN")) {
@@ -271,8 +265,7 @@ void TSmtpClient::authenticateOAuth(const QByteArrayList& mechanisms) {
         throw ESmtpError(
             QStringLiteral("The SMTP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER "
                            "or XOAUTH2); use a password for this account.")
-                .arg(server())
-                .toStdString(),
+                .arg(server()),
             0, {}, TErrorKind::ekRefused);
     const QByteArray name = OAuthMechanismName(*mechanism);
     m_oauthMechanism = name;
@@ -291,8 +284,7 @@ void TSmtpClient::authenticateOAuth(const QByteArrayList& mechanisms) {
     throw ESmtpError(QStringLiteral("The SMTP server %1 refused the sign-in of \"%2\"%3: %4.")
                          .arg(server(), printable(m_settings.userName),
                               status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(printable(status)),
-                              QLatin1String(OAuthRefusedText))
-                         .toStdString(),
+                              QLatin1String(OAuthRefusedText)),
                      reply.code, reply.joined(), TErrorKind::ekLoginRefused);
 }
 
@@ -311,11 +303,10 @@ void TSmtpClient::sendMessage(const QString& address, const BodyProducer& produc
         throw ESmtpError(
             QStringLiteral("The address \"%1\" cannot be used to send mail: it is empty or holds "
                            "spaces, line breaks, \"<\" or \">\".")
-                .arg(printable(address))
-                .toStdString());
-    if (m_state == EState::Greeted)
+                .arg(printable(address)));
+    if (m_state == State::Greeted)
         startSession();
-    if (m_state != EState::Ready)
+    if (m_state != State::Ready)
         notOpen();
 
     if (offers("PIPELINING")) {
@@ -351,7 +342,7 @@ void TSmtpClient::sendEnvelopePipelined(const QString& address, const QByteArray
     if (!m_connection)
         notOpen();
     for (const QByteArray& line : group)
-        trace(EDirection::Sent, line);
+        trace(Direction::Sent, line);
     try {
         m_connection->write(group.join("\r\n") + "\r\n");
     } catch (...) {
@@ -381,28 +372,28 @@ void TSmtpClient::sendEnvelopePipelined(const QString& address, const QByteArray
 }
 
 void TSmtpClient::transfer(const BodyProducer& producer) {
-    setState(EState::InData);
+    setState(State::InData);
     TSmtpDataWriter writer(*m_connection, m_progress);
     try {
         producer(writer);
         writer.finish();
     } catch (...) {
         // Without the final "." the server discards what it has of the message.
-        trace(EDirection::Sent,
+        trace(Direction::Sent,
               "<" + QByteArray::number(writer.bytesSent()) + " bytes of message data, transfer aborted>");
         close();
         if (writer.failure())
             std::rethrow_exception(writer.failure());
         throw;
     }
-    trace(EDirection::Sent, "<" + QByteArray::number(writer.bytesSent()) + " bytes of message data>");
-    trace(EDirection::Sent, ".");
-    setState(EState::Ready);
+    trace(Direction::Sent, "<" + QByteArray::number(writer.bytesSent()) + " bytes of message data>");
+    trace(Direction::Sent, ".");
+    setState(State::Ready);
 }
 
 // RFC 5321 section 4.1.1.10.
 void TSmtpClient::quit() noexcept {
-    if (m_state == EState::Connected || m_state == EState::Greeted || m_state == EState::Ready) {
+    if (m_state == State::Connected || m_state == State::Greeted || m_state == State::Ready) {
         try {
             command("QUIT");
         } catch (...) {
@@ -417,5 +408,5 @@ void TSmtpClient::close() noexcept {
         m_connection->close();
     m_reader.setConnection(nullptr);
     m_connection.reset();
-    setState(EState::Closed);
+    setState(State::Closed);
 }

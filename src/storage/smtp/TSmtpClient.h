@@ -20,18 +20,18 @@ class TSmtpDataWriter;
 // connections raise EConnectionError. A failed connection is closed; the client can open again.
 class TSmtpClient {
 public:
-    enum class EState {
+    enum class State {
         Closed,    // no connection
         Connected, // greeting 220 received
         Greeted,   // EHLO or HELO accepted
         Ready,     // encrypted and logged in as the settings ask; messages can be sent
         InData,    // message text is being sent
     };
-    enum class EDirection { Sent, Received };
+    enum class Direction { Sent, Received };
 
     // Every command and reply line, without line ends; login secrets replaced, message text
     // summarised in one line.
-    using TraceHook = std::function<void(EDirection, const QByteArray&)>;
+    using TraceHook = std::function<void(Direction, const QByteArray&)>;
     // Message bytes sent so far in the current DATA transfer.
     using ProgressHook = std::function<void(qint64)>;
     // Writes the message into the writer; an exception from it aborts the transfer.
@@ -50,7 +50,7 @@ public:
     void setLocalName(const QString& name);
     const QByteArray& localName() const { return m_localName; }
 
-    EState state() const { return m_state; }
+    State state() const { return m_state; }
     // The OAuth mechanism of the last sign-in ("OAUTHBEARER", "XOAUTH2"); empty for a password.
     const QByteArray& oauthMechanism() const { return m_oauthMechanism; }
     // The EHLO reply's extension lines ("STARTTLS", "AUTH PLAIN LOGIN"); empty after HELO.
@@ -75,8 +75,8 @@ public:
     static QByteArray EhloName(const QString& hostName);
 
 private:
-    void setState(EState state);
-    void trace(EDirection direction, const QByteArray& line) const;
+    void setState(State state);
+    void trace(Direction direction, const QByteArray& line) const;
     void send(const QByteArray& line, const QByteArray& traced = {});
     TSmtpReply readReply();
     TSmtpReply command(const QByteArray& line, const QByteArray& traced = {});
@@ -97,7 +97,7 @@ private:
     std::unique_ptr<TConnection> m_connection;
     TSmtpReplyReader m_reader;
     TSmtpSettings m_settings;
-    EState m_state = EState::Closed;
+    State m_state = State::Closed;
     QByteArrayList m_extensions;
     QByteArray m_localName;
     QByteArray m_oauthMechanism;

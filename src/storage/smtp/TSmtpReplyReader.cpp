@@ -13,8 +13,7 @@ bool isDigit(char c) {
 
 [[noreturn]] void notSmtp(const TConnection* connection, const QByteArray& line) {
     throw ESmtpError(QStringLiteral("The SMTP server %1 sent a line that is not an SMTP reply: \"%2\".")
-                         .arg(connection->peerName(), QString::fromUtf8(line.left(200)))
-                         .toStdString(),
+                         .arg(connection->peerName(), QString::fromUtf8(line.left(200))),
                      0, line);
 }
 

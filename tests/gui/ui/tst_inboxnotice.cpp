@@ -1,6 +1,7 @@
 // The status bar's notice of uploads waiting in Inbox, against a scripted server.
 #include "TScriptedPeer.h"
 #include "storage/UGMailStorage.h"
+#include "ui/TEngineGateway.h"
 #include "ui/TInboxNotice.h"
 
 #include <QApplication>
@@ -33,9 +34,11 @@ QString InboxListing(bool waiting) {
     if (!waiting)
         return script + "S: * SEARCH\nS: C4 OK done\nC: C5 LOGOUT\nS: * BYE bye\nS: C5 OK done\n";
     return script +
-           "S: * SEARCH 2\nS: C4 OK done\nC: C5 FETCH 2 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] "
+           "S: * SEARCH 2\nS: C4 OK done\nC: C5 FETCH 2 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE "
+           "X-STOWBOX-CHUNK)] "
            "BODYSTRUCTURE)\n" +
-           "S: * 2 FETCH (UID 42 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {" + QString::number(Header.size()) +
+           "S: * 2 FETCH (UID 42 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {" +
+           QString::number(Header.size()) +
            "}\nS= " + QString::fromLatin1(Header).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")) +
            " BODYSTRUCTURE " + Structure +
            ")\\r\\n\nS: C5 OK done\nC: C6 LOGOUT\nS: * BYE bye\nS: C6 OK done\n";
@@ -73,7 +76,10 @@ private slots:
             S: C8 OK done
             accept
         )" + Connect + InboxListing(false));
-        TStorageEngine engine;
+        // The notice reaches the engine only through the gateway, on the engine's own thread.
+        TEngineGateway gateway;
+        gateway.Start();
+        TStorageEngine& engine = *gateway.Engine();
         TStorageOptions options;
         options.ConnectTimeout = 5;
         options.ReadTimeout = 5;
@@ -83,7 +89,7 @@ private slots:
                          1, false);
         int listed = 0;
         TInboxNotice notice(
-            engine, [] { return QStringLiteral("_SB/kept"); }, [&] { ++listed; });
+            gateway, [] { return QStringLiteral("_SB/kept"); }, [&] { ++listed; });
         QVERIFY(notice.isHidden());
         notice.Refresh();
         QCOMPARE(notice.Waiting(), 1);

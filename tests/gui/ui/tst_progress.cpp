@@ -5,6 +5,7 @@
 #include "TStackConfig.h"
 #include "TestFiles.h"
 #include "base/EStowboxError.h"
+#include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MainForm.h"
 #include "ui/TEngineBusy.h"
@@ -69,27 +70,28 @@ private:
                            dialog ? dialog->ProgressBar1->value() : -1,
                            dialog ? dialog->ProgressBar1->maximum() : -1};
         };
-        engine.SetOnDownloadWorkBegin([&display, record](void*, TWorkMode, qint64 count) {
+        const auto events = TProgressEvents::Attach(engine);
+        events->SetOnDownloadWorkBegin([&display, record](void*, TWorkMode, qint64 count) {
             display.ProgressDownloadBegin(count);
             record("DownloadBegin");
         });
-        engine.SetOnDownloadWork([&display, record](void*, const QString&, qint64 count) {
+        events->SetOnDownloadWork([&display, record](void*, const QString&, qint64 count) {
             display.ProgressDownload(count);
             record("Download");
         });
-        engine.SetOnDownloadWorkEnd([&display, record](void*, TWorkMode) {
+        events->SetOnDownloadWorkEnd([&display, record](void*, TWorkMode) {
             display.ProgressDownloadEnd();
             record("DownloadEnd");
         });
-        engine.SetOnUploadBegin([&display, record](void*, qint64 total) {
+        events->SetOnUploadBegin([&display, record](void*, qint64 total) {
             display.ProgressUploadBegin(total);
             record("UploadBegin");
         });
-        engine.SetOnUploadWork([&display, record](void*, const QString& status, qint64 count) {
+        events->SetOnUploadWork([&display, record](void*, const QString& status, qint64 count) {
             display.ProgressUpload(status, count);
             record("Upload");
         });
-        engine.SetOnUploadEnd([&display, record](void*) {
+        events->SetOnUploadEnd([&display, record](void*) {
             display.ProgressUploadEnd();
             record("UploadEnd");
         });
@@ -99,6 +101,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void batchUploadThenDownload();
+    void reportsShowAsTheWindowShowsThem();
     void failedUploadClosesTheDialog();
     void commandsAreOffWhileATransferRuns();
     void cancelInTheWindowStopsTheUpload();
@@ -213,6 +216,44 @@ void TestProgress::batchUploadThenDownload() {
     QCOMPARE(QFileInfo(FDir.filePath(QStringLiteral("one.copy"))).size(), 70000);
 }
 
+// The window's path: the engine's typed reports straight into Show, as the gateway delivers them.
+void TestProgress::reportsShowAsTheWindowShowsThem() {
+    QWidget owner;
+    owner.show();
+    TProgressDisplay display(&owner);
+    TStorageEngine engine;
+    Configure(engine);
+    QStringList labels;
+    QList<const TfrmProgress*> dialogs;
+    engine.SetProgressHook([&](const TTransferProgress& report) {
+        display.Show(report);
+        const TfrmProgress* dialog = display.ProgressDialog();
+        dialogs << dialog;
+        if (dialog && (labels.isEmpty() || labels.last() != dialog->lblProgress->text()))
+            labels << dialog->lblProgress->text();
+    });
+    engine.UploadFiles(
+        {WriteFile(QStringLiteral("four.bin"), 70000), WriteFile(QStringLiteral("five.txt"), 10)}, FFolder);
+    QCOMPARE(labels, (QStringList{QStringLiteral("Uploading four.bin (1 of 2)"),
+                                  QStringLiteral("Uploading five.txt (2 of 2)"),
+                                  QStringLiteral("Moving files to destination folder...")}));
+    QVERIFY(dialogs.first());
+    QCOMPARE(dialogs.count(dialogs.first()), dialogs.size() - 1); // one dialog for the batch
+    QVERIFY(!dialogs.last());
+    QVERIFY(owner.findChildren<TfrmProgress*>().isEmpty());
+
+    labels.clear();
+    dialogs.clear();
+    std::shared_ptr<TFileInfo> four;
+    for (const auto& file : engine.ListFiles(FFolder))
+        four = file->FileName == u"four.bin" ? file : four;
+    QVERIFY(four);
+    engine.DownloadFile(*four, FDir.filePath(QStringLiteral("four.copy")));
+    QCOMPARE(labels, QStringList{QStringLiteral("Downloading four.bin")});
+    QVERIFY(!dialogs.last());
+    QVERIFY(owner.findChildren<TfrmProgress*>().isEmpty());
+}
+
 void TestProgress::failedUploadClosesTheDialog() {
     QWidget owner;
     TProgressDisplay display(&owner);
@@ -310,7 +351,7 @@ void TestProgress::cancelInTheWindowStopsTheUpload() {
 
     // The transfer runs off the window's thread: the window's event loop, not the engine, paces it.
     std::atomic<QThread*> engineThread{nullptr};
-    form.Storage()->SetOnUploadBegin([&](void*, qint64) { engineThread = QThread::currentThread(); });
+    form.Storage()->SetTraceHook([&](const QString&) { engineThread = QThread::currentThread(); });
     QString detail;
     QTimer presser;
     presser.setInterval(0);

@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "crypto/ContainerFormat2.h"
 #include "storage/EStorageError.h"
+#include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 
 #include <QProcess>
@@ -127,7 +128,8 @@ private slots:
         TStorageEngine engine;
         Configure(engine, format, Method());
         QList<qint64> begins;
-        engine.SetOnUploadBegin([&](void*, qint64 total) { begins << total; });
+        const auto events = TProgressEvents::Attach(engine);
+        events->SetOnUploadBegin([&](void*, qint64 total) { begins << total; });
         const int inboxBefore = InboxCount(engine);
         engine.UploadFiles({path}, FFolder);
         const qint64 containerSize = format == 2 ? ContainerFormat2::ContainerSize(size) : size;
@@ -141,9 +143,9 @@ private slots:
 
         qint64 announced = -1, received = -1;
         int ends = 0;
-        engine.SetOnDownloadWorkBegin([&](void*, TWorkMode, qint64 count) { announced = count; });
-        engine.SetOnDownloadWork([&](void*, const QString&, qint64 count) { received = count; });
-        engine.SetOnDownloadWorkEnd([&](void*, TWorkMode) { ++ends; });
+        events->SetOnDownloadWorkBegin([&](void*, TWorkMode, qint64 count) { announced = count; });
+        events->SetOnDownloadWork([&](void*, const QString&, qint64 count) { received = count; });
+        events->SetOnDownloadWorkEnd([&](void*, TWorkMode) { ++ends; });
         const QString target = FDir.filePath(QStringLiteral("down.bin"));
         engine.DownloadFile(*file, target);
         QCOMPARE(ReadAll(target), data);

@@ -29,7 +29,7 @@ struct FakeCipher {
 
 QByteArray compose(const TStoredMessageComposer& composer, const QByteArray& content,
                    FakeCipher* cipher = nullptr,
-                   qsizetype chunkSize = TStoredMessageComposer::kDefaultChunkSize) {
+                   qsizetype chunkSize = TStoredMessageComposer::DefaultChunkSize) {
     QBuffer source;
     source.setData(content);
     source.open(QIODevice::ReadOnly);
@@ -138,7 +138,7 @@ void TestComposer::base64Lines_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<qsizetype>("chunkSize");
     QTest::addColumn<QList<int>>("lineLengths");
-    const qsizetype unit = TStoredMessageComposer::kChunkUnit;
+    const qsizetype unit = TStoredMessageComposer::ChunkUnit;
     QTest::newRow("1 byte") << 1 << unit << QList<int>{4};
     QTest::newRow("56 bytes") << 56 << unit << QList<int>{76};
     QTest::newRow("57 bytes") << 57 << unit << QList<int>{76};
@@ -147,7 +147,7 @@ void TestComposer::base64Lines_data() {
     QTest::newRow("chunk and a byte") << 457 << unit << QList<int>(8, 76) + QList<int>{4};
     QTest::newRow("three chunks and a rest") << 3 * 456 + 100 << unit << QList<int>(25, 76) + QList<int>{60};
     QTest::newRow("default chunk, several")
-        << 200000 << TStoredMessageComposer::kDefaultChunkSize << QList<int>(3508, 76) + QList<int>{60};
+        << 200000 << TStoredMessageComposer::DefaultChunkSize << QList<int>(3508, 76) + QList<int>{60};
 }
 
 void TestComposer::base64Lines() {

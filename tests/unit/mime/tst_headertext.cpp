@@ -183,7 +183,7 @@ void TestHeaderText::foldKeepsTextAndLength() {
         const QList<QByteArray> pieces = folded.split('\n');
         for (qsizetype k = 0; k < pieces.size(); ++k) {
             const QByteArray piece = pieces[k].endsWith('\r') ? pieces[k].chopped(1) : pieces[k];
-            QVERIFY2(piece.size() <= kFoldedLineLength || !piece.mid(k == 0 ? 9 : 1).contains(' '), folded);
+            QVERIFY2(piece.size() <= FoldedLineLength || !piece.mid(k == 0 ? 9 : 1).contains(' '), folded);
             if (k > 0)
                 QVERIFY(piece.startsWith(' '));
         }

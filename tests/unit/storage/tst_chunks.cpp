@@ -76,8 +76,8 @@ private slots:
             << qint64(0) << qint64(0) << qint64(-1) << qint64(0) << int(TSource::None);
         QTest::newRow("server's SIZE")
             << qint64(0) << qint64(35882577) << qint64(-1) << 35882577 - reserve << int(TSource::SmtpSize);
-        QTest::newRow("setting below SIZE")
-            << qint64(1000000) << qint64(35882577) << qint64(-1) << qint64(1000000) << int(TSource::Setting);
+        QTest::newRow("setting below SIZE") << qint64(1000000) << qint64(35882577) << qint64(-1)
+                                            << qint64(1000000) << int(TSource::Setting);
         QTest::newRow("SIZE below setting") << qint64(50000000) << qint64(35882577) << qint64(-1)
                                             << 35882577 - reserve << int(TSource::SmtpSize);
         QTest::newRow("APPENDLIMIT smallest") << qint64(0) << qint64(35882577) << qint64(2000000)

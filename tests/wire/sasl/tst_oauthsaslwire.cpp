@@ -218,8 +218,8 @@ void TestOAuthSaslWire::smtpSignIn() {
     {
         TConnectionFactory factory;
         TSmtpClient smtp(factory);
-        smtp.setTraceHook([&](TSmtpClient::EDirection d, const QByteArray& line) {
-            trace << (d == TSmtpClient::EDirection::Sent ? "C: " : "S: ") + QString::fromUtf8(line);
+        smtp.setTraceHook([&](TSmtpClient::Direction d, const QByteArray& line) {
+            trace << (d == TSmtpClient::Direction::Sent ? "C: " : "S: ") + QString::fromUtf8(line);
         });
         TSmtpSettings settings;
         settings.endpoint = peer.endpoint();

@@ -184,13 +184,13 @@ void TestSmtpDialogue::sendsMessages() {
     client.setLocalName(QStringLiteral("client.test"));
     client.setProgressHook([&](qint64 sent) { progress << sent; });
     client.open(settings(tls, user));
-    QCOMPARE(client.state(), TSmtpClient::EState::Greeted);
+    QCOMPARE(client.state(), TSmtpClient::State::Greeted);
     client.sendMessage(User, writes(BodyChunks));
-    QCOMPARE(client.state(), TSmtpClient::EState::Ready);
+    QCOMPARE(client.state(), TSmtpClient::State::Ready);
     client.quit();
 
     QCOMPARE(factory.written(), dialogue.expected);
-    QCOMPARE(client.state(), TSmtpClient::EState::Closed);
+    QCOMPARE(client.state(), TSmtpClient::State::Closed);
     QVERIFY(!factory.lastEndpoint.implicitTls);
     QCOMPARE(factory.last().isEncrypted(), tls);
     QVERIFY(!progress.isEmpty());
@@ -323,7 +323,7 @@ void TestSmtpDialogue::refusals() {
         QVERIFY2(!factory.written().contains("AUTH") || factory.last().isEncrypted(), factory.written());
     client.quit();
     QCOMPARE(factory.written(), dialogue.expected);
-    QCOMPARE(client.state(), TSmtpClient::EState::Closed);
+    QCOMPARE(client.state(), TSmtpClient::State::Closed);
 }
 
 void TestSmtpDialogue::refusesUnsafeAddresses_data() {
@@ -391,7 +391,7 @@ void TestSmtpDialogue::abortsTheTransferWhenTheSourceFails() {
     QVERIFY(data.size() < bytesBeforeFailure || bytesBeforeFailure == 0);
     QVERIFY(!data.endsWith(".\r\n"));
     QVERIFY(!factory.last().isOpen());
-    QCOMPARE(client.state(), TSmtpClient::EState::Closed);
+    QCOMPARE(client.state(), TSmtpClient::State::Closed);
     client.quit();
     QCOMPARE(factory.written(), written);
 }
@@ -418,7 +418,7 @@ void TestSmtpDialogue::logsInOnceForManyMessages() {
     client.open(settings(true, User));
     if (explicitStart) {
         client.startSession();
-        QCOMPARE(client.state(), TSmtpClient::EState::Ready);
+        QCOMPARE(client.state(), TSmtpClient::State::Ready);
     }
     client.sendMessage(User, writes(BodyChunks));
     client.sendMessage(User, writes(BodyChunks));
@@ -432,8 +432,8 @@ void TestSmtpDialogue::traceHidesSecretsAndMessageText() {
     QByteArrayList trace;
     TSmtpClient client(factory);
     client.setLocalName(QStringLiteral("client.test"));
-    client.setTraceHook([&](TSmtpClient::EDirection direction, const QByteArray& line) {
-        trace << (direction == TSmtpClient::EDirection::Sent ? "C: " : "S: ") + line;
+    client.setTraceHook([&](TSmtpClient::Direction direction, const QByteArray& line) {
+        trace << (direction == TSmtpClient::Direction::Sent ? "C: " : "S: ") + line;
     });
     client.open(settings(true, User));
     client.sendMessage(User, writes(BodyChunks));
@@ -457,8 +457,8 @@ void TestSmtpDialogue::traceHidesPlainCredentials() {
     QByteArrayList trace;
     TSmtpClient client(factory);
     client.setLocalName(QStringLiteral("client.test"));
-    client.setTraceHook([&](TSmtpClient::EDirection direction, const QByteArray& line) {
-        trace << (direction == TSmtpClient::EDirection::Sent ? "C: " : "S: ") + line;
+    client.setTraceHook([&](TSmtpClient::Direction direction, const QByteArray& line) {
+        trace << (direction == TSmtpClient::Direction::Sent ? "C: " : "S: ") + line;
     });
     client.open(settings(false, User));
     client.sendMessage(User, writes(BodyChunks));
@@ -474,7 +474,7 @@ void TestSmtpDialogue::closesOnEveryPath() {
     TSmtpClient client(factory);
     client.close();
     client.quit();
-    QCOMPARE(client.state(), TSmtpClient::EState::Closed);
+    QCOMPARE(client.state(), TSmtpClient::State::Closed);
     QVERIFY_THROWS_EXCEPTION(ESmtpError, client.sendMessage(User, writes(BodyChunks)));
 
     client.setLocalName(QStringLiteral("client.test"));
@@ -482,7 +482,7 @@ void TestSmtpDialogue::closesOnEveryPath() {
     client.close();
     client.close();
     client.quit();
-    QCOMPARE(client.state(), TSmtpClient::EState::Closed);
+    QCOMPARE(client.state(), TSmtpClient::State::Closed);
     QCOMPARE(factory.written(), dialogue.expected); // no QUIT after close
     QVERIFY(!factory.last().isOpen());
 
@@ -490,7 +490,7 @@ void TestSmtpDialogue::closesOnEveryPath() {
     TScriptedFactory silent(SmtpDialogue{});
     TSmtpClient other(silent);
     QVERIFY_THROWS_EXCEPTION(EConnectionError, other.open(settings(false, QString())));
-    QCOMPARE(other.state(), TSmtpClient::EState::Closed);
+    QCOMPARE(other.state(), TSmtpClient::State::Closed);
     QVERIFY(!silent.last().isOpen());
 }
 

@@ -109,8 +109,8 @@ void TestSmtpMailstack::deliversIntactThroughStartTlsAndLogin() {
     TConnectionFactory factory;
     TSmtpClient client(factory);
     QByteArrayList trace;
-    client.setTraceHook([&](TSmtpClient::EDirection d, const QByteArray& line) {
-        trace << (d == TSmtpClient::EDirection::Sent ? "C: " : "S: ") + line;
+    client.setTraceHook([&](TSmtpClient::Direction d, const QByteArray& line) {
+        trace << (d == TSmtpClient::Direction::Sent ? "C: " : "S: ") + line;
     });
     qint64 progress = 0;
     client.setProgressHook([&](qint64 sent) { progress = sent; });
@@ -193,8 +193,8 @@ void TestSmtpMailstack::failures() {
     TConnectionFactory factory;
     TSmtpClient client(factory);
     QByteArrayList sent;
-    client.setTraceHook([&](TSmtpClient::EDirection d, const QByteArray& line) {
-        if (d == TSmtpClient::EDirection::Sent)
+    client.setTraceHook([&](TSmtpClient::Direction d, const QByteArray& line) {
+        if (d == TSmtpClient::Direction::Sent)
             sent << line;
     });
     const auto send = [&] {
@@ -217,7 +217,7 @@ void TestSmtpMailstack::failures() {
     // DATA may go out in a pipelined group, but never any message text.
     QVERIFY2(!sent.contains(".") && !sent.join('\n').contains("bytes of message data"), sent.join('\n'));
     client.quit();
-    QCOMPARE(client.state(), TSmtpClient::EState::Closed);
+    QCOMPARE(client.state(), TSmtpClient::State::Closed);
 }
 
 QTEST_GUILESS_MAIN(TestSmtpMailstack)

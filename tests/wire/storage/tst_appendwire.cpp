@@ -5,6 +5,7 @@
 #include "crypto/TBlowfish.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
+#include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 #include "storage/mime/TStoredMessageComposer.h"
 
@@ -82,6 +83,7 @@ class TestAppendWire : public QObject {
 private:
     QTemporaryDir FDir;
     QStringList FEvents;
+    std::shared_ptr<TProgressEvents> FProgressEvents; // of the engine Configure was given last
     // Stands where the SMTP server would be: an upload by APPEND must never call.
     QTcpServer FSmtp;
 
@@ -100,13 +102,14 @@ private:
         engine.Configure(false, false, QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
                          QStringLiteral("pw"), QStringLiteral("127.0.0.1"), QString(), QString(), imap.port(),
                          FSmtp.serverPort(), false);
-        engine.SetOnUploadBegin(
+        FProgressEvents = TProgressEvents::Attach(engine);
+        FProgressEvents->SetOnUploadBegin(
             [this](void*, qint64 total) { FEvents << QStringLiteral("begin %1").arg(total); });
-        engine.SetOnUploadWork([this, &engine](void* sender, const QString& status, qint64 count) {
+        FProgressEvents->SetOnUploadWork([this, &engine](void* sender, const QString& status, qint64 count) {
             if (sender == &engine)
                 FEvents << QStringLiteral("work %1 %2").arg(count).arg(status);
         });
-        engine.SetOnUploadEnd([this](void*) { FEvents << QStringLiteral("end"); });
+        FProgressEvents->SetOnUploadEnd([this](void*) { FEvents << QStringLiteral("end"); });
     }
 
     bool SmtpWasCalled() {
@@ -337,6 +340,7 @@ private slots:
         QList<TTransferProgress> reports;
         engine.SetProgressHook([&](const TTransferProgress& report) {
             reports << report;
+            FProgressEvents->Report(report);
             if (cancel && report.Step == TTransferStep::Advance && report.BytesTotal > 100000)
                 engine.RequestCancel();
         });

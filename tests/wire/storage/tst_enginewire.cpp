@@ -35,6 +35,8 @@ QStringList RunOperation(TStorageEngine& engine, const QString& name) {
         return engine.ListFolders();
     else if (name == u"create")
         engine.CreateFolder(QStringLiteral("a \"b\" \\c"));
+    else if (name == u"create _SBx")
+        engine.CreateFolder(QStringLiteral("_SBx"));
     else if (name == u"delete")
         engine.DeleteFolder(QStringLiteral("old"));
     else if (name == u"rename")
@@ -78,6 +80,7 @@ private slots:
                    "C: C2 CAPABILITY\nS: * CAPABILITY IMAP4rev1\nS: C2 OK done\n" +
                    Logout(3)
             << StateError(QStringLiteral("Non Authenticated")) << QStringList();
+        // A mailbox whose name merely begins like the root is not one of the folders.
         QTest::newRow("folders: names below the root in server order")
             << "folders"
             << LoggedIn +
@@ -85,11 +88,15 @@ private slots:
                    "S: * LIST () \"/\" \"_SB/a b\"\nS: * LIST () \"/\" {6}\nS= _SB/\"q\\r\\n\n"
                    "S: * LIST () \"/\" _SBX\nS: C3 OK done\n" +
                    Logout(4)
-            << QString() << QStringList{"_SB", "_SB/a b", "_SB/\"q", "_SBX"};
+            << QString() << QStringList{"_SB", "_SB/a b", "_SB/\"q"};
         QTest::newRow("create quotes the name")
             << "create"
             << LoggedIn + SeparatorAsked(3) + "C: C4 CREATE \"_SB/a \\\"b\\\" \\\\c\"\nS: C4 OK done\n" +
                    Logout(5)
+            << QString() << QStringList();
+        QTest::newRow("a name that begins like the root is a folder below it")
+            << "create _SBx"
+            << LoggedIn + SeparatorAsked(3) + "C: C4 CREATE \"_SB/_SBx\"\nS: C4 OK done\n" + Logout(5)
             << QString() << QStringList();
         QTest::newRow("refused delete carries the reply")
             << "delete"
@@ -152,8 +159,9 @@ private slots:
         const auto fetchReply = [&](int number, int uid, const char* name, int size) {
             const QByteArray header =
                 "Subject: STOWBOX:" + QByteArray(name) + ":," + QByteArray::number(size) + "\r\n\r\n";
-            return QStringLiteral("S: * %1 FETCH (UID %2 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {%3}\nS= %4 "
-                                  "BODYSTRUCTURE %5)\\r\\n\n")
+            return QStringLiteral(
+                       "S: * %1 FETCH (UID %2 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {%3}\nS= %4 "
+                       "BODYSTRUCTURE %5)\\r\\n\n")
                 .arg(number)
                 .arg(uid)
                 .arg(header.size())
@@ -165,7 +173,8 @@ private slots:
                            "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: " +
                            searchReply +
                            "\nS: C4 OK done\n"
-                           "C: C5 FETCH 4:5,9 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" +
+                           "C: C5 FETCH 4:5,9 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] "
+                           "BODYSTRUCTURE)\n" +
                            fetchReply(4, 40, "four", 4) + fetchReply(5, 50, "five", 5) +
                            fetchReply(9, 90, "nine", 9) + "S: C5 OK done\n" + Logout(6));
         TStorageEngine engine;
@@ -206,16 +215,17 @@ private slots:
         for (int number = 1; number <= 4001; number += 2)
             (number < 3423 ? first : second) << QString::number(number);
         found = first + second;
-        TScriptedPeer peer(
-            LoggedIn + "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK done\n" +
-            "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH " + found.join(' ') +
-            "\nS: C4 OK done\n" + "C: C5 FETCH " + first.join(',') +
-            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" + "S: * 3 FETCH (UID 30 " +
-            header("three", 3) + ")\\r\\n\n" + "S: * 1 FETCH (UID 10 " + header("one", 1) + " " +
-            body("one") + ")\\r\\n\nS: * 3 FETCH (FLAGS (\\Seen))\n" + "S: * 3 FETCH (" + body("three") +
-            ")\nS: C5 OK done\n" + "C: C6 FETCH " + second.join(',') +
-            " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" + "S: * 4001 FETCH (" +
-            body("last") + " UID 4010 " + header("last", 7) + ")\\r\\n\nS: C6 OK done\n" + Logout(7));
+        TScriptedPeer peer(LoggedIn + "C: C3 SELECT \"_SB\"\nS: * OK [UIDVALIDITY 7] ok\nS: C3 OK done\n" +
+                           "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH " + found.join(' ') +
+                           "\nS: C4 OK done\n" + "C: C5 FETCH " + first.join(',') +
+                           " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" +
+                           "S: * 3 FETCH (UID 30 " + header("three", 3) + ")\\r\\n\n" +
+                           "S: * 1 FETCH (UID 10 " + header("one", 1) + " " + body("one") +
+                           ")\\r\\n\nS: * 3 FETCH (FLAGS (\\Seen))\n" + "S: * 3 FETCH (" + body("three") +
+                           ")\nS: C5 OK done\n" + "C: C6 FETCH " + second.join(',') +
+                           " (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] BODYSTRUCTURE)\n" +
+                           "S: * 4001 FETCH (" + body("last") + " UID 4010 " + header("last", 7) +
+                           ")\\r\\n\nS: C6 OK done\n" + Logout(7));
         TStorageEngine engine;
         Configure(engine, peer, false);
         const TFileInfos files = engine.ListFiles(QStringLiteral("/"));

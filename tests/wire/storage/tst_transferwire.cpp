@@ -5,6 +5,7 @@
 #include "crypto/TBlowfish.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
+#include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 
 #include <QTemporaryDir>
@@ -154,6 +155,7 @@ class TestTransferWire : public QObject {
 private:
     QTemporaryDir FDir;
     QStringList FEvents;
+    std::shared_ptr<TProgressEvents> FProgressEvents; // of the engine Configure was given last
 
     QString WriteFile(const QString& name, const QByteArray& data) {
         const QString path = FDir.filePath(name);
@@ -173,13 +175,14 @@ private:
                          smtpTls ? QStringLiteral("alice") : QString(),
                          smtpTls ? QStringLiteral("pw") : QString(), imap.port(), smtp.port(), smtpTls);
         // What the engine itself reports; the SMTP client's byte counts depend on the message.
-        engine.SetOnUploadBegin(
+        FProgressEvents = TProgressEvents::Attach(engine);
+        FProgressEvents->SetOnUploadBegin(
             [this](void*, qint64 total) { FEvents << QStringLiteral("begin %1").arg(total); });
-        engine.SetOnUploadWork([this, &engine](void* sender, const QString& status, qint64 count) {
+        FProgressEvents->SetOnUploadWork([this, &engine](void* sender, const QString& status, qint64 count) {
             if (sender == &engine)
                 FEvents << QStringLiteral("work %1 %2").arg(count).arg(status);
         });
-        engine.SetOnUploadEnd([this](void*) { FEvents << QStringLiteral("end"); });
+        FProgressEvents->SetOnUploadEnd([this](void*) { FEvents << QStringLiteral("end"); });
     }
 
     // Uploads a.txt into the top folder; both servers must be spoken to exactly as scripted (the
@@ -212,7 +215,7 @@ private slots:
         TTestEngine engine;
         Configure(engine, imap, smtp);
         QStringList statuses;
-        engine.SetOnUploadWork([&](void* sender, const QString& status, qint64 count) {
+        FProgressEvents->SetOnUploadWork([&](void* sender, const QString& status, qint64 count) {
             if (sender == &engine)
                 FEvents << QStringLiteral("work %1 %2").arg(count).arg(status);
             else if (!statuses.contains(status))
@@ -264,6 +267,7 @@ private slots:
         QList<TTransferProgress> reports;
         engine.SetProgressHook([&](const TTransferProgress& report) {
             reports << report;
+            FProgressEvents->Report(report);
             if (report.Step == TTransferStep::Advance)
                 engine.RequestCancel();
         });
@@ -816,9 +820,9 @@ private slots:
         TTestEngine engine;
         Configure(engine, imap, smtp);
         QStringList download;
-        engine.SetOnDownloadWorkBegin(
+        FProgressEvents->SetOnDownloadWorkBegin(
             [&](void*, TWorkMode, qint64 size) { download << QStringLiteral("begin %1").arg(size); });
-        engine.SetOnDownloadWorkEnd([&](void*, TWorkMode) { download << QStringLiteral("end"); });
+        FProgressEvents->SetOnDownloadWorkEnd([&](void*, TWorkMode) { download << QStringLiteral("end"); });
         const QString target = WriteFile(QStringLiteral("kept.txt"), "the user's file");
         TFileInfo file;
         file.Mailbox = QStringLiteral("_SB");

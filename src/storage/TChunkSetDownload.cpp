@@ -1,18 +1,19 @@
-// Downloads of files stored as several chunk messages: the chunks stream in order into one
-// temporary beside the destination, which takes the destination's name only when every chunk
-// arrived and the whole file's digest matches.
+#include "storage/TChunkSetDownload.h"
+
 #include "storage/EStorageError.h"
 #include "storage/TChunkSets.h"
+#include "storage/TDownloadOperation.h"
 #include "storage/TDownloadSink.h"
+#include "storage/TMailboxCommands.h"
 #include "storage/TSha256.h"
-#include "storage/UGMailStorage.h"
+#include "storage/TStorageSession.h"
 #include "storage/mime/TStoredMessageComposer.h"
 
 #include <QDir>
 #include <QSaveFile>
 
-void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& destination, int index, int count,
-                                      const QString& cancelled) {
+void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination, int index, int count,
+                              const QString& cancelled) {
     const TChunkSet& set = *file.Chunks;
     if (!set.Complete())
         throw EStorageError(
@@ -22,11 +23,12 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
                 .arg(set.Missing())
                 .arg(set.Count),
             TErrorKind::ekFormat);
-    const QString mailbox = ToMailboxName(file.Mailbox);
+    const TFolder folder(file.Mailbox);
+    TMailboxCommands mailboxes(FSession);
     qint64 chunkTotal = 0;
     qint64 wireTotal = 0;
     for (const auto& chunk : set.Chunks) {
-        RequireListedHere(*chunk, mailbox);
+        mailboxes.RequireListedHere(*chunk, folder);
         chunkTotal += chunk->Size;
         // The body's size as the server reports it, else what a format-1 chunk would take.
         wireTotal += chunk->Octets >= 0 ? chunk->Octets : TStoredMessageComposer::Base64Size(chunk->Size);
@@ -47,14 +49,10 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
                             TErrorKind::ekLocalFile);
     TSha256 digest;
 
-    TTransferProgress progress;
-    progress.Phase = TTransferPhase::Receiving;
-    progress.FileIndex = index;
-    progress.FileCount = count;
-    progress.Name = file.FileName;
-    progress.BytesTotal = set.WholeSize;
+    TTransferProgress progress =
+        TTransferProgress::Begin(TTransferPhase::Receiving, index, count, file.FileName, set.WholeSize);
     progress.WireTotal = wireTotal;
-    Report(progress);
+    FSession.Report(progress);
     qint64 plainBefore = 0;
     qint64 wireBefore = 0;
     // The chunk before still decrypts and writes while the next one is asked for and arrives.
@@ -64,10 +62,10 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
         if (!before)
             return;
         before->Finish();
-        RequireListedSize(*beforeChunk, *before);
+        TDownloadOperation::RequireListedSize(*beforeChunk, *before);
     };
     for (const auto& chunk : set.Chunks) {
-        auto sink = std::make_unique<TDownloadSink>(whole, destination, ContainerPassphrase());
+        auto sink = std::make_unique<TDownloadSink>(whole, destination, FSession.ContainerPassphrase());
         if (before)
             sink->WriteAfter(*before);
         sink->SetListedSize(chunk->Size);
@@ -78,15 +76,12 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
                          [&](qint64 received) {
                              progress.Step = TTransferStep::Advance;
                              progress.WireDone = wireBefore + received;
-                             progress.BytesDone =
-                                 plainBefore + (chunkWire > 0
-                                                    ? qint64(double(chunk->Size) * received / chunkWire)
-                                                    : received / 4 * 3);
-                             Report(progress);
-                             ThrowIfCancelled(cancelled);
+                             progress.BytesDone = plainBefore + PlainShare(chunk->Size, received, chunkWire);
+                             FSession.Report(progress);
+                             FSession.ThrowIfCancelled(cancelled);
                          },
                          [] {});
-        FetchPartInto(*chunk, *sink);
+        TDownloadOperation::FetchPartInto(FSession, *chunk, *sink);
         sink->Close();
         finishBefore();
         before = std::move(sink);
@@ -107,5 +102,5 @@ void TGmailStorageImpl::FetchChunkSet(const TFileInfo& file, const QString& dest
                             TErrorKind::ekLocalFile);
     progress.Step = TTransferStep::End;
     progress.BytesDone = set.WholeSize;
-    Report(progress);
+    FSession.Report(progress);
 }

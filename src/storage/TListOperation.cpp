@@ -1,11 +1,15 @@
-// Listing a folder's stored files: one search, then headers and structures in a few FETCHes.
+#include "storage/TListOperation.h"
+
 #include "storage/TChunkSets.h"
-#include "storage/UGMailStorage.h"
+#include "storage/TMailboxCommands.h"
+#include "storage/TStorageSession.h"
 #include "storage/imap/ImapValue.h"
 #include "storage/imap/TImapCommand.h"
 #include "storage/mime/SubjectName.h"
 
 #include <QHash>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,23 +52,16 @@ QByteArray FetchItems() {
 
 // RFC 3501 sections 6.4.4 and 6.4.5. Messages flagged \Deleted are left out: until an expunge
 // they would keep every deleted or moved file listed.
-TFileInfos TGmailStorageImpl::ListFiles(const QString& folder) {
-    TConnectionScope scope(*this);
-    return ListMailbox(ToMailboxName(folder));
-}
-
-TFileInfos TGmailStorageImpl::ListInbox() {
-    TConnectionScope scope(*this);
-    return ListMailbox(QString::fromLatin1(InboxMailbox));
-}
-
-TFileInfos TGmailStorageImpl::ListMailbox(const QString& mailbox) {
-    if (!OpenMailbox(mailbox))
+TFileInfos TListOperation::List(const TFolder& folder) {
+    TConnectionScope scope(FSession);
+    if (!TMailboxCommands(FSession).Open(folder))
         return {};
+    TImapClient& imap = FSession.Imap();
+    const QString mailbox = folder.MailboxName();
     const TImapResult search =
-        FImap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(kSubjectTag));
-    const QList<quint32> numbers = search.ok() ? FImap.searchResult() : QList<quint32>();
-    const quint32 uidValidity = FImap.uidValidity();
+        imap.search(TImapCommand().atom("UNDELETED").atom("SUBJECT").string(SubjectTag));
+    const QList<quint32> numbers = search.ok() ? imap.searchResult() : QList<quint32>();
+    const quint32 uidValidity = imap.uidValidity();
 
     // Each reply becomes its entries as it arrives, in the slot of its number's place in the
     // search result; nothing else of it is kept.
@@ -82,7 +79,7 @@ TFileInfos TGmailStorageImpl::ListMailbox(const QString& mailbox) {
     QHash<quint32, TEarlier> earlier;
     const QByteArray items = FetchItems();
     for (const QByteArray& set : SequenceSets(numbers)) {
-        FImap.fetchEach(set, items, [&](const TImapFetchedMessage& message) {
+        imap.fetchEach(set, items, [&](const TImapFetchedMessage& message) {
             const auto slot = slotOf.constFind(message.sequence);
             if (slot == slotOf.cend() || !found[*slot].isEmpty())
                 return;

@@ -1,0 +1,79 @@
+#include "storage/TUploadMeter.h"
+
+#include "crypto/Container.h"
+#include "storage/TStorageSession.h"
+#include "storage/TUploadDelivery.h"
+#include "storage/mime/TStoredMessageComposer.h"
+
+namespace {
+
+// The base64 characters of a container, without line breaks.
+qint64 EncodedBytes(qint64 containerBytes) {
+    return 4 * ((containerBytes + 2) / 3);
+}
+
+} // namespace
+
+TUploadMeter::TUploadMeter(TStorageSession& session, int fileCount, QString cancelWord)
+    : FSession(session), FCancelWord(std::move(cancelWord)) {
+    FProgress.Phase = TTransferPhase::Sending;
+    FProgress.FileCount = fileCount;
+}
+
+void TUploadMeter::Start(const TOutgoingMessage& message, const TStoredMessageComposer& composer) {
+    if (message.Index == 1) {
+        if (FOpen)
+            EndFile();
+        const TFileMessages& file = *message.Messages;
+        FProgress.Step = TTransferStep::Begin;
+        FProgress.FileIndex = message.File;
+        FProgress.Name = message.Name;
+        FProgress.BytesDone = 0;
+        FProgress.BytesTotal = file.FileSize();
+        FProgress.WireDone = 0;
+        // Begin tells the whole file's encoded bytes; each message then counts its own.
+        FProgress.WireTotal =
+            EncodedBytes(ContainerSize(FSession.Options().ContainerFormat, file.FileSize()));
+        FSession.Report(FProgress);
+        FOpen = true;
+    }
+    FPieceOffset = message.Messages->Offset(message.Index);
+    FPieceLength = message.Messages->Length(message.Index);
+    FProgress.WireDone = 0;
+    FProgress.WireTotal = EncodedBytes(composer.containerSize());
+}
+
+void TUploadMeter::Sent(qint64 bytes) {
+    FProgress.Step = TTransferStep::Advance;
+    FProgress.WireDone = bytes;
+    FProgress.BytesDone =
+        std::min(FProgress.BytesTotal, FPieceOffset + PlainShare(FPieceLength, bytes, FProgress.WireTotal));
+    FSession.Report(FProgress);
+    FSession.ThrowIfCancelled(QStringLiteral("The upload of \"%1\" was cancelled before it was %2.")
+                                  .arg(FProgress.Name, FCancelWord));
+}
+
+void TUploadMeter::EndFile() {
+    FProgress.Step = TTransferStep::End;
+    FProgress.BytesDone = FProgress.BytesTotal;
+    FSession.Report(FProgress);
+    FOpen = false;
+}
+
+void TUploadMeter::Filing(TTransferStep step, int index, int count, const QString& name) {
+    TTransferProgress filing;
+    filing.Phase = TTransferPhase::Filing;
+    filing.Step = step;
+    filing.FileIndex = index;
+    filing.FileCount = count;
+    filing.Name = name;
+    FSession.Report(filing);
+}
+
+void TUploadMeter::Finished() {
+    TTransferProgress end;
+    end.Phase = TTransferPhase::Filing;
+    end.Step = TTransferStep::Finished;
+    end.FileCount = FProgress.FileCount;
+    FSession.Report(end);
+}

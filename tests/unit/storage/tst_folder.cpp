@@ -1,0 +1,186 @@
+// Folders as the front ends name them, as the account keeps them, and as each server writes them.
+#include <QTest>
+
+#include "base/EStowboxError.h"
+#include "storage/TFolder.h"
+#include "storage/TServerLayout.h"
+
+class TestFolder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void arguments_data() {
+        QTest::addColumn<QString>("argument");
+        QTest::addColumn<QString>("mailbox");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("root as /") << "/"
+                                   << "_SB"
+                                   << "/";
+        QTest::newRow("root as mailbox") << "_SB"
+                                         << "_SB"
+                                         << "/";
+        QTest::newRow("root, empty") << ""
+                                     << "_SB"
+                                     << "/";
+        QTest::newRow("root, trailing /") << "_SB/"
+                                          << "_SB"
+                                          << "/";
+        QTest::newRow("mailbox name") << "_SB/a/b"
+                                      << "_SB/a/b"
+                                      << "a/b";
+        QTest::newRow("path below the root") << "a/b"
+                                             << "_SB/a/b"
+                                             << "a/b";
+        QTest::newRow("trailing / names the folder") << "a/b/"
+                                                     << "_SB/a/b"
+                                                     << "a/b";
+        QTest::newRow("_SBx is a folder of its own") << "_SBx"
+                                                     << "_SB/_SBx"
+                                                     << "_SBx";
+        QTest::newRow("below _SBx") << "_SBx/y"
+                                    << "_SB/_SBx/y"
+                                    << "_SBx/y";
+        QTest::newRow("case counts") << "_sb/x"
+                                     << "_SB/_sb/x"
+                                     << "_sb/x";
+        QTest::newRow("leading / keeps its empty level") << "/x"
+                                                         << "_SB//x"
+                                                         << "/x";
+        QTest::newRow("Inbox") << "INBOX"
+                               << "INBOX"
+                               << "Inbox";
+    }
+    void arguments() {
+        QFETCH(QString, argument);
+        QFETCH(QString, mailbox);
+        QFETCH(QString, path);
+        const TFolder folder(argument);
+        QCOMPARE(folder.MailboxName(), mailbox);
+        QCOMPARE(folder.Path(), path);
+        QCOMPARE(TFolder(folder.MailboxName()), folder);
+    }
+
+    void mailboxNames_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("mailbox");
+        QTest::newRow("root") << "_SB" << true;
+        QTest::newRow("below") << "_SB/a" << true;
+        QTest::newRow("prefix only") << "_SBx" << false;
+        QTest::newRow("prefix with levels") << "_SBarchive/y" << false;
+        QTest::newRow("lower case") << "_sb" << false;
+        QTest::newRow("Inbox") << "INBOX" << false;
+    }
+    void mailboxNames() {
+        QFETCH(QString, text);
+        QFETCH(bool, mailbox);
+        QCOMPARE(TFolder::IsMailboxName(text), mailbox);
+        QCOMPARE(TFolder::FromMailboxName(text).has_value(), mailbox || text == u"INBOX");
+    }
+
+    void containsFoldersBelow() {
+        const TFolder a(QStringLiteral("a"));
+        QVERIFY(TFolder::Root().Contains(a));
+        QVERIFY(a.Contains(TFolder(QStringLiteral("a/b/c"))));
+        QVERIFY(a.Contains(a));
+        QVERIFY(!a.Contains(TFolder(QStringLiteral("ab"))));
+        QVERIFY(!a.Contains(TFolder::Root()));
+        QVERIFY(!TFolder::Root().Contains(TFolder::Inbox()));
+        QCOMPARE(a.Child(QStringLiteral("b")), TFolder(QStringLiteral("_SB/a/b")));
+    }
+
+    // Each server's names and the way back; names outside the root are no folders.
+    void serverNames_data() {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("wire");
+        QTest::newRow("top level, /") << ""
+                                      << "/"
+                                      << "a/b"
+                                      << "_SB/a/b";
+        QTest::newRow("INBOX. prefix") << "INBOX."
+                                       << "."
+                                       << "a/b"
+                                       << "INBOX._SB.a.b";
+        QTest::newRow("root below a prefix") << "INBOX."
+                                             << "."
+                                             << "/"
+                                             << "INBOX._SB";
+        QTest::newRow("no hierarchy, root") << ""
+                                            << ""
+                                            << "/"
+                                            << "_SB";
+        QTest::newRow("_SBx below the root") << "INBOX."
+                                             << "."
+                                             << "_SBx"
+                                             << "INBOX._SB._SBx";
+        QTest::newRow("Inbox stays") << "INBOX."
+                                     << "."
+                                     << "INBOX"
+                                     << "INBOX";
+    }
+    void serverNames() {
+        QFETCH(QString, parent);
+        QFETCH(QString, separator);
+        QFETCH(QString, folder);
+        QFETCH(QString, wire);
+        const TServerLayout layout(parent, separator);
+        QCOMPARE(layout.ToWire(TFolder(folder)), wire);
+        if (wire != u"INBOX")
+            QCOMPARE(layout.FromWire(wire), std::optional<TFolder>(TFolder(folder)));
+    }
+
+    void namesOutsideTheRootAreNoFolders_data() {
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("wire");
+        QTest::newRow("_SBX at the top") << ""
+                                         << "/"
+                                         << "_SBX";
+        QTest::newRow("_SBX below the prefix") << "INBOX."
+                                               << "."
+                                               << "INBOX._SBX";
+        QTest::newRow("_SBX levels") << "INBOX."
+                                     << "."
+                                     << "INBOX._SBX.a";
+        QTest::newRow("outside the prefix") << "INBOX."
+                                            << "."
+                                            << "_SB.a";
+        QTest::newRow("a / inside a level") << "INBOX."
+                                            << "."
+                                            << "INBOX._SB.a/b";
+        QTest::newRow("Inbox") << ""
+                               << "/"
+                               << "INBOX";
+    }
+    void namesOutsideTheRootAreNoFolders() {
+        QFETCH(QString, parent);
+        QFETCH(QString, separator);
+        QFETCH(QString, wire);
+        QVERIFY(!TServerLayout(parent, separator).FromWire(wire).has_value());
+    }
+
+    void unwritableNamesAreRefused_data() {
+        QTest::addColumn<QString>("separator");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("empty level") << "/"
+                                     << "a//b";
+        QTest::newRow("separator in a name") << "."
+                                             << "a.b/c";
+        QTest::newRow("levels without hierarchy") << ""
+                                                  << "a/b";
+    }
+    void unwritableNamesAreRefused() {
+        QFETCH(QString, separator);
+        QFETCH(QString, folder);
+        try {
+            TServerLayout(QString(), separator).ToWire(TFolder(folder));
+            QFAIL("no error");
+        } catch (const EStowboxError& e) {
+            QCOMPARE(e.Kind(), TErrorKind::ekUsage);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFolder)
+#include "tst_folder.moc"
