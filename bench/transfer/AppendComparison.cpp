@@ -62,13 +62,13 @@ TAppendComparison CompareAppendWithSmtp(TStorageEngine& engine, const QString& d
     for (int run = 1; run <= runs; ++run) {
         std::printf("APPEND against SMTP, run %d of %d\n", run, runs);
         std::fflush(stdout);
-        UseMethod(engine, TUploadMethod::Smtp);
+        UseMethod(engine, TUploadMethod::umSmtp);
         result.SmtpLarge = std::min(result.SmtpLarge, TimedUpload(engine, {path}, folder));
-        UseMethod(engine, TUploadMethod::Append);
+        UseMethod(engine, TUploadMethod::umAppend);
         result.AppendLarge = std::min(result.AppendLarge, TimedUpload(engine, {path}, folder));
-        UseMethod(engine, TUploadMethod::Smtp);
+        UseMethod(engine, TUploadMethod::umSmtp);
         result.SmtpSmall = std::min(result.SmtpSmall, TimedUpload(engine, small, folder));
-        UseMethod(engine, TUploadMethod::Append);
+        UseMethod(engine, TUploadMethod::umAppend);
         result.AppendSmall = std::min(result.AppendSmall, TimedUpload(engine, small, folder));
     }
     UseMethod(engine, before);

@@ -100,7 +100,7 @@ TSmallFilesResult RunSmallFiles(const TBenchAccount& stack, TStorageEngine& engi
         QElapsedTimer timer;
         double sent = 0;
         engine.SetProgressHook([&](const TTransferProgress& report) {
-            if (report.Phase == TTransferPhase::Filing && report.Step == TTransferStep::Begin)
+            if (report.Phase == TTransferPhase::tpFiling && report.Step == TTransferStep::tsBegin)
                 sent = Seconds(timer);
         });
         timer.start();

@@ -98,8 +98,8 @@ std::shared_ptr<TFileInfo> PutUntilListed(TStorageEngine& engine, const QString&
     timer.start();
     // Filing begins once the message was sent.
     engine.SetProgressHook([&](const TTransferProgress& progress) {
-        if (sentSeconds && progress.Phase == TTransferPhase::Filing &&
-            progress.Step == TTransferStep::Begin)
+        if (sentSeconds && progress.Phase == TTransferPhase::tpFiling &&
+            progress.Step == TTransferStep::tsBegin)
             *sentSeconds = Seconds(timer);
     });
     engine.UploadFiles({path}, folder);

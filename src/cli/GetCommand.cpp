@@ -52,7 +52,7 @@ int RunGet(TCliContext& context, const QStringList& args) {
 
         const TFileInfo* current = nullptr;
         engine.SetProgressHook([&](const TTransferProgress& report) {
-            if (report.Step == TTransferStep::Advance)
+            if (report.Step == TTransferStep::tsAdvance)
                 progress.Advance(report.BytesDone);
         });
         for (qsizetype i = 0; i < files.size(); ++i) {

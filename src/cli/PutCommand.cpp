@@ -67,35 +67,35 @@ int RunPut(TCliContext& context, const QStringList& args) {
         QStringList inInbox;
         QString onItsWay;
         // By APPEND a file goes straight into its folder: nothing ever waits in Inbox.
-        const bool viaInbox = engine.Options().UploadMethod == TUploadMethod::Smtp;
+        const bool viaInbox = engine.Options().UploadMethod == TUploadMethod::umSmtp;
         engine.SetProgressHook([&](const TTransferProgress& report) {
-            if (report.Phase == TTransferPhase::Filing) {
-                if (report.Step == TTransferStep::Begin) {
+            if (report.Phase == TTransferPhase::tpFiling) {
+                if (report.Step == TTransferStep::tsBegin) {
                     progress.End();
                     progress.Status(FilingStatus);
-                } else if (report.Step == TTransferStep::Advance) {
+                } else if (report.Step == TTransferStep::tsAdvance) {
                     inInbox.removeOne(report.Name);
                     TInterruptGuard::SetNote(InboxNote(inInbox, QString()));
                 }
                 return;
             }
             switch (report.Step) {
-            case TTransferStep::Begin:
+            case TTransferStep::tsBegin:
                 progress.End();
                 progress.Begin(report.Name, report.BytesTotal);
                 onItsWay = viaInbox ? report.Name : QString();
                 TInterruptGuard::SetNote(InboxNote(inInbox, onItsWay));
                 break;
-            case TTransferStep::Advance:
+            case TTransferStep::tsAdvance:
                 progress.Advance(report.BytesDone);
                 break;
-            case TTransferStep::End:
+            case TTransferStep::tsEnd:
                 if (viaInbox)
                     inInbox << report.Name;
                 onItsWay.clear();
                 TInterruptGuard::SetNote(InboxNote(inInbox, onItsWay));
                 break;
-            case TTransferStep::Finished:
+            case TTransferStep::tsFinished:
                 break;
             }
         });

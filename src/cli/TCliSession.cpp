@@ -33,7 +33,7 @@ void TCliSession::Run(bool ensureRoot, const std::function<void(TStorageEngine&)
     try {
         // Only transfers read the pass phrase: the rest never open the keychain.
         ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot,
-                            TPassphraseRead::OnFirstUse);
+                            TPassphraseRead::prOnFirstUse);
         const TInterruptGuard interrupts(*FEngine);
         step(*FEngine);
         FEngine->Disconnect();

@@ -36,10 +36,10 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account, TPassphr
     options.ReadTimeout = config.ReadTimeout();
     options.DeliveryTimeout = config.DeliveryTimeout();
     options.UploadMethod = config.UploadMethod() == QLatin1String(SettingsKeys::UploadByAppend)
-                               ? TUploadMethod::Append
-                               : TUploadMethod::Smtp;
+                               ? TUploadMethod::umAppend
+                               : TUploadMethod::umSmtp;
     options.MaxMessageSize = config.MaxMessageSize();
-    if (passphrase == TPassphraseRead::Now)
+    if (passphrase == TPassphraseRead::prNow)
         options.ContainerPassphrase = config.ContainerPassphrase();
     else
         options.ContainerPassphraseSource = [&config] { return config.ContainerPassphrase(); };

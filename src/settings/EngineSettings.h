@@ -19,12 +19,12 @@ TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName,
 // When the container pass phrase is read: now, or by the engine when a transfer first needs it.
 // Later only where the config outlives the engine's use and the engine runs on the config's
 // thread (a keychain answers through that thread's event loop).
-enum class TPassphraseRead { Now, OnFirstUse };
+enum class TPassphraseRead { prNow, prOnFirstUse };
 
 // CaFile, the time-outs, the container pass phrase and format, and with format 2 the account's
 // salt (drawn and stored at the account's first use).
 TStorageOptions StorageOptions(TConfig& config, const QString& account,
-                               TPassphraseRead passphrase = TPassphraseRead::Now);
+                               TPassphraseRead passphrase = TPassphraseRead::prNow);
 
 // Hands the settings, read now, and the login's credentials to the engine: options first, then
 // Configure, which connects and makes sure the root exists when ensureRoot is true. Every front
@@ -33,4 +33,4 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account,
 // whatever Configure throws.
 void ApplyEngineSettings(TGmailStorageImpl& engine, TConfig& config, const QString& userName,
                          const QString& password, bool ensureRoot,
-                         TPassphraseRead passphrase = TPassphraseRead::Now);
+                         TPassphraseRead passphrase = TPassphraseRead::prNow);

@@ -8,8 +8,8 @@
 // are loaded only when a secret is first needed.
 namespace KeychainModule {
 
-enum class TJob { Read, Write, Remove };
-enum class TStatus { Done, NotFound, Failed };
+enum class TJob { jbRead, jbWrite, jbRemove };
+enum class TStatus { stDone, stNotFound, stFailed };
 
 // Runs one job for the entry key of service and waits for its end. Read fills data, Write stores
 // it; unless Done, error holds the keychain's own words.

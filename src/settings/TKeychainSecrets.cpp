@@ -65,7 +65,7 @@ std::unique_ptr<TKeychainSecrets> TKeychainSecrets::IfAvailable(const QString& s
     std::unique_ptr<TKeychainSecrets> store(new TKeychainSecrets(scope));
     QByteArray data;
     QString error;
-    if (RunJob(TJob::Read, store->Key(QStringLiteral("probe")), data, error) == TStatus::Failed)
+    if (RunJob(TJob::jbRead, store->Key(QStringLiteral("probe")), data, error) == TStatus::stFailed)
         return nullptr;
     return store;
 }
@@ -77,12 +77,12 @@ QString TKeychainSecrets::Place() const {
 std::optional<QByteArray> TKeychainSecrets::Read(const QString& name) {
     QByteArray data;
     QString error;
-    switch (RunJob(TJob::Read, Key(name), data, error)) {
-    case TStatus::NotFound:
+    switch (RunJob(TJob::jbRead, Key(name), data, error)) {
+    case TStatus::stNotFound:
         return std::nullopt;
-    case TStatus::Failed:
+    case TStatus::stFailed:
         throw Failure("read", error);
-    case TStatus::Done:
+    case TStatus::stDone:
         break;
     }
     return data;
@@ -91,14 +91,14 @@ std::optional<QByteArray> TKeychainSecrets::Read(const QString& name) {
 void TKeychainSecrets::Write(const QString& name, const QByteArray& value) {
     QByteArray data = value;
     QString error;
-    if (RunJob(TJob::Write, Key(name), data, error) != TStatus::Done)
+    if (RunJob(TJob::jbWrite, Key(name), data, error) != TStatus::stDone)
         throw Failure("store", error);
 }
 
 void TKeychainSecrets::Remove(const QString& name) {
     QByteArray data;
     QString error;
-    if (RunJob(TJob::Remove, Key(name), data, error) == TStatus::Failed)
+    if (RunJob(TJob::jbRemove, Key(name), data, error) == TStatus::stFailed)
         throw Failure("remove", error);
 }
 

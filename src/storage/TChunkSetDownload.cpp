@@ -50,7 +50,7 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
     TSha256 digest;
 
     TTransferProgress progress =
-        TTransferProgress::Begin(TTransferPhase::Receiving, index, count, file.FileName, set.WholeSize);
+        TTransferProgress::Begin(TTransferPhase::tpReceiving, index, count, file.FileName, set.WholeSize);
     progress.WireTotal = wireTotal;
     FSession.Report(progress);
     qint64 plainBefore = 0;
@@ -74,7 +74,7 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
         qint64 chunkWire = 0;
         sink->SetNotices([&chunkWire](qint64 size) { chunkWire = size; },
                          [&](qint64 received) {
-                             progress.Step = TTransferStep::Advance;
+                             progress.Step = TTransferStep::tsAdvance;
                              progress.WireDone = wireBefore + received;
                              progress.BytesDone = plainBefore + PlainShare(chunk->Size, received, chunkWire);
                              FSession.Report(progress);
@@ -100,7 +100,7 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), whole.errorString()),
                             TErrorKind::ekLocalFile);
-    progress.Step = TTransferStep::End;
+    progress.Step = TTransferStep::tsEnd;
     progress.BytesDone = set.WholeSize;
     FSession.Report(progress);
 }

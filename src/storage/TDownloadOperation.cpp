@@ -37,7 +37,7 @@ void TDownloadOperation::Fetch(const TFileInfo& file, const QString& destination
     TDownloadSink sink(destination, FSession.ContainerPassphrase());
     sink.SetListedSize(file.Size);
     TTransferProgress progress =
-        TTransferProgress::Begin(TTransferPhase::Receiving, index, count, file.FileName, file.Size);
+        TTransferProgress::Begin(TTransferPhase::tpReceiving, index, count, file.FileName, file.Size);
     // A cancel thrown from here drops the connection; the sink's temporary is discarded unwritten.
     sink.SetNotices(
         [this, &progress](qint64 size) {
@@ -45,7 +45,7 @@ void TDownloadOperation::Fetch(const TFileInfo& file, const QString& destination
             FSession.Report(progress);
         },
         [this, &progress, &cancelled](qint64 received) {
-            progress.Step = TTransferStep::Advance;
+            progress.Step = TTransferStep::tsAdvance;
             progress.WireDone = received;
             // Decrypted bytes trail the received ones by the chunks still in flight.
             progress.BytesDone = PlainShare(progress.BytesTotal, received, progress.WireTotal);
@@ -53,7 +53,7 @@ void TDownloadOperation::Fetch(const TFileInfo& file, const QString& destination
             FSession.ThrowIfCancelled(cancelled);
         },
         [this, &progress] {
-            progress.Step = TTransferStep::End;
+            progress.Step = TTransferStep::tsEnd;
             FSession.Report(progress);
         });
     FetchPartInto(FSession, file, sink);

@@ -17,12 +17,12 @@ constexpr int LongestPollPauseMs = 2000;
 
 QString TInboxFiling::File(QList<TDeliveredMessage>& delivered, TUploadMeter& meter) {
     const qsizetype count = delivered.size();
-    meter.Filing(TTransferStep::Begin, 0, int(count));
+    meter.Filing(TTransferStep::tsBegin, 0, int(count));
     // Ends the filing on every path.
     struct TEnd {
         TUploadMeter& Meter;
         int Count;
-        ~TEnd() { Meter.Filing(TTransferStep::End, Count, Count); }
+        ~TEnd() { Meter.Filing(TTransferStep::tsEnd, Count, Count); }
     } end{meter, int(count)};
 
     QByteArrayList boundaries;
@@ -43,7 +43,7 @@ QString TInboxFiling::File(QList<TDeliveredMessage>& delivered, TUploadMeter& me
                     continue;
                 break;
             }
-            meter.Filing(TTransferStep::Advance, int(reported), int(count), delivered[reported].Name);
+            meter.Filing(TTransferStep::tsAdvance, int(reported), int(count), delivered[reported].Name);
         }
     };
     // A move gives the folder's copies UIDs in the order of the Inbox UIDs, so one command takes a

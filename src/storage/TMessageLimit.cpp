@@ -9,12 +9,12 @@ TMessageLimit TMessageLimit::Effective(qint64 maxMessageSize, qint64 smtpSize,
             limit.Source = source;
         }
     };
-    take(maxMessageSize, TSource::Setting);
+    take(maxMessageSize, TSource::lsSetting);
     // A SIZE below the reserve still limits; one byte keeps it a limit, and no file fits then.
     if (smtpSize > 0)
-        take(std::max<qint64>(1, smtpSize - SmtpHeadroom), TSource::SmtpSize);
+        take(std::max<qint64>(1, smtpSize - SmtpHeadroom), TSource::lsSmtpSize);
     if (appendLimit)
-        take(*appendLimit, TSource::AppendLimit);
+        take(*appendLimit, TSource::lsAppendLimit);
     return limit;
 }
 
@@ -37,13 +37,13 @@ QString TMessageLimit::Describe() const {
         return QStringLiteral("none");
     const QString bytes = QString::number(Bytes) + QStringLiteral(" bytes");
     switch (Source) {
-    case TSource::Setting:
+    case TSource::lsSetting:
         return bytes + QStringLiteral(" (the MaxMessageSize setting)");
-    case TSource::SmtpSize:
+    case TSource::lsSmtpSize:
         return bytes + QStringLiteral(" (the SMTP server's SIZE, less room for the header fields it adds)");
-    case TSource::AppendLimit:
+    case TSource::lsAppendLimit:
         return bytes + QStringLiteral(" (the IMAP server's APPENDLIMIT)");
-    case TSource::None:
+    case TSource::lsNone:
         break;
     }
     return bytes;

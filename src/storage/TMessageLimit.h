@@ -7,10 +7,10 @@
 
 // The largest message an upload may send, and where that figure comes from. Bytes 0: no limit.
 struct TMessageLimit {
-    enum class TSource { None, Setting, SmtpSize, AppendLimit };
+    enum class TSource { lsNone, lsSetting, lsSmtpSize, lsAppendLimit };
 
     qint64 Bytes = 0;
-    TSource Source = TSource::None;
+    TSource Source = TSource::lsNone;
 
     // A server counts the trace fields it adds on delivery (Received, Return-Path...) against its own
     // SIZE; Postfix refuses a message some hundred bytes below it. What we compose stays this far

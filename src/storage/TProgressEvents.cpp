@@ -10,37 +10,37 @@ std::shared_ptr<TProgressEvents> TProgressEvents::Attach(TGmailStorageImpl& engi
 
 void TProgressEvents::Report(const TTransferProgress& progress) {
     switch (progress.Phase) {
-    case TTransferPhase::Receiving:
-        if (progress.Step == TTransferStep::Begin && FOnDownloadWorkBegin)
+    case TTransferPhase::tpReceiving:
+        if (progress.Step == TTransferStep::tsBegin && FOnDownloadWorkBegin)
             FOnDownloadWorkBegin(this, TWorkMode::wmRead, progress.WireTotal);
-        else if (progress.Step == TTransferStep::Advance && FOnDownloadWork)
+        else if (progress.Step == TTransferStep::tsAdvance && FOnDownloadWork)
             FOnDownloadWork(this, FStatusText, progress.WireDone);
-        else if (progress.Step == TTransferStep::End && FOnDownloadWorkEnd)
+        else if (progress.Step == TTransferStep::tsEnd && FOnDownloadWorkEnd)
             FOnDownloadWorkEnd(this, TWorkMode::wmRead);
         return;
-    case TTransferPhase::Sending:
+    case TTransferPhase::tpSending:
         FUploadTotal = progress.WireTotal;
         FStatusText = QStringLiteral("Uploading %1 (%2 of %3)")
                           .arg(progress.Name)
                           .arg(progress.FileIndex + 1)
                           .arg(progress.FileCount);
-        if (progress.Step == TTransferStep::Begin && FOnUploadBegin)
+        if (progress.Step == TTransferStep::tsBegin && FOnUploadBegin)
             FOnUploadBegin(&FEngine, progress.WireTotal);
-        else if (progress.Step == TTransferStep::Advance && FOnUploadWork)
+        else if (progress.Step == TTransferStep::tsAdvance && FOnUploadWork)
             FOnUploadWork(this, FStatusText, progress.WireDone);
         return;
-    case TTransferPhase::Filing:
+    case TTransferPhase::tpFiling:
         break;
     }
-    if (progress.Step == TTransferStep::Finished) {
+    if (progress.Step == TTransferStep::tsFinished) {
         FUploadTotal = 0;
         if (FOnUploadEnd)
             FOnUploadEnd(&FEngine);
         return;
     }
     FStatusText = FilingStatus;
-    const int step = progress.Step == TTransferStep::Begin ? FilingBeginStep
-                     : progress.Step == TTransferStep::End ? FilingEndStep
+    const int step = progress.Step == TTransferStep::tsBegin ? FilingBeginStep
+                     : progress.Step == TTransferStep::tsEnd ? FilingEndStep
                                                              : FilingFileStep;
     if (FOnUploadWork)
         FOnUploadWork(&FEngine, FStatusText, FUploadTotal + step);

@@ -10,7 +10,7 @@
 
 // How an upload reaches the folder: mailed over SMTP and filed from Inbox, or written straight
 // into the folder's mailbox with IMAP APPEND.
-enum class TUploadMethod { Smtp, Append };
+enum class TUploadMethod { umSmtp, umAppend };
 
 // Connection settings beyond those Configure takes: trust, time-outs and the upload's patience.
 struct TStorageOptions {
@@ -18,7 +18,7 @@ struct TStorageOptions {
     int ConnectTimeout = 30;   // seconds
     int ReadTimeout = 120;     // seconds without a byte from the server
     int DeliveryTimeout = 120; // seconds an upload waits for its message to reach Inbox
-    TUploadMethod UploadMethod = TUploadMethod::Smtp;
+    TUploadMethod UploadMethod = TUploadMethod::umSmtp;
     qint64 MaxMessageSize = 0; // bytes per sent message; 0: only the server's own limit
     QByteArray ContainerPassphrase = BuildSettings::DefaultContainerPassphrase;
     // When set, asked once for ContainerPassphrase when an upload or download first needs it, so

@@ -7,17 +7,17 @@
 
 // What a transfer is doing: sending a file's message, filing sent messages into their folder, or
 // receiving a stored file.
-enum class TTransferPhase { Sending, Filing, Receiving };
+enum class TTransferPhase { tpSending, tpFiling, tpReceiving };
 
 // Begin and End bracket one file (Sending: End once the server took the message; Filing: the
 // whole filing run); Finished ends an upload on every path, failed or not.
-enum class TTransferStep { Begin, Advance, End, Finished };
+enum class TTransferStep { tsBegin, tsAdvance, tsEnd, tsFinished };
 
 // One progress report of an upload or a download. Byte counts are of the file's own (plain)
 // bytes, so front ends show what the user knows; the wire counts serve those that show the wire.
 struct TTransferProgress {
-    TTransferPhase Phase = TTransferPhase::Sending;
-    TTransferStep Step = TTransferStep::Begin;
+    TTransferPhase Phase = TTransferPhase::tpSending;
+    TTransferStep Step = TTransferStep::tsBegin;
     int FileIndex = 0; // from 0
     int FileCount = 0;
     QString Name;

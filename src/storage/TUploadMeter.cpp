@@ -16,7 +16,7 @@ qint64 EncodedBytes(qint64 containerBytes) {
 
 TUploadMeter::TUploadMeter(TStorageSession& session, int fileCount, QString cancelWord)
     : FSession(session), FCancelWord(std::move(cancelWord)) {
-    FProgress.Phase = TTransferPhase::Sending;
+    FProgress.Phase = TTransferPhase::tpSending;
     FProgress.FileCount = fileCount;
 }
 
@@ -25,7 +25,7 @@ void TUploadMeter::Start(const TOutgoingMessage& message, const TStoredMessageCo
         if (FOpen)
             EndFile();
         const TFileMessages& file = *message.Messages;
-        FProgress.Step = TTransferStep::Begin;
+        FProgress.Step = TTransferStep::tsBegin;
         FProgress.FileIndex = message.File;
         FProgress.Name = message.Name;
         FProgress.BytesDone = 0;
@@ -44,7 +44,7 @@ void TUploadMeter::Start(const TOutgoingMessage& message, const TStoredMessageCo
 }
 
 void TUploadMeter::Sent(qint64 bytes) {
-    FProgress.Step = TTransferStep::Advance;
+    FProgress.Step = TTransferStep::tsAdvance;
     FProgress.WireDone = bytes;
     FProgress.BytesDone =
         std::min(FProgress.BytesTotal, FPieceOffset + PlainShare(FPieceLength, bytes, FProgress.WireTotal));
@@ -54,7 +54,7 @@ void TUploadMeter::Sent(qint64 bytes) {
 }
 
 void TUploadMeter::EndFile() {
-    FProgress.Step = TTransferStep::End;
+    FProgress.Step = TTransferStep::tsEnd;
     FProgress.BytesDone = FProgress.BytesTotal;
     FSession.Report(FProgress);
     FOpen = false;
@@ -62,7 +62,7 @@ void TUploadMeter::EndFile() {
 
 void TUploadMeter::Filing(TTransferStep step, int index, int count, const QString& name) {
     TTransferProgress filing;
-    filing.Phase = TTransferPhase::Filing;
+    filing.Phase = TTransferPhase::tpFiling;
     filing.Step = step;
     filing.FileIndex = index;
     filing.FileCount = count;
@@ -72,8 +72,8 @@ void TUploadMeter::Filing(TTransferStep step, int index, int count, const QStrin
 
 void TUploadMeter::Finished() {
     TTransferProgress end;
-    end.Phase = TTransferPhase::Filing;
-    end.Step = TTransferStep::Finished;
+    end.Phase = TTransferPhase::tpFiling;
+    end.Step = TTransferStep::tsFinished;
     end.FileCount = FProgress.FileCount;
     FSession.Report(end);
 }

@@ -19,10 +19,10 @@ TUploadReport::TOutcome TUploadReport::OutcomeOf(int file, const QList<TDelivere
         stored = stored && message.Stored;
     }
     if (!any)
-        return TOutcome::NotSent;
+        return TOutcome::uoNotSent;
     if (!whole)
-        return TOutcome::Partial;
-    return stored ? TOutcome::Stored : TOutcome::InInbox;
+        return TOutcome::uoPartial;
+    return stored ? TOutcome::uoStored : TOutcome::uoInInbox;
 }
 
 QString TUploadReport::Describe(const QString& problem, const QList<TDeliveredMessage>& delivered) const {
@@ -31,7 +31,7 @@ QString TUploadReport::Describe(const QString& problem, const QList<TDeliveredMe
         QStringLiteral("only some of its chunks were %1; delete the incomplete file and upload it again")
             .arg(FWords.Sent);
     if (FNames.size() < 2) {
-        if (!FNames.isEmpty() && OutcomeOf(0, delivered) == TOutcome::Partial)
+        if (!FNames.isEmpty() && OutcomeOf(0, delivered) == TOutcome::uoPartial)
             report += QStringLiteral("\n%1%2.").arg(incomplete.left(1).toUpper(), incomplete.mid(1));
         return report;
     }
@@ -40,16 +40,16 @@ QString TUploadReport::Describe(const QString& problem, const QList<TDeliveredMe
     for (qsizetype i = 0; i < FNames.size(); ++i) {
         const QString& name = FNames[i];
         switch (OutcomeOf(int(i), delivered)) {
-        case TOutcome::Stored:
+        case TOutcome::uoStored:
             report += QStringLiteral("\n%1: stored in \"%2\"").arg(name, FFolderPath);
             break;
-        case TOutcome::InInbox:
+        case TOutcome::uoInInbox:
             report += QStringLiteral("\n%1: delivered, but waiting in Inbox").arg(name);
             break;
-        case TOutcome::Partial:
+        case TOutcome::uoPartial:
             report += QStringLiteral("\n%1: %2").arg(name, incomplete);
             break;
-        case TOutcome::NotSent:
+        case TOutcome::uoNotSent:
             report += QStringLiteral("\n%1: not %2").arg(name, FWords.Sent);
             break;
         }

@@ -19,7 +19,7 @@ public:
     QString Describe(const QString& problem, const QList<TDeliveredMessage>& delivered) const;
 
 private:
-    enum class TOutcome { NotSent, Partial, InInbox, Stored };
+    enum class TOutcome { uoNotSent, uoPartial, uoInInbox, uoStored };
     TOutcome OutcomeOf(int file, const QList<TDeliveredMessage>& delivered) const;
 
     QStringList FNames;

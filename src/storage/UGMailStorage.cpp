@@ -98,7 +98,7 @@ QStringList TGmailStorageImpl::UploadProblems(const QStringList& paths) {
 
 void TGmailStorageImpl::UploadFiles(const QStringList& paths, const TFolder& folder,
                                     const QStringList& storedNames) {
-    if (FSession.Options().UploadMethod == TUploadMethod::Append) {
+    if (FSession.Options().UploadMethod == TUploadMethod::umAppend) {
         TAppendDelivery delivery(FSession, folder);
         return TUploadRun(FSession, delivery).Run(paths, folder, storedNames);
     }
@@ -157,7 +157,7 @@ QString TGmailStorageImpl::NumberedFileName(const QString& name, int number) {
 }
 
 TMessageLimit TGmailStorageImpl::MessageLimit() {
-    if (FSession.Options().UploadMethod == TUploadMethod::Append)
+    if (FSession.Options().UploadMethod == TUploadMethod::umAppend)
         return TAppendDelivery(FSession, TFolder::Root()).Open();
     return TSmtpDelivery(FSession, TFolder::Root()).Open();
 }

@@ -23,31 +23,31 @@ void TProgressDisplay::Show(const TTransferProgress& report) {
                               ? QStringLiteral(" (%1 of %2)").arg(report.FileIndex + 1).arg(report.FileCount)
                               : QString();
     switch (report.Phase) {
-    case TTransferPhase::Receiving:
-        if (report.Step == TTransferStep::Begin) {
+    case TTransferPhase::tpReceiving:
+        if (report.Step == TTransferStep::tsBegin) {
             ProgressDownloadBegin(report.BytesTotal);
             FProgressDialog->SetStatus(QStringLiteral("Downloading %1%2").arg(report.Name, place));
             FFileClock.start();
-        } else if (report.Step == TTransferStep::Advance) {
+        } else if (report.Step == TTransferStep::tsAdvance) {
             ProgressDownload(report.BytesDone);
         } else {
             ProgressDownloadEnd();
             return;
         }
         break;
-    case TTransferPhase::Sending:
-        if (report.Step == TTransferStep::Finished) {
+    case TTransferPhase::tpSending:
+        if (report.Step == TTransferStep::tsFinished) {
             ProgressUploadEnd();
             return;
         }
-        if (report.Step == TTransferStep::Begin) {
+        if (report.Step == TTransferStep::tsBegin) {
             ProgressUploadBegin(report.BytesTotal);
             FFileClock.start();
         }
         ProgressUpload(QStringLiteral("Uploading %1%2").arg(report.Name, place), report.BytesDone);
         break;
-    case TTransferPhase::Filing:
-        if (report.Step == TTransferStep::Finished) {
+    case TTransferPhase::tpFiling:
+        if (report.Step == TTransferStep::tsFinished) {
             ProgressUploadEnd();
             return;
         }

@@ -27,16 +27,16 @@ extern "C" Q_DECL_EXPORT TStatus StowboxKeychainRunJob(TJob kind, const QString&
                                                        QByteArray& data, QString& error) {
     std::unique_ptr<QKeychain::Job> job;
     switch (kind) {
-    case TJob::Read:
+    case TJob::jbRead:
         job = std::make_unique<QKeychain::ReadPasswordJob>(service);
         break;
-    case TJob::Write: {
+    case TJob::jbWrite: {
         auto write = std::make_unique<QKeychain::WritePasswordJob>(service);
         write->setBinaryData(data);
         job = std::move(write);
         break;
     }
-    case TJob::Remove:
+    case TJob::jbRemove:
         job = std::make_unique<QKeychain::DeletePasswordJob>(service);
         break;
     }
@@ -44,11 +44,11 @@ extern "C" Q_DECL_EXPORT TStatus StowboxKeychainRunJob(TJob kind, const QString&
     Run(*job);
     if (job->error() != QKeychain::NoError) {
         error = job->errorString();
-        return job->error() == QKeychain::EntryNotFound ? TStatus::NotFound : TStatus::Failed;
+        return job->error() == QKeychain::EntryNotFound ? TStatus::stNotFound : TStatus::stFailed;
     }
-    if (kind == TJob::Read)
+    if (kind == TJob::jbRead)
         data = static_cast<QKeychain::ReadPasswordJob&>(*job).binaryData();
-    return TStatus::Done;
+    return TStatus::stDone;
 }
 
 // The signature the program calls it by.

@@ -546,7 +546,7 @@ void TestWindowParts::progressDialogCancels() {
     QVERIFY(dialog->isVisible());
     if (cancelled)
         QCOMPARE(dialog->lblProgress->text(), QStringLiteral("Cancelling..."));
-    report.Step = TTransferStep::Finished;
+    report.Step = TTransferStep::tsFinished;
     display.Show(report);
     QVERIFY(!display.ProgressDialog());
 }

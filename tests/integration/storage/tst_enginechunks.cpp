@@ -47,7 +47,7 @@ private:
         FStack->ConfigureEngine(engine, 1);
         TStorageOptions options = engine.Options();
         options.MaxMessageSize = FAppend ? SmallLimit : FMaxMessageSize;
-        options.UploadMethod = FAppend ? TUploadMethod::Append : TUploadMethod::Smtp;
+        options.UploadMethod = FAppend ? TUploadMethod::umAppend : TUploadMethod::umSmtp;
         engine.SetOptions(options);
     }
 
@@ -440,7 +440,7 @@ private slots:
         const QString path = FDir.filePath(QStringLiteral("progress-out.bin"));
         engine.DownloadFile(*files.first(), path);
         QCOMPARE(ReadAll(path), data);
-        for (const TTransferPhase phase : {TTransferPhase::Sending, TTransferPhase::Receiving}) {
+        for (const TTransferPhase phase : {TTransferPhase::tpSending, TTransferPhase::tpReceiving}) {
             qint64 last = -1;
             int begins = 0;
             for (const TTransferProgress& p : reports) {
@@ -449,7 +449,7 @@ private slots:
                 QCOMPARE(p.BytesTotal, qint64(data.size()));
                 QVERIFY(p.BytesDone >= last);
                 last = p.BytesDone;
-                begins += p.Step == TTransferStep::Begin;
+                begins += p.Step == TTransferStep::tsBegin;
             }
             QCOMPARE(begins, 1);
             QCOMPARE(last, qint64(data.size()));

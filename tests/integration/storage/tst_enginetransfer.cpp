@@ -23,7 +23,7 @@ private:
     QTemporaryDir FDir;
     const QString FFolder = QStringLiteral("_SB/transfer");
 
-    void Configure(TStorageEngine& engine, int format = 1, TUploadMethod method = TUploadMethod::Smtp) {
+    void Configure(TStorageEngine& engine, int format = 1, TUploadMethod method = TUploadMethod::umSmtp) {
         TStorageOptions options;
         options.UploadMethod = method;
         options.CaFile = FStack->CaFile;
@@ -60,7 +60,7 @@ private:
     }
     static TUploadMethod Method() {
         QFETCH(QString, method);
-        return method == u"append" ? TUploadMethod::Append : TUploadMethod::Smtp;
+        return method == u"append" ? TUploadMethod::umAppend : TUploadMethod::umSmtp;
     }
 
     // Inbox messages that are not flagged \Deleted; the upload must leave none of its own.
@@ -394,7 +394,7 @@ private slots:
     void cancelDuringDataFilesWhatWasDelivered_data() { AddMethodRows(); }
     void cancelDuringDataFilesWhatWasDelivered() {
         TStorageEngine engine;
-        const bool append = Method() == TUploadMethod::Append;
+        const bool append = Method() == TUploadMethod::umAppend;
         Configure(engine, 1, Method());
         const QString folder =
             FFolder + QStringLiteral("/cancel ") + QString::fromLatin1(QTest::currentDataTag());
@@ -403,7 +403,7 @@ private slots:
         QList<TTransferProgress> reports;
         engine.SetProgressHook([&](const TTransferProgress& report) {
             reports << report;
-            if (report.Phase == TTransferPhase::Sending && report.Step == TTransferStep::Advance &&
+            if (report.Phase == TTransferPhase::tpSending && report.Step == TTransferStep::tsAdvance &&
                 report.FileIndex == 1)
                 engine.RequestCancel();
         });
@@ -429,8 +429,8 @@ private slots:
         QCOMPARE(reports.first().BytesTotal, qint64(16));
         QCOMPARE(reports.first().FileCount, 2);
         for (const TTransferProgress& report : reports)
-            QVERIFY(report.BytesDone <= report.BytesTotal || report.Phase == TTransferPhase::Filing);
-        QCOMPARE(reports.last().Step, TTransferStep::Finished);
+            QVERIFY(report.BytesDone <= report.BytesTotal || report.Phase == TTransferPhase::tpFiling);
+        QCOMPARE(reports.last().Step, TTransferStep::tsFinished);
 
         // A cancel stays requested until cleared; the next upload goes through and shows that
         // the cancelled message never arrived.
@@ -449,7 +449,7 @@ private slots:
     // MULTIAPPEND takes are all stored, in order.
     void appendLeavesInboxAlone() {
         TStorageEngine engine;
-        Configure(engine, 1, TUploadMethod::Append);
+        Configure(engine, 1, TUploadMethod::umAppend);
         TAccountSettings account = engine.Account();
         account.SmtpPort = 1; // nothing listens there
         engine.Configure(account);
@@ -504,7 +504,7 @@ private slots:
         WriteAll(target, "old content");
         int advances = 0;
         engine.SetProgressHook([&](const TTransferProgress& report) {
-            if (report.Step == TTransferStep::Advance && ++advances == 1)
+            if (report.Step == TTransferStep::tsAdvance && ++advances == 1)
                 engine.RequestCancel();
         });
         try {

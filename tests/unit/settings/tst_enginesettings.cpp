@@ -95,10 +95,10 @@ private slots:
         QCOMPARE(engine.Options().ContainerPassphrase, QByteArray("a phrase of our own"));
         QVERIFY(!engine.Imap().isConnected());
         QCOMPARE(engine.Options().ContainerFormat, 1);
-        QCOMPARE(engine.Options().UploadMethod, TUploadMethod::Smtp);
+        QCOMPARE(engine.Options().UploadMethod, TUploadMethod::umSmtp);
         config.SetUploadMethod(QStringLiteral("append"));
         ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false);
-        QCOMPARE(engine.Options().UploadMethod, TUploadMethod::Append);
+        QCOMPARE(engine.Options().UploadMethod, TUploadMethod::umAppend);
         config.SetUploadMethod(QStringLiteral("smtp"));
 
         // Format 2 writes with the account's own salt.
@@ -134,7 +134,7 @@ private slots:
         });
         TStorageEngine engine;
         ApplyEngineSettings(engine, config, QStringLiteral("bob"), QStringLiteral("pw"), false,
-                            later ? TPassphraseRead::OnFirstUse : TPassphraseRead::Now);
+                            later ? TPassphraseRead::prOnFirstUse : TPassphraseRead::prNow);
         QCOMPARE(opened, later ? 0 : 1);
         QCOMPARE(secrets->Reads, later ? 0 : 1);
         QCOMPARE(engine.ContainerPassphrase(), QByteArray("kept in the keychain"));

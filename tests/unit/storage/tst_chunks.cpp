@@ -73,19 +73,19 @@ private slots:
         QTest::addColumn<int>("source");
         const qint64 reserve = TMessageLimit::SmtpHeadroom;
         QTest::newRow("nothing anywhere")
-            << qint64(0) << qint64(0) << qint64(-1) << qint64(0) << int(TSource::None);
+            << qint64(0) << qint64(0) << qint64(-1) << qint64(0) << int(TSource::lsNone);
         QTest::newRow("server's SIZE")
-            << qint64(0) << qint64(35882577) << qint64(-1) << 35882577 - reserve << int(TSource::SmtpSize);
+            << qint64(0) << qint64(35882577) << qint64(-1) << 35882577 - reserve << int(TSource::lsSmtpSize);
         QTest::newRow("setting below SIZE") << qint64(1000000) << qint64(35882577) << qint64(-1)
-                                            << qint64(1000000) << int(TSource::Setting);
+                                            << qint64(1000000) << int(TSource::lsSetting);
         QTest::newRow("SIZE below setting") << qint64(50000000) << qint64(35882577) << qint64(-1)
-                                            << 35882577 - reserve << int(TSource::SmtpSize);
+                                            << 35882577 - reserve << int(TSource::lsSmtpSize);
         QTest::newRow("APPENDLIMIT smallest") << qint64(0) << qint64(35882577) << qint64(2000000)
-                                              << qint64(2000000) << int(TSource::AppendLimit);
+                                              << qint64(2000000) << int(TSource::lsAppendLimit);
         QTest::newRow("APPENDLIMIT 0 is none")
-            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << int(TSource::None);
+            << qint64(0) << qint64(0) << qint64(0) << qint64(0) << int(TSource::lsNone);
         QTest::newRow("SIZE smaller than the reserve")
-            << qint64(0) << qint64(100) << qint64(-1) << qint64(1) << int(TSource::SmtpSize);
+            << qint64(0) << qint64(100) << qint64(-1) << qint64(1) << int(TSource::lsSmtpSize);
     }
     void effectiveLimit() {
         QFETCH(qint64, setting);

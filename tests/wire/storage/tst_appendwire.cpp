@@ -97,7 +97,7 @@ private:
         TStorageOptions options;
         options.ConnectTimeout = 5;
         options.ReadTimeout = 5;
-        options.UploadMethod = TUploadMethod::Append;
+        options.UploadMethod = TUploadMethod::umAppend;
         engine.SetOptions(options);
         engine.Configure(false, false, QStringLiteral("127.0.0.1"), QStringLiteral("alice"),
                          QStringLiteral("pw"), QStringLiteral("127.0.0.1"), QString(), QString(), imap.port(),
@@ -341,7 +341,7 @@ private slots:
         engine.SetProgressHook([&](const TTransferProgress& report) {
             reports << report;
             FProgressEvents->Report(report);
-            if (cancel && report.Step == TTransferStep::Advance && report.BytesTotal > 100000)
+            if (cancel && report.Step == TTransferStep::tsAdvance && report.BytesTotal > 100000)
                 engine.RequestCancel();
         });
         try {
@@ -353,7 +353,7 @@ private slots:
         }
         QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap)));
         QVERIFY(!reports.isEmpty());
-        QCOMPARE(reports.last().Step, TTransferStep::Finished);
+        QCOMPARE(reports.last().Step, TTransferStep::tsFinished);
         QCOMPARE(FEvents.last(), QStringLiteral("end"));
         QVERIFY(!SmtpWasCalled());
         QVERIFY(!engine.Imap().isConnected());

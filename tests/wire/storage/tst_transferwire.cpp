@@ -268,7 +268,7 @@ private slots:
         engine.SetProgressHook([&](const TTransferProgress& report) {
             reports << report;
             FProgressEvents->Report(report);
-            if (report.Step == TTransferStep::Advance)
+            if (report.Step == TTransferStep::tsAdvance)
                 engine.RequestCancel();
         });
         try {
@@ -284,11 +284,11 @@ private slots:
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp)));
         QVERIFY(smtp.messages().isEmpty());
         QCOMPARE(reports.size(), 3); // begin, the one chunk that went out, the upload's end
-        QCOMPARE(reports[0].Step, TTransferStep::Begin);
+        QCOMPARE(reports[0].Step, TTransferStep::tsBegin);
         QCOMPARE(reports[0].BytesTotal, qint64(300 * 1024));
-        QCOMPARE(reports[1].Step, TTransferStep::Advance);
+        QCOMPARE(reports[1].Step, TTransferStep::tsAdvance);
         QVERIFY(reports[1].BytesDone > 0 && reports[1].BytesDone < reports[1].BytesTotal);
-        QCOMPARE(reports[2].Step, TTransferStep::Finished);
+        QCOMPARE(reports[2].Step, TTransferStep::tsFinished);
         QCOMPARE(FEvents.last(), QStringLiteral("end"));
     }
 
@@ -543,7 +543,7 @@ private slots:
         Configure(engine, imap, smtp);
         QStringList filed;
         engine.SetProgressHook([&](const TTransferProgress& report) {
-            if (report.Phase == TTransferPhase::Filing && report.Step == TTransferStep::Advance)
+            if (report.Phase == TTransferPhase::tpFiling && report.Step == TTransferStep::tsAdvance)
                 filed << QStringLiteral("%1 %2").arg(report.FileIndex).arg(report.Name);
         });
         const QString raised = Attempt([&] {
