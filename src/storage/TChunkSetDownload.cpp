@@ -23,7 +23,7 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
                 .arg(set.Missing())
                 .arg(set.Count),
             TErrorKind::ekFormat);
-    const TFolder folder(file.Mailbox);
+    const TFolder folder = TFolder::OfListing(file.Mailbox);
     TMailboxCommands mailboxes(FSession);
     qint64 chunkTotal = 0;
     qint64 wireTotal = 0;

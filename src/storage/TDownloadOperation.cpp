@@ -15,7 +15,7 @@ void TDownloadOperation::Download(const TFileInfos& files, const QStringList& de
     if (files.isEmpty())
         return;
     TConnectionScope scope(FSession);
-    const TFolder folder(files.first()->Mailbox);
+    const TFolder folder = TFolder::OfListing(files.first()->Mailbox);
     TMailboxCommands mailboxes(FSession);
     mailboxes.Select(folder);
     for (const auto& file : files)

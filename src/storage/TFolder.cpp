@@ -8,10 +8,6 @@ const QString InboxMailbox = QString::fromLatin1(TFolder::InboxName);
 } // namespace
 
 TFolder::TFolder(const QString& argument) {
-    if (argument == InboxMailbox) {
-        FInbox = true;
-        return;
-    }
     QString path = argument;
     if (IsMailboxName(path))
         path = path.mid(RootMailbox.size() + 1);
@@ -37,9 +33,15 @@ TFolder TFolder::FromLevels(QStringList levels) {
 }
 
 std::optional<TFolder> TFolder::FromMailboxName(const QString& mailbox) {
-    if (mailbox == InboxMailbox || IsMailboxName(mailbox))
+    if (mailbox == InboxMailbox)
+        return Inbox();
+    if (IsMailboxName(mailbox))
         return TFolder(mailbox);
     return std::nullopt;
+}
+
+TFolder TFolder::OfListing(const QString& mailbox) {
+    return FromMailboxName(mailbox).value_or(TFolder(mailbox));
 }
 
 bool TFolder::IsMailboxName(const QString& text) {

@@ -17,8 +17,8 @@ public:
     // The root.
     TFolder() = default;
     // A folder argument as the front ends have always given it: "/" for the root, a mailbox name
-    // ("_SB" or "_SB/a/b"), "INBOX", or a path below the root ("a/b"). "_SBx" is a folder named
-    // "_SBx" below the root. A trailing "/" names the folder itself.
+    // ("_SB" or "_SB/a/b") or a path below the root ("a/b"). "_SBx" and "INBOX" are folders of
+    // those names below the root. A trailing "/" names the folder itself.
     TFolder(const QString& argument); // NOLINT(google-explicit-constructor): every caller's folder
     TFolder(const char* argument) : TFolder(QString::fromUtf8(argument)) {}
 
@@ -27,6 +27,8 @@ public:
     static TFolder FromLevels(QStringList levels);
     // A mailbox name ("_SB", "_SB/a/b" or "INBOX"); nothing for any other name.
     static std::optional<TFolder> FromMailboxName(const QString& mailbox);
+    // The folder of a listed file (TFileInfo::Mailbox): Inbox for "INBOX".
+    static TFolder OfListing(const QString& mailbox);
     // Whether text names the root or a folder below it as a mailbox ("_SB" or "_SB/...").
     static bool IsMailboxName(const QString& text);
 

@@ -85,7 +85,8 @@ QList<TImapListEntry> TMailboxCommands::ListTree(const TFolder& folder) {
 }
 
 void TMailboxCommands::RequireListedHere(const TFileInfo& file, const TFolder& folder) {
-    if (file.Uid == 0 || file.UidValidity != FSession.Imap().uidValidity() || TFolder(file.Mailbox) != folder)
+    if (file.Uid == 0 || file.UidValidity != FSession.Imap().uidValidity() ||
+        TFolder::OfListing(file.Mailbox) != folder)
         throw EStorageError(QStringLiteral("The folder \"%1\" has changed on the server since it was listed. "
                                            "Refresh the list and try again.")
                                 .arg(folder.Path()));

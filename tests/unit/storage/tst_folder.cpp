@@ -13,42 +13,20 @@ private slots:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("mailbox");
         QTest::addColumn<QString>("path");
-        QTest::newRow("root as /") << "/"
-                                   << "_SB"
-                                   << "/";
-        QTest::newRow("root as mailbox") << "_SB"
-                                         << "_SB"
-                                         << "/";
-        QTest::newRow("root, empty") << ""
-                                     << "_SB"
-                                     << "/";
-        QTest::newRow("root, trailing /") << "_SB/"
-                                          << "_SB"
-                                          << "/";
-        QTest::newRow("mailbox name") << "_SB/a/b"
-                                      << "_SB/a/b"
-                                      << "a/b";
-        QTest::newRow("path below the root") << "a/b"
-                                             << "_SB/a/b"
-                                             << "a/b";
-        QTest::newRow("trailing / names the folder") << "a/b/"
-                                                     << "_SB/a/b"
-                                                     << "a/b";
-        QTest::newRow("_SBx is a folder of its own") << "_SBx"
-                                                     << "_SB/_SBx"
-                                                     << "_SBx";
-        QTest::newRow("below _SBx") << "_SBx/y"
-                                    << "_SB/_SBx/y"
-                                    << "_SBx/y";
-        QTest::newRow("case counts") << "_sb/x"
-                                     << "_SB/_sb/x"
-                                     << "_sb/x";
-        QTest::newRow("leading / keeps its empty level") << "/x"
-                                                         << "_SB//x"
-                                                         << "/x";
-        QTest::newRow("Inbox") << "INBOX"
-                               << "INBOX"
-                               << "Inbox";
+        // clang-format off
+        QTest::newRow("root as /") << "/" << "_SB" << "/";
+        QTest::newRow("root as mailbox") << "_SB" << "_SB" << "/";
+        QTest::newRow("root, empty") << "" << "_SB" << "/";
+        QTest::newRow("root, trailing /") << "_SB/" << "_SB" << "/";
+        QTest::newRow("mailbox name") << "_SB/a/b" << "_SB/a/b" << "a/b";
+        QTest::newRow("path below the root") << "a/b" << "_SB/a/b" << "a/b";
+        QTest::newRow("trailing / names the folder") << "a/b/" << "_SB/a/b" << "a/b";
+        QTest::newRow("_SBx is a folder of its own") << "_SBx" << "_SB/_SBx" << "_SBx";
+        QTest::newRow("below _SBx") << "_SBx/y" << "_SB/_SBx/y" << "_SBx/y";
+        QTest::newRow("case counts") << "_sb/x" << "_SB/_sb/x" << "_sb/x";
+        QTest::newRow("leading / keeps its empty level") << "/x" << "_SB//x" << "/x";
+        QTest::newRow("INBOX is a folder name too") << "INBOX" << "_SB/INBOX" << "INBOX";
+        // clang-format on
     }
     void arguments() {
         QFETCH(QString, argument);
@@ -63,18 +41,29 @@ private slots:
     void mailboxNames_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("mailbox");
+        // clang-format off
         QTest::newRow("root") << "_SB" << true;
         QTest::newRow("below") << "_SB/a" << true;
         QTest::newRow("prefix only") << "_SBx" << false;
         QTest::newRow("prefix with levels") << "_SBarchive/y" << false;
         QTest::newRow("lower case") << "_sb" << false;
         QTest::newRow("Inbox") << "INBOX" << false;
+        // clang-format on
     }
     void mailboxNames() {
         QFETCH(QString, text);
         QFETCH(bool, mailbox);
         QCOMPARE(TFolder::IsMailboxName(text), mailbox);
         QCOMPARE(TFolder::FromMailboxName(text).has_value(), mailbox || text == u"INBOX");
+    }
+
+    void inboxIsNamedByItsMailboxOnly() {
+        QCOMPARE(TFolder::OfListing(QStringLiteral("INBOX")), TFolder::Inbox());
+        QCOMPARE(TFolder::OfListing(QStringLiteral("_SB/a")), TFolder(QStringLiteral("a")));
+        QCOMPARE(TFolder::Inbox().MailboxName(), QStringLiteral("INBOX"));
+        QCOMPARE(TFolder::Inbox().Path(), QStringLiteral("Inbox"));
+        QCOMPARE(TServerLayout(QStringLiteral("INBOX."), QStringLiteral(".")).ToWire(TFolder::Inbox()),
+                 QStringLiteral("INBOX"));
     }
 
     void containsFoldersBelow() {
@@ -94,30 +83,13 @@ private slots:
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("wire");
-        QTest::newRow("top level, /") << ""
-                                      << "/"
-                                      << "a/b"
-                                      << "_SB/a/b";
-        QTest::newRow("INBOX. prefix") << "INBOX."
-                                       << "."
-                                       << "a/b"
-                                       << "INBOX._SB.a.b";
-        QTest::newRow("root below a prefix") << "INBOX."
-                                             << "."
-                                             << "/"
-                                             << "INBOX._SB";
-        QTest::newRow("no hierarchy, root") << ""
-                                            << ""
-                                            << "/"
-                                            << "_SB";
-        QTest::newRow("_SBx below the root") << "INBOX."
-                                             << "."
-                                             << "_SBx"
-                                             << "INBOX._SB._SBx";
-        QTest::newRow("Inbox stays") << "INBOX."
-                                     << "."
-                                     << "INBOX"
-                                     << "INBOX";
+        // clang-format off
+        QTest::newRow("top level, /") << "" << "/" << "a/b" << "_SB/a/b";
+        QTest::newRow("INBOX. prefix") << "INBOX." << "." << "a/b" << "INBOX._SB.a.b";
+        QTest::newRow("root below a prefix") << "INBOX." << "." << "/" << "INBOX._SB";
+        QTest::newRow("no hierarchy, root") << "" << "" << "/" << "_SB";
+        QTest::newRow("_SBx below the root") << "INBOX." << "." << "_SBx" << "INBOX._SB._SBx";
+        // clang-format on
     }
     void serverNames() {
         QFETCH(QString, parent);
@@ -126,32 +98,21 @@ private slots:
         QFETCH(QString, wire);
         const TServerLayout layout(parent, separator);
         QCOMPARE(layout.ToWire(TFolder(folder)), wire);
-        if (wire != u"INBOX")
-            QCOMPARE(layout.FromWire(wire), std::optional<TFolder>(TFolder(folder)));
+        QCOMPARE(layout.FromWire(wire), std::optional<TFolder>(TFolder(folder)));
     }
 
     void namesOutsideTheRootAreNoFolders_data() {
         QTest::addColumn<QString>("parent");
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("wire");
-        QTest::newRow("_SBX at the top") << ""
-                                         << "/"
-                                         << "_SBX";
-        QTest::newRow("_SBX below the prefix") << "INBOX."
-                                               << "."
-                                               << "INBOX._SBX";
-        QTest::newRow("_SBX levels") << "INBOX."
-                                     << "."
-                                     << "INBOX._SBX.a";
-        QTest::newRow("outside the prefix") << "INBOX."
-                                            << "."
-                                            << "_SB.a";
-        QTest::newRow("a / inside a level") << "INBOX."
-                                            << "."
-                                            << "INBOX._SB.a/b";
-        QTest::newRow("Inbox") << ""
-                               << "/"
-                               << "INBOX";
+        // clang-format off
+        QTest::newRow("_SBX at the top") << "" << "/" << "_SBX";
+        QTest::newRow("_SBX below the prefix") << "INBOX." << "." << "INBOX._SBX";
+        QTest::newRow("_SBX levels") << "INBOX." << "." << "INBOX._SBX.a";
+        QTest::newRow("outside the prefix") << "INBOX." << "." << "_SB.a";
+        QTest::newRow("a / inside a level") << "INBOX." << "." << "INBOX._SB.a/b";
+        QTest::newRow("Inbox") << "" << "/" << "INBOX";
+        // clang-format on
     }
     void namesOutsideTheRootAreNoFolders() {
         QFETCH(QString, parent);
@@ -163,12 +124,11 @@ private slots:
     void unwritableNamesAreRefused_data() {
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("folder");
-        QTest::newRow("empty level") << "/"
-                                     << "a//b";
-        QTest::newRow("separator in a name") << "."
-                                             << "a.b/c";
-        QTest::newRow("levels without hierarchy") << ""
-                                                  << "a/b";
+        // clang-format off
+        QTest::newRow("empty level") << "/" << "a//b";
+        QTest::newRow("separator in a name") << "." << "a.b/c";
+        QTest::newRow("levels without hierarchy") << "" << "a/b";
+        // clang-format on
     }
     void unwritableNamesAreRefused() {
         QFETCH(QString, separator);
