@@ -20,6 +20,8 @@ public:
     void Sent(qint64 bytes);
     // The server took the file's last message.
     void EndFile();
+    // The open file goes again from its first message: no End for it.
+    void Restart() { FOpen = false; }
     // Filing into the folder: Begin (count files), Advance per filed file, End.
     void Filing(TTransferStep step, int index, int count, const QString& name = {});
     // Ends the upload on every path.

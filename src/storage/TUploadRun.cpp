@@ -183,6 +183,7 @@ void TUploadRun::DeliverAll(TUploadMeter& meter) {
                 FRefused = FLargestInCommand;
                 FLimitBytes = FRefused / 2;
                 retrying = true;
+                meter.Restart();
             }
         }
     }

@@ -479,9 +479,15 @@ private slots:
         TScriptedPeer smtp(smtpScript);
         TTestEngine engine;
         Configure(engine, imap, smtp);
+        int ends = 0;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            ends += report.Phase == TTransferPhase::tpSending && report.Step == TTransferStep::tsEnd;
+        });
         const QByteArray data = TestBytes(3000, 5);
         const QString raised =
             Attempt([&] { engine.UploadFiles({WriteFile(name, data)}, QStringLiteral("_SB")); });
+        // The refused message ends nothing: the file ends once, when all of it went.
+        QCOMPARE(ends, retryRefused ? 0 : 1);
         QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
         QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp) + raised));
         const QByteArrayList messages = smtp.messages();
