@@ -33,6 +33,24 @@ struct TUploadRun::TPlannedFile {
     int Index;
 };
 
+// What an upload's error says, to be told again with what became of each file.
+struct TUploadRun::TFailure {
+    QString Message;
+    TErrorKind Kind = TErrorKind::ekRefused;
+    QString ServerText;
+    TRefusalReason Reason = TRefusalReason::rrNone;
+
+    static TFailure Of(const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const EStowboxError& e) {
+            return {e.Message(), e.Kind(), e.ServerText(), e.Reason()};
+        } catch (const std::exception& e) {
+            return {QString::fromUtf8(e.what()), TErrorKind::ekInternal, {}, TRefusalReason::rrNone};
+        }
+    }
+};
+
 TStoredMessageComposer TOutgoingMessage::Compose() const {
     TStoredMessageComposer composer = Messages->Compose(Index);
     if (composer.messageSize() != Size)
@@ -108,46 +126,31 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
     }
     if (failure && (FDelivered.isEmpty() || !several)) {
         // A single file's messages stay where they went; its error says what.
-        try {
+        const TFailure what = TFailure::Of(failure);
+        const QString text = report.Describe(what.Message + RetryNote(), FDelivered);
+        if (text == what.Message)
             std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            const QString text = report.Describe(QString::fromUtf8(e.what()) + RetryNote(), FDelivered);
-            if (text == QString::fromUtf8(e.what()))
-                throw;
-            const auto* own = dynamic_cast<const EStowboxError*>(&e);
-            throw EStorageError(text, ErrorKindOf(e), own ? own->ServerText() : QString(),
-                                own ? own->Reason() : TRefusalReason::rrNone);
-        }
+        throw EStorageError(text, what.Kind, what.ServerText, what.Reason);
     }
 
     // Files delivered before a later one failed are still filed, and the error says where each
-    // one is.
-    QString problem;
-    TErrorKind kind = TErrorKind::ekRefused;
-    QString serverText;
-    TRefusalReason reason = TRefusalReason::rrNone;
+    // one is; the failure that stopped the sending is the one reported.
+    TFailure problem;
     try {
-        problem = FDelivery.Finish(FDelivered, meter);
-    } catch (const std::exception& e) {
+        problem.Message = FDelivery.Finish(FDelivered, meter);
+    } catch (...) {
         if (!several)
             throw;
-        problem = QString::fromUtf8(e.what());
-        kind = ErrorKindOf(e);
+        problem = TFailure::Of(std::current_exception());
     }
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& e) {
-            problem = QString::fromUtf8(e.what()) + RetryNote();
-            kind = ErrorKindOf(e);
-            const auto* own = dynamic_cast<const EStowboxError*>(&e);
-            serverText = own ? own->ServerText() : QString();
-            reason = own ? own->Reason() : TRefusalReason::rrNone;
-        }
+        problem = TFailure::Of(failure);
+        problem.Message += RetryNote();
     }
-    if (problem.isEmpty())
+    if (problem.Message.isEmpty())
         return;
-    throw EStorageError(report.Describe(problem, FDelivered), kind, serverText, reason);
+    throw EStorageError(report.Describe(problem.Message, FDelivered), problem.Kind, problem.ServerText,
+                        problem.Reason);
 }
 
 QString TUploadRun::RetryNote() const {

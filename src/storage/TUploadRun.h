@@ -33,6 +33,7 @@ public:
 
 private:
     struct TPlannedFile;
+    struct TFailure;
     // Files from first on that go in one round: several of one message each where the delivery
     // takes several per command, a chunk set alone.
     std::vector<std::unique_ptr<TPlannedFile>> PlanRound(qsizetype first, qint64 limit);
