@@ -6,11 +6,9 @@
 void TDeleteOperation::Delete(const TFolder& folder, const TFileInfos& files) {
     TConnectionScope scope(FSession);
     TMailboxCommands mailboxes(FSession);
-    mailboxes.Select(folder);
+    mailboxes.SelectListed(folder, files);
     if (files.isEmpty())
         return;
-    for (const auto& file : files)
-        mailboxes.RequireListedHere(*file, folder);
     mailboxes.RemoveMessages(TMailboxCommands::UidSet(files),
                              QStringLiteral("Cannot delete files in \"%1\"").arg(folder.Path()));
 }

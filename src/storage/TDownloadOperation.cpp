@@ -16,10 +16,7 @@ void TDownloadOperation::Download(const TFileInfos& files, const QStringList& de
         return;
     TConnectionScope scope(FSession);
     const TFolder folder = TFolder::OfListing(files.first()->Mailbox);
-    TMailboxCommands mailboxes(FSession);
-    mailboxes.Select(folder);
-    for (const auto& file : files)
-        mailboxes.RequireListedHere(*file, folder);
+    TMailboxCommands(FSession).SelectListed(folder, files);
     for (qsizetype i = 0; i < files.size(); ++i)
         Fetch(*files[i], destinations[i], int(i), int(files.size()));
 }

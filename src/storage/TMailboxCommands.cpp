@@ -92,6 +92,12 @@ void TMailboxCommands::RequireListedHere(const TFileInfo& file, const TFolder& f
                                 .arg(folder.Path()));
 }
 
+void TMailboxCommands::SelectListed(const TFolder& folder, const TFileInfos& files) {
+    Select(folder);
+    for (const auto& file : files)
+        RequireListedHere(*file, folder);
+}
+
 void TMailboxCommands::RemoveMessages(const QByteArray& uids, const QString& what) {
     TImapClient& imap = FSession.Imap();
     const TImapResult store = imap.uidStore(uids, "+FLAGS.SILENT", "(\\Deleted)");

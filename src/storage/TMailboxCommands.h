@@ -32,6 +32,8 @@ public:
     // RFC 4315 section 1: UIDs are valid only with the UIDVALIDITY they were read under, and only
     // in the mailbox now selected.
     void RequireListedHere(const TFileInfo& file, const TFolder& folder);
+    // Select, then RequireListedHere for each of the files.
+    void SelectListed(const TFolder& folder, const TFileInfos& files);
     // Flags and, where the server can remove exactly these messages (UIDPLUS), expunges them.
     void RemoveMessages(const QByteArray& uids, const QString& what);
     // RFC 6851 UID MOVE where offered, else UID COPY and the originals removed; answered runs

@@ -8,11 +8,9 @@
 void TMoveOperation::Move(const TFileInfos& files, const TFolder& source, const TFolder& destination) {
     TConnectionScope scope(FSession);
     TMailboxCommands mailboxes(FSession);
-    mailboxes.Select(source);
+    mailboxes.SelectListed(source, files);
     if (files.isEmpty())
         return;
-    for (const auto& file : files)
-        mailboxes.RequireListedHere(*file, source);
     mailboxes.MoveMessages(TMailboxCommands::UidSet(files), source, destination);
 }
 
