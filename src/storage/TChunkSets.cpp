@@ -1,23 +1,12 @@
 #include "storage/TChunkSets.h"
 
+#include "crypto/Container.h"
 #include "storage/mime/TChunkHeader.h"
 
 #include <QHash>
 
+#include <map>
 #include <optional>
-
-int TChunkSet::Missing() const {
-    return int(std::count(Chunks.begin(), Chunks.end(), nullptr));
-}
-
-TFileInfos TChunkSet::Present() const {
-    TFileInfos present;
-    for (const auto& chunk : Chunks) {
-        if (chunk)
-            present << chunk;
-    }
-    return present;
-}
 
 QString IncompleteNote(const TFileInfo& file) {
     if (!file.Chunks || file.Chunks->Complete())
@@ -46,7 +35,9 @@ std::optional<TChunkOf> ChunkOf(const TFileInfo& info, int filesInMessage) {
     if (!header || header->Count < 2)
         return std::nullopt;
     const QString name = TChunkHeader::FileNameOf(info.FileName, header->Index, header->Count);
-    if (name.isEmpty() || info.Size < 0 || info.Size > header->WholeSize)
+    // Every chunk holds at least a byte of a file a container can hold.
+    if (name.isEmpty() || info.Size < 0 || info.Size > header->WholeSize ||
+        header->WholeSize >= ContainerSizeLimit || header->Count > header->WholeSize)
         return std::nullopt;
     return TChunkOf{*header, name};
 }
@@ -57,6 +48,7 @@ TFileInfos GroupChunkSets(const TFileInfos& files) {
     struct TBuilding {
         std::shared_ptr<TChunkSet> Set;
         std::shared_ptr<TFileInfo> Entry;
+        std::map<int, std::shared_ptr<TFileInfo>> Found; // by index
     };
     QHash<QByteArray, TBuilding> sets;
     QHash<const TMailMessage*, int> filesIn;
@@ -78,20 +70,20 @@ TFileInfos GroupChunkSets(const TFileInfos& files) {
             building.Set->Id = chunk->Header.Id;
             building.Set->Count = chunk->Header.Count;
             building.Set->WholeSize = chunk->Header.WholeSize;
-            building.Set->Chunks.resize(chunk->Header.Count);
             building.Entry = std::make_shared<TFileInfo>(*file);
             building.Entry->FileName = chunk->FileName;
             building.Entry->Size = chunk->Header.WholeSize;
             building.Entry->Chunks = building.Set;
             result << building.Entry;
         }
-        auto& slot = building.Set->Chunks[chunk->Header.Index - 1];
         // A second copy of one chunk (copied twice by some client) changes nothing.
-        if (!slot) {
-            slot = file;
-            if (chunk->Header.IsLast())
-                building.Set->Sha256 = chunk->Header.Sha256;
-        }
+        if (building.Found.emplace(chunk->Header.Index, file).second && chunk->Header.IsLast())
+            building.Set->Sha256 = chunk->Header.Sha256;
+    }
+    for (TBuilding& building : sets) {
+        building.Set->Chunks.reserve(qsizetype(building.Found.size()));
+        for (auto& [index, file] : building.Found)
+            building.Set->Chunks << std::move(file);
     }
     return result;
 }

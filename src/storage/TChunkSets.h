@@ -9,12 +9,14 @@ struct TChunkSet {
     QByteArray Id;
     int Count = 0;
     qint64 WholeSize = 0;
-    QByteArray Sha256;   // from the last chunk; empty while it is missing
-    TFileInfos Chunks;   // Count entries in chunk order; null where a chunk is missing
-    int Missing() const; // chunks not found
+    QByteArray Sha256; // from the last chunk; empty while it is missing
+    // The chunks found, in chunk order: all Count of them once the set is complete. Anyone who can
+    // mail the account can claim any count, so nothing is kept for the chunks that were not found.
+    TFileInfos Chunks;
+    int Missing() const { return Count - int(Chunks.size()); }
     bool Complete() const { return Missing() == 0; }
     // Every chunk that was found, for deleting or moving the set.
-    TFileInfos Present() const;
+    const TFileInfos& Present() const { return Chunks; }
 };
 
 // " (incomplete: 2 of 5 chunks missing)" for a set that lacks chunks; empty for every other entry.

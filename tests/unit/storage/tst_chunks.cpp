@@ -258,9 +258,41 @@ private slots:
             {Chunk(QStringLiteral("big.iso"), 1, 3, 10, 25), Chunk(QStringLiteral("big.iso"), 3, 3, 5, 25)});
         QCOMPARE(grouped.size(), 1);
         QCOMPARE(grouped[0]->Chunks->Missing(), 1);
-        QVERIFY(!grouped[0]->Chunks->Chunks[1]);
         QCOMPARE(grouped[0]->Chunks->Present().size(), 2);
+        QCOMPARE(grouped[0]->Chunks->Present()[0]->Uid, 1u);
+        QCOMPARE(grouped[0]->Chunks->Present()[1]->Uid, 3u);
         QCOMPARE(IncompleteNote(*grouped[0]), QStringLiteral(" (incomplete: 1 of 3 chunks missing)"));
+    }
+
+    // Anyone can mail the account a message whose field claims a huge set: what is kept is what
+    // was found, and a count no file a container can hold could need is no set at all.
+    void claimedCountsCostNothing_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("whole");
+        QTest::addColumn<bool>("isSet");
+        // clang-format off
+        QTest::newRow("a large set")                 << 999999 << qint64(4000000000) << true;
+        QTest::newRow("more chunks than bytes")      << 999999 << qint64(999998) << false;
+        QTest::newRow("a whole size past the limit") << 3 << ContainerSizeLimit << false;
+        // clang-format on
+    }
+
+    void claimedCountsCostNothing() {
+        QFETCH(int, count);
+        QFETCH(qint64, whole);
+        QFETCH(bool, isSet);
+        TFileInfos listed;
+        for (int i = 0; i < 50; ++i)
+            listed << Chunk(QStringLiteral("x"), 1, count, 10, whole, char('a' + i), quint32(i + 1));
+        const TFileInfos grouped = GroupChunkSets(listed);
+        QCOMPARE(grouped.size(), 50);
+        for (const auto& entry : grouped) {
+            QCOMPARE(bool(entry->Chunks), isSet);
+            if (!isSet)
+                continue;
+            QCOMPARE(entry->Chunks->Chunks.size(), 1);
+            QCOMPARE(entry->Chunks->Missing(), count - 1);
+        }
     }
 
     // Two uploads of one name are two sets; a chunk whose name does not match its field is a plain
