@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
         refEnc2 = BestSeconds(
             refEnc2, [&] { return runChacha(plain, ref); }, ok);
         ourEnc2 = BestSeconds(
-            ourEnc2, [&] { return guarded([&] { EncryptFileToFormat2(plain, ours, keying); }); }, ok);
+            ourEnc2, [&] { return guarded([&] { EncryptFileToFormat2(plain, ours, keying, {}); }); }, ok);
         refDec2 = BestSeconds(
             refDec2, [&] { return runChacha(ref, refBack); }, ok);
         ourDec2 = BestSeconds(

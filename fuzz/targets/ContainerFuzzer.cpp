@@ -22,7 +22,7 @@ QByteArray CheapHeaderStart() {
 }
 
 void ReadFormat2(const QByteArray& container) {
-    TFormat2Reader reader(Passphrase, [](const char*, qsizetype) {});
+    TFormat2Reader reader(Passphrase, {QStringLiteral("fuzz")}, [](const char*, qsizetype) {});
     reader.Feed(container.constData(), container.size());
     reader.Finish();
 }

@@ -12,7 +12,7 @@ int FuzzDownloadSink(const uint8_t* data, size_t size) {
     const qint64 listed = data[0] == 0 ? -1 : qint64(data[0]) - 1;
     const QByteArray text(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     try {
-        TDownloadSink sink(dir.filePath(QStringLiteral("out")), "fuzz");
+        TDownloadSink sink(dir.filePath(QStringLiteral("out")), {"fuzz"});
         sink.SetListedSize(listed);
         sink.begin({1, "2", text.size()});
         for (qsizetype at = 0; at < text.size(); at += 7)

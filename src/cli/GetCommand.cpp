@@ -34,7 +34,11 @@ int RunGet(TCliContext& context, const QStringList& args) {
     const QCommandLineOption all(QStringLiteral("all"),
                                  QStringLiteral("Downloads every stored file of a NAME that several carry; "
                                                 "the later ones are numbered: x (2).txt."));
-    parser.addOptions({from, output, force, all});
+    const QCommandLineOption allowFormat1(
+        QStringLiteral("allow-format1"),
+        QStringLiteral("With ContainerFormat 2, also reads files stored in format 1, which cannot show "
+                       "whether the server changed them (the setting ReadFormat1 allows it always)."));
+    parser.addOptions({from, output, force, all, allowFormat1});
     if (!context.Parse(parser, QStringLiteral("get"), args))
         return 0;
     const QStringList names = parser.positionalArguments();
@@ -50,10 +54,18 @@ int RunGet(TCliContext& context, const QStringList& args) {
             SelectStoredFiles(listing, names, parser.isSet(all), TStorageEngine::ToMailboxName(folder));
         const QStringList paths = PlanDownloadTargets(files, target, parser.isSet(force));
 
+        if (parser.isSet(allowFormat1)) {
+            TStorageOptions options = engine.Options();
+            options.ReadFormat1 = true;
+            engine.SetOptions(options);
+        }
         const TFileInfo* current = nullptr;
+        int format = 0;
         engine.SetProgressHook([&](const TTransferProgress& report) {
             if (report.Step == TTransferStep::tsAdvance)
                 progress.Advance(report.BytesDone);
+            else if (report.Step == TTransferStep::tsEnd)
+                format = report.Format;
         });
         for (qsizetype i = 0; i < files.size(); ++i) {
             current = files[i].get();
@@ -63,6 +75,9 @@ int RunGet(TCliContext& context, const QStringList& args) {
             progress.Plain(
                 QStringLiteral("downloaded %1 -> %2")
                     .arg(VisibleText(current->FileName), VisibleText(QDir::toNativeSeparators(paths[i]))));
+            if (context.Verbose)
+                context.Err() << "Read " << VisibleText(current->FileName) << " as container format "
+                              << format << '\n';
         }
     });
     return 0;

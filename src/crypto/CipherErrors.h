@@ -27,11 +27,12 @@ public:
         : EStowboxError(kind, message) {}
 };
 
-// A format-2 container that did not verify: altered, cut short, reordered, or sealed with
-// another pass phrase. The message is what callers append to the container's name.
+// A format-2 container that did not verify (altered, cut short, reordered, sealed with another
+// pass phrase or for another name), or one this program does not read. The message is what
+// callers append to "it is".
 class EContainerDamaged : public EContainerError {
 public:
     EContainerDamaged()
-        : EContainerError(QStringLiteral("damaged or encrypted with another pass phrase"),
-                          TErrorKind::ekFormat) {}
+        : EContainerDamaged(QStringLiteral("damaged or encrypted with another pass phrase")) {}
+    explicit EContainerDamaged(const QString& what) : EContainerError(what, TErrorKind::ekFormat) {}
 };

@@ -77,8 +77,8 @@ qint64 Transform(const QString& sourcePath, const QString& targetPath, const QBy
     return size;
 }
 
-void DecryptFormat2(QFile& source, QSaveFile& target, const QByteArray& passphrase) {
-    TFormat2Reader reader(passphrase,
+void DecryptFormat2(QFile& source, QSaveFile& target, const TContainerReading& reading) {
+    TFormat2Reader reader(reading.Passphrase, reading.Binding,
                           [&target](const char* data, qsizetype size) { WriteOut(target, data, size); });
     QByteArray buffer(ContainerFormat2::ChunkBytes, Qt::Uninitialized);
     try {
@@ -118,11 +118,11 @@ void DecryptContainer(const QString& path, const QByteArray& passphrase) {
 }
 
 qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPath,
-                            const TFormat2Keying& keying) {
+                            const TFormat2Keying& keying, const TContainerBinding& binding) {
     QFile source(plainPath);
     OpenSource(source, QStringLiteral("encrypt"));
     const qint64 size = source.size();
-    TFormat2Writer writer(keying);
+    TFormat2Writer writer(keying, binding);
     QSaveFile target(containerPath);
     OpenTarget(target);
     WriteOut(target, writer.Header().constData(), writer.Header().size());
@@ -143,6 +143,12 @@ qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPa
     return size;
 }
 
+TContainerBinding LocalContainerBinding(const QString& containerPath) {
+    const QString name = QFileInfo(containerPath).fileName();
+    const QLatin1String suffix(ContainerSuffix);
+    return {name.endsWith(suffix, Qt::CaseInsensitive) ? name.chopped(suffix.size()) : name};
+}
+
 int DecryptAnyFileTo(const QString& containerPath, const QString& plainPath,
                      const TContainerReading& reading) {
     QFile source(containerPath);
@@ -161,7 +167,7 @@ int DecryptAnyFileTo(const QString& containerPath, const QString& plainPath,
     source.seek(0);
     QSaveFile target(plainPath);
     OpenTarget(target);
-    DecryptFormat2(source, target, reading.Passphrase);
+    DecryptFormat2(source, target, reading);
     Commit(target);
     return 2;
 }

@@ -29,16 +29,22 @@ void DecryptContainer(const QString& path, const QByteArray& passphrase);
 qint64 EncryptFileTo(const QString& plainPath, const QString& containerPath, const QByteArray& passphrase);
 void DecryptFileTo(const QString& containerPath, const QString& plainPath, const QByteArray& passphrase);
 
-// Writes a format-2 container; returns the plain file's size.
+// Writes a format-2 container bound to binding; returns the plain file's size.
 qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPath,
-                            const TFormat2Keying& keying);
+                            const TFormat2Keying& keying, const TContainerBinding& binding);
 
 // How a container is read: format 2 when it starts with the tag, else format 1 unless only
-// format 2 is accepted (then a damaged tag cannot pass as a format-1 file).
+// format 2 is accepted (then a damaged tag cannot pass as a format-1 file). A version-3 container
+// must be bound to binding.
 struct TContainerReading {
     QByteArray Passphrase;
     bool OnlyFormat2 = false;
+    TContainerBinding Binding;
 };
+
+// The binding of a container file kept outside the mailbox: the name of the file it holds, that
+// is its own name less ".crp", as a saved attachment of a stored file is named.
+TContainerBinding LocalContainerBinding(const QString& containerPath);
 // Returns the format read. A format-2 container that does not verify is an EContainerError
 // ending in "damaged or encrypted with another pass phrase", and nothing is written.
 int DecryptAnyFileTo(const QString& containerPath, const QString& plainPath,

@@ -2,6 +2,8 @@
 
 #include "crypto/ContainerKeys.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 #include <sodium.h>
@@ -16,10 +18,20 @@ bool ContainerFormat2::StartsWithTag(QByteArrayView head) {
     return head.size() >= TagBytes && std::memcmp(head.data(), Tag, TagBytes) == 0;
 }
 
-// Up to 1 GiB and 16 passes: far above the default, far below what would stall a machine.
 bool TKeyDerivation::Acceptable() const {
-    return OpsLimit >= crypto_pwhash_OPSLIMIT_MIN && OpsLimit <= 16 &&
-           MemLimitKiB >= crypto_pwhash_MEMLIMIT_MIN / 1024 && MemLimitKiB <= 1024 * 1024;
+    return OpsLimit >= crypto_pwhash_OPSLIMIT_MIN && OpsLimit <= MostOpsLimit &&
+           MemLimitKiB >= crypto_pwhash_MEMLIMIT_MIN / 1024 && MemLimitKiB <= MostMemLimitKiB;
+}
+
+QByteArray TContainerBinding::AssociatedData() const {
+    const QByteArray name = Name.toUtf8();
+    QByteArray data(4 + name.size() + 8, Qt::Uninitialized);
+    uchar* at = reinterpret_cast<uchar*>(data.data());
+    qToBigEndian(quint32(name.size()), at);
+    std::memcpy(at + 4, name.constData(), size_t(name.size()));
+    qToBigEndian(quint32(Index), at + 4 + name.size());
+    qToBigEndian(quint32(Count), at + 8 + name.size());
+    return data + SetId;
 }
 
 QByteArray NewContainerSalt() {

@@ -20,8 +20,9 @@ constexpr qsizetype SealedChunkBytes = ChunkBytes + ChunkOverhead;
 
 } // namespace
 
-TFormat2Reader::TFormat2Reader(const QByteArray& passphrase, TOutput output)
-    : FPassphrase(passphrase), FOutput(std::move(output)), FBuffer(HeaderBytes, Qt::Uninitialized) {}
+TFormat2Reader::TFormat2Reader(const QByteArray& passphrase, const TContainerBinding& binding, TOutput output)
+    : FPassphrase(passphrase), FBinding(binding.AssociatedData()), FOutput(std::move(output)),
+      FBuffer(HeaderBytes, Qt::Uninitialized) {}
 
 TFormat2Reader::~TFormat2Reader() = default;
 
@@ -46,17 +47,39 @@ void TFormat2Reader::Feed(const char* data, qsizetype size) {
     }
 }
 
-// The tag, the version and the header's length must all be this format's; then the key for
-// the header's salt and limits opens the stream.
+// The tag, the version, the header's length and the limits must all be ones this program reads
+// before the key, the costly part, is derived for the header's salt and limits.
 void TFormat2Reader::ReadHeader() {
     const uchar* h = reinterpret_cast<const uchar*>(FBuffer.constData());
-    if (!StartsWithTag(FBuffer) || h[VersionOffset] != Version || h[HeaderLengthOffset] != HeaderBytes)
+    if (!StartsWithTag(FBuffer))
         Damaged();
+    if (h[VersionOffset] != Version && h[VersionOffset] != UnboundVersion)
+        throw EContainerDamaged(
+            QStringLiteral("of container version %1, which this program does not read (it reads %2 and %3)")
+                .arg(h[VersionOffset])
+                .arg(UnboundVersion)
+                .arg(Version));
+    if (h[HeaderLengthOffset] != HeaderBytes)
+        throw EContainerDamaged(QStringLiteral("damaged: its header claims %1 bytes where version %2 has %3")
+                                    .arg(h[HeaderLengthOffset])
+                                    .arg(h[VersionOffset])
+                                    .arg(HeaderBytes));
+    FVersion = h[VersionOffset];
     TKeyDerivation derivation;
     derivation.OpsLimit = qFromBigEndian<quint32>(h + OpsLimitOffset);
     derivation.MemLimitKiB = qFromBigEndian<quint32>(h + MemLimitOffset);
     if (!derivation.Acceptable())
-        Damaged();
+        throw EContainerDamaged(
+            QStringLiteral("sealed with a key that takes %1 passes over %2 KiB to derive, outside what this "
+                           "program accepts (%3 to %4 passes, %5 to %6 KiB)")
+                .arg(derivation.OpsLimit)
+                .arg(derivation.MemLimitKiB)
+                .arg(crypto_pwhash_OPSLIMIT_MIN)
+                .arg(TKeyDerivation::MostOpsLimit)
+                .arg(crypto_pwhash_MEMLIMIT_MIN / 1024)
+                .arg(TKeyDerivation::MostMemLimitKiB));
+    if (FVersion == Version)
+        FAssociatedData = FBinding;
     const QByteArray salt(FBuffer.constData() + SaltOffset, SaltBytes);
     const TContainerKey key = ContainerKeyFor(FPassphrase, salt, derivation);
     FState = std::make_unique<TSecretStreamState>();
@@ -72,10 +95,16 @@ void TFormat2Reader::Open(const char* data, qsizetype size, bool last) {
         Damaged();
     unsigned long long plainSize = 0;
     uchar tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(&FState->State, reinterpret_cast<uchar*>(FPlain.data()),
-                                                   &plainSize, &tag, reinterpret_cast<const uchar*>(data),
-                                                   size_t(size), nullptr, 0) != 0)
+    if (crypto_secretstream_xchacha20poly1305_pull(
+            &FState->State, reinterpret_cast<uchar*>(FPlain.data()), &plainSize, &tag,
+            reinterpret_cast<const uchar*>(data), size_t(size),
+            reinterpret_cast<const uchar*>(FAssociatedData.constData()),
+            size_t(FAssociatedData.size())) != 0) {
+        if (FVersion == Version)
+            throw EContainerDamaged(QStringLiteral(
+                "not the file stored under this name, or damaged or encrypted with another pass phrase"));
         Damaged();
+    }
     const bool final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;
     if (final != last || (tag != crypto_secretstream_xchacha20poly1305_TAG_MESSAGE && !final))
         Damaged();

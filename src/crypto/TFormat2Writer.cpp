@@ -6,8 +6,8 @@
 
 #include <QtEndian>
 
-TFormat2Writer::TFormat2Writer(const TFormat2Keying& keying)
-    : FState(std::make_unique<TSecretStreamState>()) {
+TFormat2Writer::TFormat2Writer(const TFormat2Keying& keying, const TContainerBinding& binding)
+    : FAssociatedData(binding.AssociatedData()), FState(std::make_unique<TSecretStreamState>()) {
     using namespace ContainerFormat2;
     if (!keying.Derivation.Acceptable())
         throw ECipherError(
@@ -35,6 +35,7 @@ void TFormat2Writer::Seal(const char* plain, qsizetype size, char* out) {
     const uchar tag = FFinished ? crypto_secretstream_xchacha20poly1305_TAG_FINAL
                                 : crypto_secretstream_xchacha20poly1305_TAG_MESSAGE;
     crypto_secretstream_xchacha20poly1305_push(&FState->State, reinterpret_cast<uchar*>(out), nullptr,
-                                               reinterpret_cast<const uchar*>(plain), size_t(size), nullptr,
-                                               0, tag);
+                                               reinterpret_cast<const uchar*>(plain), size_t(size),
+                                               reinterpret_cast<const uchar*>(FAssociatedData.constData()),
+                                               size_t(FAssociatedData.size()), tag);
 }

@@ -12,7 +12,7 @@ struct TSecretStreamState;
 class TFormat2Writer {
 public:
     // Derives the key (or takes it from the run's keys) and draws the stream header.
-    explicit TFormat2Writer(const TFormat2Keying& keying);
+    TFormat2Writer(const TFormat2Keying& keying, const TContainerBinding& binding);
     ~TFormat2Writer();
     TFormat2Writer(const TFormat2Writer&) = delete;
     TFormat2Writer& operator=(const TFormat2Writer&) = delete;
@@ -24,6 +24,7 @@ public:
 
 private:
     QByteArray FHeader;
+    QByteArray FAssociatedData;
     std::unique_ptr<TSecretStreamState> FState;
     bool FFinished = false;
 };

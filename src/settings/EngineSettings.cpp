@@ -44,6 +44,7 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account, TPassphr
     else
         options.ContainerPassphraseSource = [&config] { return config.ContainerPassphrase(); };
     options.ContainerFormat = config.ContainerFormat();
+    options.ReadFormat1 = config.ReadFormat1();
     // Only writers need the salt; readers take it from each container's header.
     if (options.ContainerFormat == 2)
         options.ContainerSalt = config.ContainerSalt(account);

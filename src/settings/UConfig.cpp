@@ -336,6 +336,14 @@ void TConfig::SetContainerFormat(int value) {
     Write(SettingsKeys::ContainerFormat, value);
 }
 
+bool TConfig::ReadFormat1() const {
+    return ReadIntegerOr(SettingsKeys::ReadFormat1, 0) != 0;
+}
+
+void TConfig::SetReadFormat1(bool value) {
+    Write(SettingsKeys::ReadFormat1, value ? 1 : 0);
+}
+
 // A salt that cannot be read is an error, never replaced: files already stored need it.
 QByteArray TConfig::ContainerSalt(const QString& account) {
     // encrypt before any login has no account; it gets a salt of its own.

@@ -64,6 +64,9 @@ public:
     // 1 or 2; throws EConfigError for any other stored value.
     int ContainerFormat() const;
     void SetContainerFormat(int value);
+    // With ContainerFormat 2, whether downloads read format-1 files; false when absent.
+    bool ReadFormat1() const;
+    void SetReadFormat1(bool value);
     // The account's format-2 salt; the first call for an account draws it and stores it.
     QByteArray ContainerSalt(const QString& account);
     // "smtp" (the default) or "append"; throws EConfigError for anything else (UConfigUpload.cpp).

@@ -16,3 +16,22 @@ public:
         return EStorageError(QStringLiteral("%1: %2").arg(what, text), TErrorKind::ekRefused, text);
     }
 };
+
+// A stored file in container format 1, met where format 2 is expected and format 1 was not
+// allowed: format 1 cannot show that the server replaced it, so it is read only on purpose.
+class EFormat1Refused : public EStorageError {
+public:
+    explicit EFormat1Refused(const QString& fileName)
+        : EStorageError(
+              QStringLiteral("\"%1\" is stored in container format 1, which cannot show whether it "
+                             "was changed on the server; with ContainerFormat 2 such files are read "
+                             "only when you allow it (get --allow-format1, or the setting "
+                             "ReadFormat1 true). Nothing was written.")
+                  .arg(fileName),
+              TErrorKind::ekFormat),
+          FFileName(fileName) {}
+    const QString& FileName() const { return FFileName; }
+
+private:
+    QString FFileName;
+};

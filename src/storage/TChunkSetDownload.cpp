@@ -64,8 +64,12 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
         before->Finish();
         TDownloadOperation::RequireListedSize(*beforeChunk, *before);
     };
+    int chunkIndex = 0;
+    int format = 0;
     for (const auto& chunk : set.Chunks) {
-        auto sink = std::make_unique<TDownloadSink>(whole, destination, FSession.ContainerPassphrase());
+        ++chunkIndex;
+        auto sink = std::make_unique<TDownloadSink>(
+            whole, destination, FSession.Reading({file.FileName, set.Id, chunkIndex, set.Count}));
         if (before)
             sink->WriteAfter(*before);
         sink->SetListedSize(chunk->Size);
@@ -84,6 +88,7 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
         TDownloadOperation::FetchPartInto(FSession, *chunk, *sink);
         sink->Close();
         finishBefore();
+        format = std::max(format, sink->Format());
         before = std::move(sink);
         beforeChunk = chunk.get();
         plainBefore += chunk->Size;
@@ -102,5 +107,6 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
                             TErrorKind::ekLocalFile);
     progress.Step = TTransferStep::tsEnd;
     progress.BytesDone = set.WholeSize;
+    progress.Format = format;
     FSession.Report(progress);
 }

@@ -31,7 +31,7 @@ void TDownloadOperation::Fetch(const TFileInfo& file, const QString& destination
     FSession.ThrowIfCancelled(cancelled);
     if (file.Chunks)
         return TChunkSetDownload(FSession).Fetch(file, destination, index, count, cancelled);
-    TDownloadSink sink(destination, FSession.ContainerPassphrase());
+    TDownloadSink sink(destination, FSession.Reading({file.FileName}));
     sink.SetListedSize(file.Size);
     TTransferProgress progress =
         TTransferProgress::Begin(TTransferPhase::tpReceiving, index, count, file.FileName, file.Size);
@@ -49,8 +49,9 @@ void TDownloadOperation::Fetch(const TFileInfo& file, const QString& destination
             FSession.Report(progress);
             FSession.ThrowIfCancelled(cancelled);
         },
-        [this, &progress] {
+        [this, &progress, &sink] {
             progress.Step = TTransferStep::tsEnd;
+            progress.Format = sink.Format();
             FSession.Report(progress);
         });
     FetchPartInto(FSession, file, sink);

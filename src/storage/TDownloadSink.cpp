@@ -30,21 +30,22 @@ qint64 MostWithLineBreaks(qint64 size) {
 
 } // namespace
 
-TDownloadSink::TDownloadSink(const QString& destination, const QByteArray& passphrase)
-    : FDestination(destination), FFile(destination), FPassphrase(passphrase), FPipe(ChunksAhead),
+TDownloadSink::TDownloadSink(const QString& destination, const TContainerReading& reading)
+    : FDestination(destination), FFile(destination), FReading(reading), FPipe(ChunksAhead),
       FSpare(ChunksAhead + 2) {
     // Whole decrypted chunks go to the file at once; a second buffer would only copy them.
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), FFile.errorString()),
                             TErrorKind::ekLocalFile);
-    FCipher.InitFromPassphrase<TSha1>(passphrase);
+    FCipher.InitFromPassphrase<TSha1>(reading.Passphrase);
 }
 
-TDownloadSink::TDownloadSink(QFileDevice& target, const QString& destination, const QByteArray& passphrase)
-    : FDestination(destination), FTarget(&target), FPassphrase(passphrase), FPipe(ChunksAhead),
+TDownloadSink::TDownloadSink(QFileDevice& target, const QString& destination,
+                             const TContainerReading& reading)
+    : FDestination(destination), FTarget(&target), FReading(reading), FPipe(ChunksAhead),
       FSpare(ChunksAhead + 2) {
-    FCipher.InitFromPassphrase<TSha1>(passphrase);
+    FCipher.InitFromPassphrase<TSha1>(reading.Passphrase);
 }
 
 TDownloadSink::~TDownloadSink() {
@@ -129,9 +130,13 @@ void TDownloadSink::DetectFormat(bool final) {
     if (FFormat != 0 || (FChunkSize < ContainerFormat2::TagBytes && !final))
         return;
     FFormat = ContainerFormat2::StartsWithTag(QByteArrayView(FChunk.constData(), FChunkSize)) ? 2 : 1;
+    if (FFormat == 1 && FReading.OnlyFormat2)
+        throw EFormat1Refused(FReading.Binding.Name.isEmpty() ? QDir::toNativeSeparators(FDestination)
+                                                              : FReading.Binding.Name);
     if (FFormat == 2)
         FReader = std::make_unique<TFormat2Reader>(
-            FPassphrase, [this](const char* data, qsizetype length) { WritePlain(data, length); });
+            FReading.Passphrase, FReading.Binding,
+            [this](const char* data, qsizetype length) { WritePlain(data, length); });
 }
 
 void TDownloadSink::HandOn(bool final) {

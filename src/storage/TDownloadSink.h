@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/Container.h"
 #include "crypto/TBlowfish.h"
 #include "crypto/TFormat2Reader.h"
 #include "storage/imap/TImapBodySink.h"
@@ -18,7 +19,8 @@
 
 // Turns a stored file's body section, as it arrives, into the plain file: base64 decoded straight
 // from the received lines (CR and LF skipped), decrypted (format 2 when the container starts with its tag,
-// each chunk verified; else format 1, Blowfish CBC), written to a temporary file beside the destination.
+// each chunk verified; else format 1, Blowfish CBC, unless the reading allows only format 2: then
+// EFormat1Refused before anything is written), written to a temporary file beside the destination.
 // Decryption and writing run on a thread of their own, so they overlap the receiving; a few MiB of
 // decoded chunks may wait between the two, in buffers that go round instead of being made anew. Only
 // Commit() puts the file under the destination's name, so a failed download leaves the
@@ -30,10 +32,10 @@ public:
     using TEnd = std::function<void()>;
 
     // Opens the temporary file; throws EStorageError naming the destination when it cannot.
-    TDownloadSink(const QString& destination, const QByteArray& passphrase);
+    TDownloadSink(const QString& destination, const TContainerReading& reading);
     // Appends to a file the caller opened and commits (one part of a file stored as several);
     // destination only names it in errors, and Commit() is not for this sink.
-    TDownloadSink(QFileDevice& target, const QString& destination, const QByteArray& passphrase);
+    TDownloadSink(QFileDevice& target, const QString& destination, const TContainerReading& reading);
     ~TDownloadSink() override;
     TDownloadSink(const TDownloadSink&) = delete;
     TDownloadSink& operator=(const TDownloadSink&) = delete;
@@ -87,7 +89,7 @@ private:
     QSaveFile FFile;
     QFileDevice* FTarget = &FFile;
     std::function<void(const char*, qsizetype)> FObserver;
-    QByteArray FPassphrase;
+    TContainerReading FReading;
     TBlowfish FCipher;
     int FFormat = 0;
     std::unique_ptr<TFormat2Reader> FReader; // format 2: used by the writing thread only

@@ -94,8 +94,12 @@ void TFileMessages::Write(const TStoredMessageComposer& composer, int index, QIO
     std::unique_ptr<TFormat2Writer> sealer;
     if (FOptions.ContainerFormat == 2) {
         // The key comes from the run's keys after the first file: one derivation per account.
+        TContainerBinding binding{FName};
+        if (chunked)
+            binding = {FName, FId, index, FPlan.Count()};
         sealer = std::make_unique<TFormat2Writer>(
-            TFormat2Keying{FOptions.ContainerPassphrase, FOptions.ContainerSalt, FOptions.KeyDerivation});
+            TFormat2Keying{FOptions.ContainerPassphrase, FOptions.ContainerSalt, FOptions.KeyDerivation},
+            binding);
         produce = [&](TChunkPipe& pipe) {
             ProduceFormat2(reader, *sealer, pipe);
             reader.Check(FName);

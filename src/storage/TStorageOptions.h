@@ -24,7 +24,10 @@ struct TStorageOptions {
     // When set, asked once for ContainerPassphrase when an upload or download first needs it, so
     // that what encrypts nothing never opens where the pass phrase is kept (a keychain).
     std::function<QByteArray()> ContainerPassphraseSource;
-    int ContainerFormat = 1;      // what uploads write; downloads read both
+    int ContainerFormat = 1; // what uploads write; downloads read both, but see ReadFormat1
+    // With ContainerFormat 2, whether downloads take format-1 containers: format 1 cannot show that
+    // the server replaced a file, so they are refused unless the user allows them.
+    bool ReadFormat1 = false;
     QByteArray ContainerSalt;     // the account's, for format 2
     TKeyDerivation KeyDerivation; // Argon2id's limits for format 2
 };

@@ -36,6 +36,10 @@ const QByteArray& TStorageSession::ContainerPassphrase() {
     return FOptions.ContainerPassphrase;
 }
 
+TContainerReading TStorageSession::Reading(const TContainerBinding& binding) {
+    return {ContainerPassphrase(), FOptions.ContainerFormat == 2 && !FOptions.ReadFormat1, binding};
+}
+
 void TStorageSession::ApplyImapEndpoint() {
     TEndpoint endpoint;
     endpoint.host = FAccount.ImapHost;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/Container.h"
 #include "storage/TAccountSettings.h"
 #include "storage/TFolder.h"
 #include "storage/TServerLayout.h"
@@ -42,6 +43,8 @@ public:
     bool UsesAccessTokens() const { return bool(FAccessTokens); }
     // The pass phrase uploads and downloads use: the options' source is asked for it on first use.
     const QByteArray& ContainerPassphrase();
+    // How downloads read a container bound to binding, as the options say.
+    TContainerReading Reading(const TContainerBinding& binding);
     void SetTraceHook(TTraceHook hook);
     void SetProgressHook(TTransferProgressHook hook) { FProgressHook = std::move(hook); }
     QByteArray NewBoundary() const { return FNewBoundary(); }

@@ -25,6 +25,7 @@ struct TTransferProgress {
     qint64 BytesTotal = -1; // -1 when not known
     qint64 WireDone = 0;
     qint64 WireTotal = 0;
+    int Format = 0; // on a download's End: the container format that was read
 
     // The Begin of file index of count, name of bytesTotal plain bytes, in phase.
     static TTransferProgress Begin(TTransferPhase phase, int index, int count, const QString& name,

@@ -94,6 +94,9 @@ public:
     void actDownloadFileExecute();
     // Asks where to save one stored file and downloads it there.
     void DownloadOneFile(const TFileInfo& file);
+    // Runs a download; a file of format 1 met under ContainerFormat 2 is read only once the user
+    // allows it, and the answer is kept.
+    void RunDownload(const std::function<void(TGmailStorageImpl& engine)>& download);
     void actUploadExecute();
     void actDeleteFileExecute();
     void actNewFolderExecute();

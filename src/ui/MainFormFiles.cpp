@@ -4,6 +4,7 @@
 #include "ui/TEngineGateway.h"
 
 #include "settings/UConfig.h"
+#include "storage/EStorageError.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFileList.h"
@@ -146,7 +147,7 @@ void TForm6::actOpenFileExecute() {
     const QString target = QDir(FOpenCopies.Path()).filePath(TGmailStorageImpl::SafeFileName(file.FileName));
     {
         TWaitCursor hourglass;
-        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, target); });
+        RunDownload([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, target); });
     }
     const QUrl url = QUrl::fromLocalFile(target);
     const bool opened = FOpenWithDesktop ? FOpenWithDesktop(url) : QDesktopServices::openUrl(url);
@@ -170,7 +171,29 @@ void TForm6::DownloadOneFile(const TFileInfo& file) {
         return;
     Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), QFileInfo(path).absolutePath());
     TWaitCursor hourglass;
-    FEngine->Run([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, path); });
+    RunDownload([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, path); });
+}
+
+void TForm6::RunDownload(const std::function<void(TGmailStorageImpl& engine)>& download) {
+    try {
+        FEngine->Run(download);
+    } catch (const EFormat1Refused& refused) {
+        if (!AskYesNo(
+                this, QStringLiteral("Container format 1"),
+                QStringLiteral("\"%1\" is stored in container format 1, which cannot show whether it was "
+                               "changed on the server or sealed with another pass phrase.\nRead files "
+                               "stored in format 1 from now on?")
+                    .arg(refused.FileName())))
+            return;
+        if (FConfig)
+            FConfig->SetReadFormat1(true);
+        FEngine->Configure([](TGmailStorageImpl& engine) {
+            TStorageOptions options = engine.Options();
+            options.ReadFormat1 = true;
+            engine.SetOptions(options);
+        });
+        FEngine->Run(download);
+    }
 }
 
 void TForm6::actDownloadFileExecute() {
@@ -213,7 +236,7 @@ void TForm6::actDownloadFileExecute() {
             files << selected[i];
             destinations << path;
         }
-        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DownloadFiles(files, destinations); });
+        RunDownload([&](TGmailStorageImpl& engine) { engine.DownloadFiles(files, destinations); });
     }
 }
 

@@ -242,8 +242,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("in a chunk") << 1000
                                     << QStringLiteral("damaged or encrypted with another pass phrase");
-        // The tag no longer says format 2, so the bytes are read as format 1, longer than listed.
-        QTest::newRow("in the tag") << 0 << QStringLiteral("than the 200000 bytes listed");
+        // The tag no longer says format 2: a format-1 file where format 2 is expected is refused.
+        QTest::newRow("in the tag") << 0 << QStringLiteral("is stored in container format 1");
         QTest::newRow("in the last tag")
             << -3 << QStringLiteral("damaged or encrypted with another pass phrase");
     }
@@ -292,6 +292,70 @@ private slots:
         QCOMPARE(ReadAll(target), QByteArray("old"));
         QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("altered.bin*")}, QDir::Files | QDir::Hidden),
                  QStringList{"altered.bin"});
+        engine.DeleteFolder(folder);
+    }
+
+    // Whoever can write to the mailbox can put one stored file in the place of another of equal
+    // size, or an old format-1 file in the place of a format-2 one: neither passes as a download.
+    void swappedOrOlderFileIsRefused_data() {
+        QTest::addColumn<int>("planted"); // the format of the message put in b.bin's place
+        QTest::addColumn<bool>("readFormat1");
+        QTest::addColumn<QString>("message");
+        // clang-format off
+        QTest::newRow("a.bin as b.bin")   << 2 << false << QStringLiteral("is not the file stored under this name");
+        QTest::newRow("format 1")         << 1 << false << QStringLiteral("is stored in container format 1");
+        QTest::newRow("format 1 allowed") << 1 << true  << QString();
+        // clang-format on
+    }
+
+    void swappedOrOlderFileIsRefused() {
+        QFETCH(int, planted);
+        QFETCH(bool, readFormat1);
+        QFETCH(QString, message);
+        const QString folder = FFolder + QStringLiteral("/swapped");
+        TStorageEngine engine;
+        Configure(engine, planted);
+        for (const auto& old : engine.ListFolders())
+            if (old == folder)
+                engine.DeleteFolder(folder);
+        const QByteArray a = TestBytes(70000, 1);
+        engine.UploadFiles({WriteFile(QStringLiteral("a.bin"), a)}, folder);
+        Configure(engine, 2);
+        engine.UploadFiles({WriteFile(QStringLiteral("b.bin"), TestBytes(70000, 2))}, folder);
+
+        // a.bin's message, renamed b.bin, takes b.bin's place.
+        const QString mailbox = engine.ServerMailboxName(folder);
+        TImapClient& imap = engine.Imap();
+        imap.connectAndLogin(FStack->User2, FStack->Password2);
+        imap.select(mailbox);
+        imap.uidSearch(TImapCommand().atom("ALL"));
+        QCOMPARE(imap.searchResult().size(), 2);
+        const QByteArray first = QByteArray::number(imap.searchResult().first());
+        const QByteArray second = QByteArray::number(imap.searchResult().last());
+        TRecordingBodySink raw;
+        QVERIFY(imap.fetchBody(first, "", raw, true).ok());
+        QVERIFY(raw.data.contains("a.bin"));
+        QVERIFY(imap.append(mailbox, "", QByteArray(raw.data).replace("a.bin", "b.bin")).ok());
+        imap.uidStore(first + ',' + second, "+FLAGS.SILENT", "(\\Deleted)");
+        imap.uidExpunge(first + ',' + second);
+        imap.close();
+
+        TStorageOptions options = engine.Options();
+        options.ReadFormat1 = readFormat1;
+        engine.SetOptions(options);
+        const TFileInfos files = engine.ListFiles(folder);
+        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.first()->FileName, QStringLiteral("b.bin"));
+        const QString target = FDir.filePath(QStringLiteral("b.bin"));
+        WriteAll(target, "old");
+        try {
+            engine.DownloadFile(*files.first(), target);
+            QVERIFY2(message.isEmpty(), "a planted file was downloaded");
+            QCOMPARE(ReadAll(target), a);
+        } catch (const EStorageError& error) {
+            QVERIFY2(!message.isEmpty() && QString::fromUtf8(error.what()).contains(message), error.what());
+            QCOMPARE(ReadAll(target), QByteArray("old"));
+        }
         engine.DeleteFolder(folder);
     }
 

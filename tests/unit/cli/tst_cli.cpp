@@ -1,7 +1,10 @@
+#include "BuildSettings.h"
 #include "TScriptedPeer.h"
+#include "crypto/Container.h"
 #include "settings/UConfig.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -233,6 +236,66 @@ private slots:
         QCOMPARE(Read(Path("d.txt")), QByteArray("old"));
         QCOMPARE(QDir(FDir.path()).entryList({QStringLiteral("d.txt*")}, QDir::Files | QDir::Hidden),
                  QStringList({QStringLiteral("d.txt"), QStringLiteral("d.txt.crp")}));
+    }
+
+    // A format-2 container is bound to the name it was written under; a saved chunk's container
+    // also to its set's id, which decrypt takes with --set-id.
+    void containerKeepsItsName_data() {
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("readAs");
+        QTest::addColumn<QStringList>("decryptArgs");
+        QTest::addColumn<QString>("message"); // empty: read
+        const QString id = QStringLiteral("0f1e2d3c4b5a69788796a5b4c3d2e1f0");
+        const QStringList withId{QStringLiteral("--set-id"), id};
+        // clang-format off
+        QTest::newRow("as written")      << "f.txt.crp" << "f.txt.crp" << QStringList() << QString();
+        QTest::newRow("renamed")         << "f.txt.crp" << "g.txt.crp" << QStringList()
+                                         << QStringLiteral("not the file stored under this name");
+        QTest::newRow("chunk with its id") << "big.iso.chunk-002-of-003.crp" << "big.iso.chunk-002-of-003.crp"
+                                           << withId << QString();
+        QTest::newRow("chunk without id")  << "big.iso.chunk-002-of-003.crp" << "big.iso.chunk-002-of-003.crp"
+                                           << QStringList() << QStringLiteral("not the file stored under this name");
+        QTest::newRow("another chunk's name") << "big.iso.chunk-002-of-003.crp" << "big.iso.chunk-003-of-003.crp"
+                                              << withId << QStringLiteral("not the file stored under this name");
+        QTest::newRow("another set")     << "big.iso.chunk-002-of-003.crp" << "big.iso.chunk-002-of-003.crp"
+                                         << QStringList{QStringLiteral("--set-id"), QString(32, u'a')}
+                                         << QStringLiteral("not the file stored under this name");
+        QTest::newRow("id for no chunk") << "f.txt.crp" << "f.txt.crp" << withId << QStringLiteral("--set-id is for");
+        // clang-format on
+    }
+
+    void containerKeepsItsName() {
+        QFETCH(QString, written);
+        QFETCH(QString, readAs);
+        QFETCH(QStringList, decryptArgs);
+        QFETCH(QString, message);
+        const QByteArray plain = QByteArray("chunk bytes ").repeated(1000);
+        Write(Path("plain"), plain);
+        const QRegularExpressionMatch chunk =
+            QRegularExpression(QStringLiteral("^(.+)\\.chunk-(\\d+)-of-(\\d+)\\.crp$")).match(written);
+        const TContainerBinding binding =
+            chunk.hasMatch() ? TContainerBinding{chunk.captured(1),
+                                                 QByteArray::fromHex("0f1e2d3c4b5a69788796a5b4c3d2e1f0"),
+                                                 chunk.captured(2).toInt(), chunk.captured(3).toInt()}
+                             : TContainerBinding{written.chopped(4)};
+        QFile::remove(FDir.filePath(readAs));
+        EncryptFileToFormat2(Path("plain"), FDir.filePath(written),
+                             {BuildSettings::DefaultContainerPassphrase, QByteArray(16, 's'), {1, 8}},
+                             binding);
+        if (readAs != written)
+            QVERIFY(QFile::rename(FDir.filePath(written), FDir.filePath(readAs)));
+        QFile::remove(Path("out"));
+        const TRun run =
+            Cli(QStringList{QStringLiteral("decrypt"), FDir.filePath(readAs), QStringLiteral("-o"), Path("out")} +
+                decryptArgs);
+        if (message.isEmpty()) {
+            QVERIFY2(run.Status == 0, qPrintable(run.Err));
+            QCOMPARE(Read(Path("out")), plain);
+        } else {
+            QVERIFY(run.Status != 0);
+            QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
+            QVERIFY(!QFile::exists(Path("out")));
+        }
     }
 
     void passphraseComesFromTheSettings() {

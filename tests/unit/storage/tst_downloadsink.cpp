@@ -42,7 +42,7 @@ QByteArray Section(const QByteArray& container) {
 // Feeds the section in chunks of the given size, finishes and commits; returns the file written.
 QByteArray Receive(const QString& path, const QByteArray& section, qsizetype chunk,
                    qint64* plainBytes = nullptr) {
-    TDownloadSink sink(path, kPassphrase);
+    TDownloadSink sink(path, {kPassphrase});
     sink.begin({1, "2", section.size()});
     for (qsizetype at = 0; at < section.size(); at += chunk)
         sink.write(QByteArrayView(section).sliced(at, std::min(chunk, section.size() - at)));
@@ -188,13 +188,13 @@ private slots:
                 sink.write(QByteArrayView(section).sliced(at, std::min<qsizetype>(65536, upTo - at)));
         };
         const QByteArray firstSection = Section(Encrypted(first));
-        auto one = std::make_unique<TDownloadSink>(target, target.fileName(), kPassphrase);
+        auto one = std::make_unique<TDownloadSink>(target, target.fileName(), TContainerReading{kPassphrase});
         feed(*one, firstSection, firstAbandoned ? firstSection.size() / 2 : firstSection.size());
         if (!firstAbandoned) {
             one->end(true);
             one->Close();
         }
-        TDownloadSink two(target, target.fileName(), kPassphrase);
+        TDownloadSink two(target, target.fileName(), {kPassphrase});
         two.WriteAfter(*one);
         const QByteArray secondSection = Section(Encrypted(second));
         feed(two, secondSection, secondSection.size());
