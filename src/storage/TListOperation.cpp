@@ -2,6 +2,7 @@
 
 #include "storage/TChunkSets.h"
 #include "storage/TMailboxCommands.h"
+#include "storage/TOwnUploads.h"
 #include "storage/TStorageSession.h"
 #include "storage/imap/ImapValue.h"
 #include "storage/imap/TImapCommand.h"
@@ -40,11 +41,14 @@ QByteArrayList SequenceSets(QList<quint32> numbers) {
     return sets;
 }
 
-// BODY.PEEK[HEADER.FIELDS (SUBJECT DATE ...)]: the listed fields only, the message left unseen.
-QByteArray FetchItems() {
+// BODY.PEEK[HEADER.FIELDS (SUBJECT DATE ...)]: the listed fields only, the message left unseen;
+// with the sender where it must be checked.
+QByteArray FetchItems(bool withSender) {
     QByteArrayList names;
     for (const char* name : ListedHeaderFields)
         names << QByteArray(name).toUpper();
+    if (withSender)
+        names << "FROM";
     return "(UID BODY.PEEK[HEADER.FIELDS (" + names.join(' ') + ")] BODYSTRUCTURE)";
 }
 
@@ -77,7 +81,10 @@ TFileInfos TListOperation::List(const TFolder& folder) {
         quint32 Uid = 0;
     };
     QHash<quint32, TEarlier> earlier;
-    const QByteArray items = FetchItems();
+    // In Inbox, only what this program sent from the account is a waiting upload.
+    const bool ownOnly = folder.IsInbox();
+    const QString account = FSession.Account().ImapUser;
+    const QByteArray items = FetchItems(ownOnly);
     for (const QByteArray& set : SequenceSets(numbers)) {
         imap.fetchEach(set, items, [&](const TImapFetchedMessage& message) {
             const auto slot = slotOf.constFind(message.sequence);
@@ -101,9 +108,12 @@ TFileInfos TListOperation::List(const TFolder& folder) {
                 return;
             }
             const TEarlier before = earlier.take(message.sequence);
-            found[*slot] = MakeFileInfos(
-                mailbox, int(message.sequence), uid ? uid : before.Uid, uidValidity,
-                header ? QByteArrayView(header->text) : QByteArrayView(before.Header), *structure);
+            const QByteArrayView fields =
+                header ? QByteArrayView(header->text) : QByteArrayView(before.Header);
+            if (ownOnly && !IsOwnUpload(fields, *structure, account))
+                return;
+            found[*slot] = MakeFileInfos(mailbox, int(message.sequence), uid ? uid : before.Uid, uidValidity,
+                                         fields, *structure);
         });
     }
     TFileInfos files;

@@ -410,9 +410,22 @@ private slots:
             QVERIFY(imap.append(QStringLiteral("INBOX"), {},
                                 ComposeStoredMessage(FStack->User2, name, name.toUtf8()))
                         .ok());
+        // Mail from others that looks like a stored file is no upload of ours.
+        const QString foreign = QStringLiteral("foreign-") + marker + QStringLiteral(".txt");
+        const QString plainBoundary = QStringLiteral("boundary-") + marker + QStringLiteral(".txt");
+        const QByteArray fromOther =
+            ComposeStoredMessage(FStack->User2, foreign, "x")
+                .replace("<" + FStack->User2.toUtf8() + ">", "<stranger@example.org>");
+        QByteArray otherBoundary = ComposeStoredMessage(FStack->User2, plainBoundary, "x");
+        const QByteArray boundary = otherBoundary.mid(otherBoundary.indexOf("boundary=\"") + 10, 34);
+        otherBoundary.replace(boundary, "a-boundary-another-program-writes");
+        for (const QByteArray& message : {fromOther, otherBoundary})
+            QVERIFY(imap.append(QStringLiteral("INBOX"), {}, message).ok());
         imap.close();
 
         const TFileInfos waiting = engine.ListInbox();
+        QVERIFY(!Find(waiting, foreign));
+        QVERIFY(!Find(waiting, plainBoundary));
         QVERIFY(!engine.Imap().isConnected());
         const auto keptFile = Find(waiting, kept);
         const auto strandedFile = Find(waiting, stranded);
