@@ -134,7 +134,7 @@ int ShowSettings(TCliContext& context) {
             context.Out() << row.Key << '=' << VisibleText(row.Show(config)) << '\n';
         } catch (const std::exception& e) {
             context.Out() << row.Key << "=\n";
-            context.Err() << "stowbox-cli: " << VisibleText(QString::fromUtf8(e.what())) << '\n';
+            context.Err() << "stowbox-cli: " << VisibleControls(QString::fromUtf8(e.what())) << '\n';
             status = 1;
         }
     }

@@ -8,6 +8,7 @@
 #include "cli/Terminal.h"
 #include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -103,6 +104,6 @@ int RunPut(TCliContext& context, const QStringList& args) {
     });
     progress.Interrupt();
     for (qsizetype i = 0; i < names.size(); ++i)
-        progress.Plain(QStringLiteral("uploaded %1 (%2)").arg(names[i], SizeText(sizes[i])));
+        progress.Plain(QStringLiteral("uploaded %1 (%2)").arg(VisibleText(names[i]), SizeText(sizes[i])));
     return 0;
 }

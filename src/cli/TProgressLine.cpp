@@ -176,7 +176,7 @@ void TProgressLine::End() {
 void TProgressLine::Status(const QString& text) {
     if (FMode != TMode::Terminal)
         return;
-    const QString line = VisibleText(text).left(FWidth - 1);
+    const QString line = VisibleControls(text).left(FWidth - 1);
     if (FOpen == TOpen::Status && line == FStatus)
         return;
     Interrupt();
@@ -187,14 +187,14 @@ void TProgressLine::Status(const QString& text) {
 
 void TProgressLine::Plain(const QString& line) {
     if (FMode == TMode::Plain)
-        Write(VisibleText(line) + QLatin1Char('\n'));
+        Write(VisibleControls(line) + QLatin1Char('\n'));
 }
 
 void TProgressLine::Note(const QString& line) {
     if (FMode == TMode::Quiet)
         return;
     Interrupt();
-    Write(VisibleText(line) + QLatin1Char('\n'));
+    Write(VisibleControls(line) + QLatin1Char('\n'));
 }
 
 void TProgressLine::Interrupt() {

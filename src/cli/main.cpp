@@ -75,7 +75,7 @@ int Run(TCliContext& context, const QStringList& arguments) {
 QString ErrorLines(const std::exception& error) {
     QStringList lines = QString::fromUtf8(error.what()).split(QLatin1Char('\n'));
     for (QString& line : lines)
-        line = QStringLiteral("stowbox-cli: ") + VisibleText(line);
+        line = QStringLiteral("stowbox-cli: ") + VisibleControls(line);
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -534,6 +534,29 @@ private slots:
         QVERIFY(Lines(Bob({QStringLiteral("inbox")}).Out).filter(name).isEmpty());
     }
 
+    // Names in Inbox come from whoever wrote the message: inbox shows them as ls does, controls
+    // and escape-like text visible, each told apart from the other.
+    void inboxShowsNamesVisibly() {
+        const QString control = FPrefix + QStringLiteral(" rtl") + QChar(0x202e) + QStringLiteral("txt.exe");
+        const QString typed = FPrefix + QStringLiteral(" rtl\\u202etxt.exe");
+        {
+            const auto imap = Imap();
+            QVERIFY(imap);
+            for (const QString& name : {control, typed})
+                QVERIFY(imap->append(QStringLiteral("INBOX"), {}, StoredMessage(User(), name, 7)).ok());
+            imap->close();
+        }
+        const TRun run = Bob({QStringLiteral("inbox")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QVERIFY2(!run.Out.contains(QChar(0x202e)), qPrintable(run.Out));
+        QCOMPARE(Lines(run.Out).filter(FPrefix + QStringLiteral(" rtl\\u202etxt.exe\t")).size(), 1);
+        QCOMPARE(Lines(run.Out).filter(FPrefix + QStringLiteral(" rtl\\u005cu202etxt.exe\t")).size(), 1);
+        QVERIFY2(Bob({QStringLiteral("recover"), control, typed, QStringLiteral("--to"),
+                      FPrefix + QStringLiteral(" rtl")})
+                         .Status == 0,
+                 "the names are recovered by their real text");
+    }
+
     // get never replaces a local file unless told to, and then only with the whole new file;
     // when one target is in the way, nothing at all is downloaded.
     void getKeepsExistingFiles() {

@@ -28,16 +28,31 @@ private slots:
             << QStringLiteral("\\u202ax\\u202efdp.exe");
         QTest::newRow("isolates") << QString(QChar(0x2066)) + QChar(0x2067) + QChar(0x2068) + QChar(0x2069)
                                   << QStringLiteral("\\u2066\\u2067\\u2068\\u2069");
+        QTest::newRow("marks and separators")
+            << QString(QChar(0x200e)) + QChar(0x200f) + QChar(0x061c) + QChar(0x2028) + QChar(0x2029)
+            << QStringLiteral("\\u200e\\u200f\\u061c\\u2028\\u2029");
         QTest::newRow("neighbours stay")
-            << QString(QChar(0x2029)) + QChar(0x202f) + QChar(0x206a) + QChar(0xa0)
-            << QString(QChar(0x2029)) + QChar(0x202f) + QChar(0x206a) + QChar(0xa0);
+            << QString(QChar(0x200d)) + QChar(0x202f) + QChar(0x206a) + QChar(0xa0) + QChar(0x2027)
+            << QString(QChar(0x200d)) + QChar(0x202f) + QChar(0x206a) + QChar(0xa0) + QChar(0x2027);
+        // A name that holds the text of an escape does not look like one that holds the control.
+        QTest::newRow("an escape's text") << QStringLiteral("a\\u202Eb") << QStringLiteral("a\\u005cu202Eb");
+        QTest::newRow("other backslashes stay")
+            << QStringLiteral("C:\\new\\u20.txt\\") << QStringLiteral("C:\\new\\u20.txt\\");
     }
 
     void showsControlsAndKeepsText() {
         QFETCH(QString, text);
         QFETCH(QString, shown);
         QCOMPARE(VisibleText(text), shown);
-        QCOMPARE(VisibleText(VisibleText(text)), shown);
+        // What VisibleText showed keeps its look through the error lines' pass.
+        QCOMPARE(VisibleControls(shown), shown);
+        QCOMPARE(VisibleControls(VisibleControls(text)), VisibleControls(text));
+    }
+
+    void namesStayApart() {
+        const QString control = QStringLiteral("x") + QChar(0x202e) + QStringLiteral("y");
+        const QString typed = QStringLiteral("x\\u202ey");
+        QVERIFY(VisibleText(control) != VisibleText(typed));
     }
 };
 
