@@ -12,6 +12,15 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// RFC 3501 msg-att-static and fetch-att, RFC 3516: the item names a "[" section follows.
+bool opensSection(QByteArrayView name) {
+    for (const char* keyword : {"BODY", "BODY.PEEK", "BINARY", "BINARY.PEEK", "BINARY.SIZE"}) {
+        if (name.compare(QByteArrayView(keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 class Cursor {
 public:
     explicit Cursor(QByteArrayView bytes) : m_bytes(bytes) {}
@@ -22,6 +31,7 @@ private:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     char peek() const { return atEnd() ? '\0' : m_bytes[m_pos]; }
     bool atLineEnd() const { return atEnd() || peek() == '\r' || peek() == '\n'; }
+    qsizetype sectionClose(qsizetype open);
     [[noreturn]] void fail(const char* reason) const;
 
     void expect(char c, const char* reason);
@@ -40,10 +50,28 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+    // [from, to) holds no "]" and ends its line, so a line of unclosed sections is scanned once.
+    qsizetype m_unclosedFrom = 0;
+    qsizetype m_unclosedTo = 0;
 };
 
 void Cursor::fail(const char* reason) const {
     throw TImapParser::grammarError(reason, m_bytes, m_pos);
+}
+
+// The "]" on the same line that closes the section opened at open, or -1.
+qsizetype Cursor::sectionClose(qsizetype open) {
+    if (open >= m_unclosedFrom && open < m_unclosedTo)
+        return -1;
+    qsizetype p = open;
+    while (p < m_bytes.size() && m_bytes[p] != '\r' && m_bytes[p] != '\n') {
+        if (m_bytes[p] == ']')
+            return p;
+        ++p;
+    }
+    m_unclosedFrom = open;
+    m_unclosedTo = p;
+    return -1;
 }
 
 void Cursor::expect(char c, const char* reason) {
@@ -286,8 +314,9 @@ ImapValue Cursor::literal() {
 }
 
 // Atoms, numbers, NIL, flags (\Seen, \*) and fetch item names with a section (BODY[1.MIME]<0>,
-// BODY[HEADER.FIELDS (SUBJECT)]) as one atom. Outside a response code an unpaired "]" or "[" is
-// part of the atom: RFC 3501 ATOM-CHAR and ASTRING-CHAR allow them in mailbox names ("a]b", "a[b").
+// BODY[HEADER.FIELDS (SUBJECT)]) as one atom. Only the item names that have a section open one
+// with "["; anywhere else "[" and an unpaired "]" are ATOM-CHARs (flags "k[1", mailbox names
+// "a]b", "a[b").
 ImapValue Cursor::atom(bool inCode) {
     const qsizetype start = m_pos;
     bool allDigits = true;
@@ -297,26 +326,16 @@ ImapValue Cursor::atom(bool inCode) {
             break;
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             fail("control character in an atom");
-        if (c == '[') {
-            // A body section's name runs to its "]", spaces and lists included; a "[" that no "]" closes
-            // is an ordinary ATOM-CHAR ("a[b").
-            const qsizetype open = m_pos;
-            int nesting = 0;
-            do {
-                if (atLineEnd()) {
-                    if (inCode)
-                        fail("unterminated \"[\" in an atom");
-                    m_pos = open + 1;
-                    break;
-                }
-                if (peek() == '[')
-                    ++nesting;
-                else if (peek() == ']')
-                    --nesting;
-                ++m_pos;
-            } while (nesting > 0);
-            allDigits = false;
-            continue;
+        if (c == '[' && opensSection(m_bytes.sliced(start, m_pos - start))) {
+            // section = "[" [section-spec] "]": spaces and a header list inside, no nested brackets.
+            const qsizetype close = sectionClose(m_pos);
+            if (close >= 0) {
+                m_pos = close + 1;
+                allDigits = false;
+                continue;
+            }
+            if (inCode)
+                fail("unterminated \"[\" in an atom");
         }
         allDigits = allDigits && isDigit(c);
         ++m_pos;

@@ -63,6 +63,8 @@ private slots:
     void parsesResponses();
     void keepsFullStatusText();
     void numberAndName();
+    void bracketOpensOnlySections_data();
+    void bracketOpensOnlySections();
     void rejectsMalformed_data();
     void rejectsMalformed();
     void rejectsHostileNesting();
@@ -158,6 +160,21 @@ void TestImapParser::parsesResponses_data() {
     QTest::newRow("unpaired [ before extended data")
         << QByteArray("* LIST () \"/\" a[b (\"CHILDINFO\" (\"SUBSCRIBED\"))\r\n")
         << QByteArray("* data: LIST () \"/\" a[b (\"CHILDINFO\" (\"SUBSCRIBED\"))");
+    // Only BODY, BINARY and their variants open a section with "["; elsewhere "[" is an ATOM-CHAR
+    // and reading to the next "]" would swallow the items after it.
+    QTest::newRow("flag with [ before more items")
+        << QByteArray("* 1 FETCH (FLAGS (k[1) UID 7 X-GM-LABELS (x]))\r\n")
+        << QByteArray("* data: 1 FETCH (FLAGS (k[1) UID 7 X-GM-LABELS (x]))");
+    QTest::newRow("mailbox with [ before extended data holding ]")
+        << QByteArray("* LIST () \"/\" a[b (\"OLDNAME\" (\"c]d\"))\r\n")
+        << QByteArray("* data: LIST () \"/\" a[b (\"OLDNAME\" (\"c]d\"))");
+    QTest::newRow("flags with [ and ] among sections")
+        << QByteArray("* 2 FETCH (FLAGS (\\Seen [a b]) BODY.PEEK[HEADER.FIELDS (A B)] {0}\r\n UID 4)\r\n")
+        << QByteArray("* data: 2 FETCH (FLAGS (\\Seen [a b]) BODY.PEEK[HEADER.FIELDS (A B)] \"\" UID 4)");
+    QTest::newRow("binary size section") << QByteArray("* 3 FETCH (binary.size[1] 5 UID 2)\r\n")
+                                         << QByteArray("* data: 3 FETCH (binary.size[1] 5 UID 2)");
+    QTest::newRow("body atom without a section end")
+        << QByteArray("* 3 FETCH (X BODY[ UID 2)\r\n") << QByteArray("* data: 3 FETCH (X BODY[ UID 2)");
     // Inside a response code "]" still ends it; the text after it is free.
     QTest::newRow("code ends at ], text holds ]") << QByteArray("C3 NO [BADCHARSET (UTF-8)] no ] here\r\n")
                                                   << QByteArray("C3 NO [BADCHARSET (UTF-8)] «no ] here»");
@@ -200,6 +217,32 @@ void TestImapParser::numberAndName() {
     QCOMPARE(list.name(), QByteArray("LIST"));
     QVERIFY(list.data.at(3).isText());
     QCOMPARE(list.data.at(3).text, QByteArray("2024"));
+}
+
+// The dump cannot show where an atom ends: count the FETCH items and name the flag.
+void TestImapParser::bracketOpensOnlySections_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QByteArrayList>("names");
+
+    // clang-format off
+    QTest::newRow("flag with [") << QByteArray("* 1 FETCH (FLAGS (k[1) UID 7 X-GM-LABELS (x]))\r\n") << QByteArrayList{"FLAGS", "UID", "X-GM-LABELS"};
+    QTest::newRow("flag with [ before a section") << QByteArray("* 2 FETCH (FLAGS (k[1) BODY[1] {0}\r\n UID 4)\r\n") << QByteArrayList{"FLAGS", "BODY[1]", "UID"};
+    QTest::newRow("section with a header list") << QByteArray("* 3 FETCH (BODY.PEEK[HEADER.FIELDS (A B)]<0> {0}\r\n UID 4)\r\n") << QByteArrayList{"BODY.PEEK[HEADER.FIELDS (A B)]<0>", "UID"};
+    // clang-format on
+}
+
+void TestImapParser::bracketOpensOnlySections() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QByteArrayList, names);
+    const TImapResponse r = TImapParser::parse(raw);
+    QCOMPARE(r.data.size(), 3);
+    const QList<ImapValue>& items = r.data[2].items;
+    QByteArrayList got;
+    for (qsizetype i = 0; i < items.size(); i += 2)
+        got << items[i].text;
+    QCOMPARE(got, names);
+    if (names.first() == "FLAGS")
+        QCOMPARE(items[1].items.first().text, QByteArray("k[1"));
 }
 
 void TestImapParser::rejectsMalformed_data() {
