@@ -1105,12 +1105,12 @@ void TestImapClientWire::boundsWhatACommandKeeps_data() {
         << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1 2 3 4\nS: C4 OK done\n"
            "C: C5 NOOP\nS: C5 OK done\n"
         << "answered a search with 4 messages in a mailbox of 3";
-    // Counted before expanding: a range of four billion never becomes a list.
+    // Small, so that a missing check fails here at once; tst_imapresult counts large sets.
     QTest::newRow("ESEARCH range larger than the mailbox")
         << "search"
-        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 1:4294967295\nS: C4 OK "
+        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 1:4\nS: C4 OK "
            "done\nC: C5 NOOP\nS: C5 OK done\n"
-        << "answered a search with 4294967295 messages in a mailbox of 3";
+        << "answered a search with 4 messages in a mailbox of 3";
     QTest::newRow("ESEARCH set with *")
         << "search"
         << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 2:*\nS: C4 OK done\n"
