@@ -111,6 +111,7 @@ void TImapClient::connect() {
     m_connection = m_factory->open(m_endpoint);
     m_framer.setConnection(m_connection.get());
     try {
+        m_framer.startCommand(m_endpoint.readTimeoutSeconds);
         const QByteArray frame = m_framer.next();
         TImapResponse greeting = TImapParser::parse(frame);
         const bool isGreeting = greeting.type == TImapResponse::Type::Untagged &&
@@ -368,6 +369,8 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
             }
             if (keeps(kind, response))
                 keep(std::move(response), frame.size(), result);
+            else
+                m_framer.discount(frame.size());
             break;
         }
     }

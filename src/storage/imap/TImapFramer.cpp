@@ -2,7 +2,6 @@
 
 #include "storage/imap/EImapError.h"
 #include "storage/imap/TImapBodySink.h"
-#include "storage/net/EConnectionError.h"
 #include "storage/net/TConnection.h"
 
 namespace {
@@ -120,33 +119,11 @@ void TImapFramer::setConnection(TConnection* connection) {
     m_buffer.clear();
     m_pos = 0;
     m_scan = 0;
-    m_commandClock.invalidate();
-}
-
-void TImapFramer::startCommand(int graceSeconds) {
-    m_commandClock.start();
-    m_commandBytes = 0;
-    m_graceMs = qint64(qMax(0, graceSeconds)) * 1000;
+    m_pace.stop();
 }
 
 QByteArray TImapFramer::read(qint64 maxBytes) {
-    QByteArray bytes = m_connection->read(maxBytes);
-    m_commandBytes += bytes.size();
-    if (m_commandClock.isValid()) {
-        const qint64 elapsedMs = m_commandClock.elapsed();
-        if (elapsedMs > m_graceMs && m_commandBytes * 1000 < MinimumBytesPerSecond * elapsedMs)
-            throw EConnectionError(
-                QStringLiteral("The server %1 sent only %2 bytes in %3 seconds; after the first %4 seconds a "
-                               "reply must arrive at %5 bytes per second or more on average, so the "
-                               "command was given up.")
-                    .arg(m_connection->peerName())
-                    .arg(m_commandBytes)
-                    .arg(elapsedMs / 1000)
-                    .arg(m_graceMs / 1000)
-                    .arg(MinimumBytesPerSecond),
-                TErrorKind::ekConnection, m_connection->peerName());
-    }
-    return bytes;
+    return m_pace.read(*m_connection, maxBytes);
 }
 
 void TImapFramer::trace(const QByteArray& text) const {

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "storage/net/TReplyPace.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <functional>
 
@@ -18,9 +19,6 @@ public:
     // Largest literal (and response) held in memory; a bigger one fails the command.
     static constexpr qint64 MaxHeldBytes = 64 * 1024 * 1024;
     static constexpr qint64 ChunkSize = 64 * 1024;
-    // Once a command has run for the read time-out, the server must have sent at least this many
-    // bytes per second on average, so a server that drips a byte now and then cannot hold it.
-    static constexpr qint64 MinimumBytesPerSecond = 1024;
 
     using TraceHook = std::function<void(const QByteArray&)>;
 
@@ -34,9 +32,12 @@ public:
     QByteArray next();
     // Bytes have arrived that next() has not taken yet.
     bool hasBuffered() const { return m_pos < m_buffer.size(); }
-    // Starts the rate rule for a new command: after graceSeconds, MinimumBytesPerSecond on
-    // average since this call. EConnectionError when the server falls below it.
-    void startCommand(int graceSeconds);
+    // Starts the rate rule (TReplyPace) for a greeting or a new command and its whole reply.
+    // EConnectionError when the server falls below it.
+    void startCommand(int graceSeconds) { m_pace.start(graceSeconds); }
+    // Takes back a response that answered nothing of the running command: it does not count
+    // toward the rate.
+    void discount(qint64 frameSize) { m_pace.discount(frameSize); }
 
 private:
     QByteArray takeLine(qint64 frameSize);
@@ -52,7 +53,5 @@ private:
     QByteArray m_buffer;
     qsizetype m_pos = 0;  // start of the unread bytes in m_buffer
     qsizetype m_scan = 0; // bytes after m_pos already searched for a line end
-    QElapsedTimer m_commandClock;
-    qint64 m_commandBytes = 0;
-    qint64 m_graceMs = 0;
+    TReplyPace m_pace;
 };

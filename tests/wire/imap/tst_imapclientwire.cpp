@@ -159,6 +159,8 @@ private slots:
     void readsSearchResults();
     void acceptsMessagesAnnouncedAfterTheSearch();
     void givesUpOnADrippingServer();
+    void givesUpOnTrickles_data();
+    void givesUpOnTrickles();
 };
 
 void TestImapClientWire::connectsAndLogsIn_data() {
@@ -1257,6 +1259,57 @@ void TestImapClientWire::givesUpOnADrippingServer() {
         QVERIFY2(QString::fromUtf8(e.what()).contains("bytes per second or more on average"), e.what());
     }
     QCOMPARE(imap.state(), TImapClient::State::Dropped);
+}
+
+// The rate rule holds from the greeting on, and replies nobody asked for do not count toward it:
+// a steady flow of them (here about 2 KiB/s, above the rate) ends the command as silence would.
+void TestImapClientWire::givesUpOnTrickles_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("command");
+
+    const QString unasked =
+        QStringLiteral("repeat 100 * OK ") + QString(180, u'x') + QStringLiteral("\\r\\n\n");
+    // clang-format off
+    QTest::newRow("greeting dripped") << "drip 300 * OK IMAP4rev1 ready\\r\\n\n" << "connect";
+    QTest::newRow("login answered by unasked replies") << "S: * OK ready\nC: C1 LOGIN \"alice\" \"secret\"\n" + unasked << "login";
+    QTest::newRow("noop answered by unasked replies") << "S: * PREAUTH hi\nC: C1 NOOP\n" + unasked << "noop";
+    QTest::newRow("unasked flags during a search")
+        << Selected + "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nrepeat 100 * FLAGS (" + QString(180, u'k') + ")\\r\\n\n" << "search";
+    QTest::newRow("fetch answer dripped") << Selected + "C: C4 FETCH 1 (UID)\ndrip 300 * 1 FETCH (UID 7)\\r\\n\n" << "fetch";
+    // clang-format on
+}
+
+void TestImapClientWire::givesUpOnTrickles() {
+    QFETCH(QString, script);
+    QFETCH(QString, command);
+    TScriptedPeer peer(script);
+    TImapClient imap;
+    TEndpoint endpoint = peer.endpoint();
+    endpoint.readTimeoutSeconds = 1;
+    imap.setEndpoint(endpoint);
+    try {
+        imap.connect();
+        if (command == u"login") {
+            imap.login("alice", "secret");
+        } else if (command == u"noop") {
+            imap.noop();
+        } else if (command != u"connect") {
+            QVERIFY(imap.login("alice", "secret").ok());
+            imap.capability();
+            QVERIFY(imap.select("INBOX").ok());
+            TImapCommand subject;
+            subject.atom("UNDELETED").atom("SUBJECT").string("STOWBOX");
+            if (command == u"search")
+                imap.search(subject);
+            else
+                imap.fetch("1", "(UID)");
+        }
+        QFAIL("the trickle was waited for to its end");
+    } catch (const EConnectionError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("bytes per second or more on average"), e.what());
+    }
+    QVERIFY(!imap.isConnected());
+    VERIFY_PEER(peer);
 }
 
 QTEST_GUILESS_MAIN(TestImapClientWire)
