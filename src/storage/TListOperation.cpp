@@ -3,6 +3,7 @@
 #include "storage/TChunkSets.h"
 #include "storage/TMailboxCommands.h"
 #include "storage/TStorageSession.h"
+#include "storage/imap/EImapError.h"
 #include "storage/imap/ImapValue.h"
 #include "storage/imap/TImapCommand.h"
 #include "storage/mime/SubjectName.h"
@@ -16,6 +17,9 @@ namespace {
 // Longest sequence set per FETCH: command lines stay well inside common server limits (Dovecot
 // takes 64 KiB), while a folder whose files are all found is one range and one FETCH.
 constexpr qsizetype MostSetBytes = 8000;
+// One listed message's reply (its header fields and structure) on the wire, and again parsed; the
+// headers of messages whose structure is still to come may take as much together.
+constexpr qint64 MostReplyBytes = 8 * 1024 * 1024;
 
 // Ascending "3:5,9" sets, as few as the limit allows; the reply order is restored by the caller.
 QByteArrayList SequenceSets(QList<quint32> numbers) {
@@ -77,34 +81,48 @@ TFileInfos TListOperation::List(const TFolder& folder) {
         quint32 Uid = 0;
     };
     QHash<quint32, TEarlier> earlier;
+    qint64 earlierBytes = 0;
     const QByteArray items = FetchItems();
     for (const QByteArray& set : SequenceSets(numbers)) {
-        imap.fetchEach(set, items, [&](const TImapFetchedMessage& message) {
-            const auto slot = slotOf.constFind(message.sequence);
-            if (slot == slotOf.cend() || !found[*slot].isEmpty())
-                return;
-            const ImapValue* header = nullptr;
-            const ImapValue* structure = nullptr;
-            for (const auto& [name, value] : message.items) {
-                if (name.startsWith("BODY[HEADER.FIELDS") && value.isText())
-                    header = &value;
-                else if (name == "BODYSTRUCTURE" && value.isList())
-                    structure = &value;
-            }
-            const quint32 uid = message.uid().value_or(0);
-            if (!structure) {
-                TEarlier& kept = earlier[message.sequence];
-                if (header)
-                    kept.Header = header->text;
-                if (uid)
-                    kept.Uid = uid;
-                return;
-            }
-            const TEarlier before = earlier.take(message.sequence);
-            found[*slot] = MakeFileInfos(
-                mailbox, int(message.sequence), uid ? uid : before.Uid, uidValidity,
-                header ? QByteArrayView(header->text) : QByteArrayView(before.Header), *structure);
-        });
+        imap.fetchEach(
+            set, items,
+            [&](const TImapFetchedMessage& message) {
+                const auto slot = slotOf.constFind(message.sequence);
+                if (slot == slotOf.cend() || !found[*slot].isEmpty())
+                    return;
+                const ImapValue* header = nullptr;
+                const ImapValue* structure = nullptr;
+                for (const auto& [name, value] : message.items) {
+                    if (name.startsWith("BODY[HEADER.FIELDS") && value.isText())
+                        header = &value;
+                    else if (name == "BODYSTRUCTURE" && value.isList())
+                        structure = &value;
+                }
+                const quint32 uid = message.uid().value_or(0);
+                if (!structure) {
+                    TEarlier& kept = earlier[message.sequence];
+                    if (header) {
+                        earlierBytes += header->text.size();
+                        if (earlierBytes > MostReplyBytes)
+                            throw EImapError(
+                                QStringLiteral("The server sent more than %1 MiB of headers without "
+                                               "the structure of their messages; such listings are "
+                                               "refused.")
+                                    .arg(MostReplyBytes / (1024 * 1024)),
+                                TErrorKind::ekFormat);
+                        kept.Header = header->text;
+                    }
+                    if (uid)
+                        kept.Uid = uid;
+                    return;
+                }
+                const TEarlier before = earlier.take(message.sequence);
+                found[*slot] = MakeFileInfos(
+                    mailbox, int(message.sequence), uid ? uid : before.Uid, uidValidity,
+                    header ? QByteArrayView(header->text) : QByteArrayView(before.Header), *structure);
+                earlierBytes -= before.Header.size();
+            },
+            MostReplyBytes);
     }
     TFileInfos files;
     for (TFileInfos& entries : found)

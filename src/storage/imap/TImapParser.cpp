@@ -23,7 +23,7 @@ bool opensSection(QByteArrayView name) {
 
 class Cursor {
 public:
-    explicit Cursor(QByteArrayView bytes) : m_bytes(bytes) {}
+    Cursor(QByteArrayView bytes, qint64 budget) : m_bytes(bytes), m_budget(budget) {}
 
     TImapResponse response();
 
@@ -33,6 +33,7 @@ private:
     bool atLineEnd() const { return atEnd() || peek() == '\r' || peek() == '\n'; }
     qsizetype sectionClose(qsizetype open);
     [[noreturn]] void fail(const char* reason) const;
+    void charge(qint64 bytes);
 
     void expect(char c, const char* reason);
     void skipSpaces();
@@ -50,6 +51,8 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+    qint64 m_budget;
+    qint64 m_held = 0;
     // [from, to) holds no "]" and ends its line, so a line of unclosed sections is scanned once.
     qsizetype m_unclosedFrom = 0;
     qsizetype m_unclosedTo = 0;
@@ -72,6 +75,16 @@ qsizetype Cursor::sectionClose(qsizetype open) {
     m_unclosedFrom = open;
     m_unclosedTo = p;
     return -1;
+}
+
+// Counted as values are made, so a reply that would cost too much stops before it has.
+void Cursor::charge(qint64 bytes) {
+    m_held += bytes;
+    if (m_held > m_budget)
+        throw EImapTooLarge(QStringLiteral("The server sent a reply that would take more than %1 bytes of "
+                                           "memory to hold; such replies are refused: %2")
+                                .arg(m_budget)
+                                .arg(QString::fromUtf8(TImapParser::quoteLine(m_bytes, m_pos))));
 }
 
 void Cursor::expect(char c, const char* reason) {
@@ -102,6 +115,7 @@ QByteArray Cursor::restOfLine() {
             fail("NUL byte in a line");
         ++m_pos;
     }
+    charge(m_pos - start);
     return m_bytes.sliced(start, m_pos - start).toByteArray();
 }
 
@@ -127,6 +141,7 @@ TImapResponse Cursor::response() {
         r.type = TImapResponse::Type::Continuation;
         r.text = restOfLine();
         expectEndOfResponse();
+        r.heldBytes = m_held;
         return r;
     }
     if (peek() == '*') {
@@ -152,6 +167,7 @@ TImapResponse Cursor::response() {
                    : first == "BYE" ? TImapResponse::Status::Bye
                                     : TImapResponse::Status::Preauth;
         statusText(r);
+        r.heldBytes = m_held;
         return r;
     }
     if (r.type == TImapResponse::Type::Tagged)
@@ -161,6 +177,7 @@ TImapResponse Cursor::response() {
     if (r.data.isEmpty())
         fail("empty untagged response");
     expectEndOfResponse();
+    r.heldBytes = m_held;
     return r;
 }
 
@@ -219,6 +236,7 @@ void Cursor::values(QList<ImapValue>& out, int depth, bool inCode, char closer) 
                 fail("unterminated response code");
             return;
         }
+        charge(TImapParser::ValueCost);
         out.append(value(depth, inCode));
         const char c = peek();
         if (c == ')' && closer != ')')
@@ -287,6 +305,7 @@ ImapValue Cursor::quoted() {
     }
     v.text.append(m_bytes.sliced(start, m_pos - start));
     ++m_pos;
+    charge(v.text.size());
     return v;
 }
 
@@ -306,6 +325,7 @@ ImapValue Cursor::literal() {
     expect('\n', "a literal length must end its line");
     if (size > m_bytes.size() - m_pos)
         fail("literal shorter than announced");
+    charge(size);
     ImapValue v;
     v.kind = ImapValue::Kind::String;
     v.text = m_bytes.sliced(m_pos, size).toByteArray();
@@ -343,6 +363,7 @@ ImapValue Cursor::atom(bool inCode) {
     const qsizetype length = m_pos - start;
     if (length == 0)
         fail("expected a value");
+    charge(length);
     ImapValue v;
     v.text = m_bytes.sliced(start, length).toByteArray();
     if (allDigits && length <= 20) {
@@ -358,8 +379,8 @@ ImapValue Cursor::atom(bool inCode) {
 
 } // namespace
 
-TImapResponse TImapParser::parse(QByteArrayView framed) {
-    return Cursor(framed).response();
+TImapResponse TImapParser::parse(QByteArrayView framed, qint64 budget) {
+    return Cursor(framed, budget).response();
 }
 
 EImapError TImapParser::grammarError(QByteArrayView reason, QByteArrayView framed, qsizetype pos) {

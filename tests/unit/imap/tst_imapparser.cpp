@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <malloc.h>
+
 namespace {
 
 QByteArray dump(const ImapValue& v) {
@@ -68,6 +70,8 @@ private slots:
     void rejectsMalformed_data();
     void rejectsMalformed();
     void rejectsHostileNesting();
+    void countsWhatItHolds_data();
+    void countsWhatItHolds();
 };
 
 void TestImapParser::parsesResponses_data() {
@@ -316,6 +320,30 @@ void TestImapParser::rejectsHostileNesting() {
         QVERIFY(QByteArray(e.what()).endsWith("(line cut)"));
         QVERIFY(qstrlen(e.what()) < 400);
     }
+}
+
+// The count the budget is judged by is never below what the heap really holds, and a reply that
+// would cost more than its budget stops before it has.
+void TestImapParser::countsWhatItHolds_data() {
+    QTest::addColumn<QByteArray>("raw");
+
+    // clang-format off
+    QTest::newRow("flags of one letter") << "* FLAGS (" + QByteArray("k ").repeated(100000) + ")\r\n";
+    QTest::newRow("search numbers") << "* SEARCH" + QByteArray(" 7").repeated(100000) + "\r\n";
+    QTest::newRow("nested lists") << "* X " + QByteArray("(()) ").repeated(50000) + "\r\n";
+    QTest::newRow("literal") << QByteArray("* 1 FETCH (RFC822.HEADER {1000000}\r\n") + QByteArray(1000000, 'h') + ")\r\n";
+    // clang-format on
+}
+
+void TestImapParser::countsWhatItHolds() {
+    QFETCH(QByteArray, raw);
+    const auto heap = [] { return qint64(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    const qint64 before = heap();
+    const TImapResponse r = TImapParser::parse(raw);
+    const qint64 held = heap() - before;
+    QVERIFY2(r.heldBytes >= held, qPrintable(QStringLiteral("%1 < %2").arg(r.heldBytes).arg(held)));
+    QVERIFY_THROWS_EXCEPTION(EImapTooLarge, TImapParser::parse(raw, r.heldBytes / 2));
+    QCOMPARE(TImapParser::parse(raw, r.heldBytes).heldBytes, r.heldBytes);
 }
 
 QTEST_GUILESS_MAIN(TestImapParser)

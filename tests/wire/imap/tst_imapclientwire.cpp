@@ -161,6 +161,8 @@ private slots:
     void givesUpOnADrippingServer();
     void givesUpOnTrickles_data();
     void givesUpOnTrickles();
+    void refusesRepliesBeyondWhatWasAsked_data();
+    void refusesRepliesBeyondWhatWasAsked();
 };
 
 void TestImapClientWire::connectsAndLogsIn_data() {
@@ -1309,6 +1311,57 @@ void TestImapClientWire::givesUpOnTrickles() {
         QVERIFY2(QString::fromUtf8(e.what()).contains("bytes per second or more on average"), e.what());
     }
     QVERIFY(!imap.isConnected());
+    VERIFY_PEER(peer);
+}
+
+// Each response may take what the running command asked for: a small allowance for replies it
+// did not ask for, searches by the mailbox's size, and parsed forms counted, not only wire bytes.
+void TestImapClientWire::refusesRepliesBeyondWhatWasAsked_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+
+    const QString flags = QStringLiteral("(") + QStringLiteral("k ").repeated(100 * 1024) + u')';
+    const QString numbers = QStringLiteral(" 1").repeated(10000);
+    // clang-format off
+    QTest::newRow("unasked flags over the allowance") << Selected + "C: C4 NOOP\nS: * FLAGS " + flags + "\nexpect-close\n" << "noop"
+        << "replies of more than 64 KiB are refused where the command did not ask for more";
+    QTest::newRow("unasked literal announced") << Selected + "C: C4 NOOP\nS: * 1 FETCH (BODY[] {60000000}\nexpect-close\n" << "noop"
+        << "sent a reply item of 60000000 bytes; replies of more than 64 KiB are refused";
+    QTest::newRow("greeting over the allowance") << "S: * OK " + QString(70000, u'x') + "\nexpect-close\n" << "connect"
+        << "replies of more than 64 KiB are refused";
+    QTest::newRow("unasked flags costly to hold") << Selected + "C: C4 NOOP\nS: * FLAGS " + flags.left(60000) + ")\nexpect-close\n" << "noop"
+        << "would take more than 1048576 bytes of memory to hold";
+    QTest::newRow("search beyond the mailbox") << Selected + "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH" + numbers + "\nexpect-close\n" << "search"
+        << "replies of more than 11194 bytes are refused";
+    // clang-format on
+}
+
+void TestImapClientWire::refusesRepliesBeyondWhatWasAsked() {
+    QFETCH(QString, script);
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    TScriptedPeer peer(script);
+    TImapClient imap;
+    imap.setEndpoint(peer.endpoint());
+    try {
+        imap.connect();
+        QVERIFY(imap.login("alice", "secret").ok());
+        imap.capability();
+        QVERIFY(imap.select("INBOX").ok());
+        if (command == u"noop") {
+            imap.noop();
+        } else {
+            TImapCommand subject;
+            subject.atom("UNDELETED").atom("SUBJECT").string("STOWBOX");
+            imap.search(subject);
+        }
+        QFAIL("the reply was taken");
+    } catch (const std::exception& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
+    }
+    QCOMPARE(imap.state(),
+             command == u"connect" ? TImapClient::State::NotAuthenticated : TImapClient::State::Dropped);
     VERIFY_PEER(peer);
 }
 
