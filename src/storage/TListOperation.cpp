@@ -4,6 +4,7 @@
 #include "storage/TMailboxCommands.h"
 #include "storage/TOwnUploads.h"
 #include "storage/TStorageSession.h"
+#include "storage/imap/EImapError.h"
 #include "storage/imap/ImapValue.h"
 #include "storage/imap/TImapCommand.h"
 #include "storage/mime/SubjectName.h"
@@ -17,6 +18,9 @@ namespace {
 // Longest sequence set per FETCH: command lines stay well inside common server limits (Dovecot
 // takes 64 KiB), while a folder whose files are all found is one range and one FETCH.
 constexpr qsizetype MostSetBytes = 8000;
+// One listed message's reply (its header fields and structure) on the wire, and again parsed; the
+// headers of messages whose structure is still to come may take as much together.
+constexpr qint64 MostReplyBytes = 8 * 1024 * 1024;
 
 // Ascending "3:5,9" sets, as few as the limit allows; the reply order is restored by the caller.
 QByteArrayList SequenceSets(QList<quint32> numbers) {
@@ -81,40 +85,54 @@ TFileInfos TListOperation::List(const TFolder& folder) {
         quint32 Uid = 0;
     };
     QHash<quint32, TEarlier> earlier;
+    qint64 earlierBytes = 0;
     // In Inbox, only what this program sent from the account is a waiting upload.
     const bool ownOnly = folder.IsInbox();
     const QString account = FSession.Account().ImapUser;
     const QByteArray items = FetchItems(ownOnly);
     for (const QByteArray& set : SequenceSets(numbers)) {
-        imap.fetchEach(set, items, [&](const TImapFetchedMessage& message) {
-            const auto slot = slotOf.constFind(message.sequence);
-            if (slot == slotOf.cend() || !found[*slot].isEmpty())
-                return;
-            const ImapValue* header = nullptr;
-            const ImapValue* structure = nullptr;
-            for (const auto& [name, value] : message.items) {
-                if (name.startsWith("BODY[HEADER.FIELDS") && value.isText())
-                    header = &value;
-                else if (name == "BODYSTRUCTURE" && value.isList())
-                    structure = &value;
-            }
-            const quint32 uid = message.uid().value_or(0);
-            if (!structure) {
-                TEarlier& kept = earlier[message.sequence];
-                if (header)
-                    kept.Header = header->text;
-                if (uid)
-                    kept.Uid = uid;
-                return;
-            }
-            const TEarlier before = earlier.take(message.sequence);
-            const QByteArrayView fields =
-                header ? QByteArrayView(header->text) : QByteArrayView(before.Header);
-            if (ownOnly && !IsOwnUpload(fields, *structure, account))
-                return;
-            found[*slot] = MakeFileInfos(mailbox, int(message.sequence), uid ? uid : before.Uid, uidValidity,
-                                         fields, *structure);
-        });
+        imap.fetchEach(
+            set, items,
+            [&](const TImapFetchedMessage& message) {
+                const auto slot = slotOf.constFind(message.sequence);
+                if (slot == slotOf.cend() || !found[*slot].isEmpty())
+                    return;
+                const ImapValue* header = nullptr;
+                const ImapValue* structure = nullptr;
+                for (const auto& [name, value] : message.items) {
+                    if (name.startsWith("BODY[HEADER.FIELDS") && value.isText())
+                        header = &value;
+                    else if (name == "BODYSTRUCTURE" && value.isList())
+                        structure = &value;
+                }
+                const quint32 uid = message.uid().value_or(0);
+                if (!structure) {
+                    TEarlier& kept = earlier[message.sequence];
+                    if (header) {
+                        earlierBytes += header->text.size();
+                        if (earlierBytes > MostReplyBytes)
+                            throw EImapError(
+                                QStringLiteral("The server sent more than %1 MiB of headers without "
+                                               "the structure of their messages; such listings are "
+                                               "refused.")
+                                    .arg(MostReplyBytes / (1024 * 1024)),
+                                TErrorKind::ekFormat);
+                        kept.Header = header->text;
+                    }
+                    if (uid)
+                        kept.Uid = uid;
+                    return;
+                }
+                const TEarlier before = earlier.take(message.sequence);
+                earlierBytes -= before.Header.size();
+                const QByteArrayView fields =
+                    header ? QByteArrayView(header->text) : QByteArrayView(before.Header);
+                if (ownOnly && !IsOwnUpload(fields, *structure, account))
+                    return;
+                found[*slot] = MakeFileInfos(mailbox, int(message.sequence), uid ? uid : before.Uid,
+                                             uidValidity, fields, *structure);
+            },
+            MostReplyBytes);
     }
     TFileInfos files;
     for (TFileInfos& entries : found)

@@ -87,12 +87,15 @@ struct TScriptedPeer::Step {
         Reset,
         ExpectClose,
         Silent,
+        Drip,
+        Repeat,
         Accept,
         StartTls
     };
     Op op;
     QByteArray bytes;
-    QString line; // the script line, for messages
+    QString line;       // the script line, for messages
+    int intervalMs = 0; // drip and repeat
 };
 
 // One accepted connection and the reads and writes on it, each bounded by the step time-out.
@@ -143,6 +146,27 @@ public:
         QByteArray out = m_input.left(count);
         m_input.remove(0, count);
         return out;
+    }
+
+    // Sends pieces of bytes MS apart until they run out (drip) or until the client closes
+    // (repeat: the bytes again and again). False when the client kept the connection open past
+    // the step time-out (repeat only).
+    bool trickle(const QByteArray& bytes, int intervalMs, bool again) {
+        const QDeadlineTimer deadline(m_peer.m_stepTimeoutMs);
+        for (qsizetype i = 0; again || i < bytes.size(); ++i) {
+            if (m_socket->state() != QAbstractSocket::ConnectedState)
+                return true;
+            if (m_peer.m_stop || (again && deadline.hasExpired()))
+                return !again;
+            m_socket->write(again ? bytes : bytes.mid(i, 1));
+            m_socket->waitForBytesWritten(SliceMs);
+            m_socket->waitForReadyRead(intervalMs);
+            const QByteArray more = m_socket->readAll();
+            m_input += more;
+            std::lock_guard lock(m_peer.m_mutex);
+            m_peer.m_received += more;
+        }
+        return true;
     }
 
     // Waits for the client to close; returns what it sent meanwhile, or nothing on time-out.
@@ -278,7 +302,12 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             steps.append({Op::ExpectClose, {}, line});
         else if (line == QLatin1String("silent"))
             steps.append({Op::Silent, {}, line});
-        else if (line == QLatin1String("accept"))
+        else if (line.startsWith(QLatin1String("drip ")) || line.startsWith(QLatin1String("repeat "))) {
+            const QStringList parts = line.split(u' ');
+            const qsizetype bytesStart = line.indexOf(u' ', parts[0].size() + 1) + 1;
+            steps.append({parts[0] == u"drip" ? Op::Drip : Op::Repeat,
+                          unescape(line.mid(bytesStart).toUtf8()), line, parts.value(1).toInt()});
+        } else if (line == QLatin1String("accept"))
             steps.append({Op::Accept, {}, line});
         else if (line == QLatin1String("starttls"))
             steps.append({Op::StartTls, {}, line});
@@ -426,6 +455,12 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
         }
         case Op::StartTls:
             ok = session->startTls();
+            break;
+        case Op::Drip:
+        case Op::Repeat:
+            ok = session->trickle(step.bytes, step.intervalMs, step.op == Op::Repeat);
+            if (!ok)
+                fail(where + QStringLiteral("the client kept the connection open"));
             break;
         case Op::Accept:
             break;

@@ -34,6 +34,10 @@
 //   reset          the peer aborts the connection with a TCP reset
 //   expect-close   the client must close the connection without sending anything more
 //   silent         the peer says nothing until the client closes the connection
+//   drip MS bytes  the peer sends the bytes (escapes as for S=) one at a time, MS milliseconds
+//                  apart, and stops early without complaint when the client closes
+//   repeat MS bytes the peer sends the bytes (escapes as for S=) every MS milliseconds until the
+//                  client closes the connection, which it must do within the step time-out
 //   starttls       the peer negotiates TLS on the open connection (needs the Tls argument)
 //   accept         the peer waits for the client's next connection
 // On the first mismatch the peer records it, closes the connection and stops. Every wait is

@@ -12,3 +12,9 @@ public:
                         const QString& serverText = {})
         : EStowboxError(kind, message, {}, serverText) {}
 };
+
+// A reply that would take more memory, parsed, than the command allows for it.
+class EImapTooLarge : public EImapError {
+public:
+    using EImapError::EImapError;
+};

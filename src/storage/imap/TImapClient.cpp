@@ -39,7 +39,9 @@ private:
 
 } // namespace
 
-TImapClient::TImapClient(std::shared_ptr<TConnectionFactory> factory) : m_factory(std::move(factory)) {}
+TImapClient::TImapClient(std::shared_ptr<TConnectionFactory> factory) : m_factory(std::move(factory)) {
+    m_framer.setAllowance([this](QByteArrayView head) { return allowanceFor(head).wire; });
+}
 
 TImapClient::~TImapClient() {
     close();
@@ -111,8 +113,10 @@ void TImapClient::connect() {
     m_connection = m_factory->open(m_endpoint);
     m_framer.setConnection(m_connection.get());
     try {
+        m_framer.startCommand(m_endpoint.readTimeoutSeconds);
+        m_running = Kind::Other;
         const QByteArray frame = m_framer.next();
-        TImapResponse greeting = TImapParser::parse(frame);
+        TImapResponse greeting = parse(frame);
         const bool isGreeting = greeting.type == TImapResponse::Type::Untagged &&
                                 (greeting.status == TImapResponse::Status::Ok ||
                                  greeting.status == TImapResponse::Status::Preauth ||
@@ -340,9 +344,10 @@ void TImapClient::answerSasl(const QByteArray& tag, TImapResult& result) {
 // Reads responses until the tagged reply (returns false) or, when continuationEnds, until a
 // continuation request (returns true).
 bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& result, bool continuationEnds) {
+    m_running = kind;
     for (;;) {
         const QByteArray frame = m_framer.next();
-        TImapResponse response = TImapParser::parse(frame);
+        TImapResponse response = parse(frame);
         switch (response.type) {
         case TImapResponse::Type::Continuation:
             if (continuationEnds) {
@@ -366,8 +371,11 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
                     (*m_eachFetched)(*message);
                 break;
             }
-            if (keeps(kind, response))
-                keep(std::move(response), frame.size(), result);
+            if (keeps(kind, response)) {
+                const qint64 held = response.heldBytes;
+                keep(std::move(response), held, result);
+            } else
+                m_framer.discount(frame.size());
             break;
         }
     }
@@ -378,7 +386,10 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
 bool TImapClient::keeps(Kind kind, const TImapResponse& response) {
     if (response.isStatus())
         return kind == Kind::Logout && response.status == TImapResponse::Status::Bye;
-    const QByteArray name = response.name();
+    return keepsData(kind, response.name());
+}
+
+bool TImapClient::keepsData(Kind kind, const QByteArray& name) {
     switch (kind) {
     case Kind::Search:
         return name == "SEARCH" || name == "ESEARCH";
@@ -399,8 +410,56 @@ bool TImapClient::keeps(Kind kind, const TImapResponse& response) {
     return false;
 }
 
-void TImapClient::keep(TImapResponse&& response, qsizetype frameSize, TImapResult& result) {
-    m_keptBytes += frameSize;
+// "* 12 FETCH (", "* SEARCH 1", "C4 OK": the keyword after "*" and an optional number says
+// whether the running command asked for the response.
+TImapClient::TAllowance TImapClient::allowanceFor(QByteArrayView head) const {
+    const TAllowance unasked{UnaskedBytes, UnaskedHeldBytes};
+    if (!head.startsWith("* "))
+        return unasked;
+    qsizetype p = 2;
+    while (p < head.size() && head[p] >= '0' && head[p] <= '9')
+        ++p;
+    if (p > 2 && p < head.size() && head[p] == ' ')
+        ++p;
+    qsizetype end = p;
+    while (end < head.size() && head[end] != ' ' && head[end] != '\r' && head[end] != '\n')
+        ++end;
+    const QByteArray name = head.sliced(p, end - p).toByteArray().toUpper();
+    const bool status = name == "OK" || name == "NO" || name == "BAD" || name == "BYE" || name == "PREAUTH";
+    const qint64 left = qMax<qint64>(0, TImapFramer::MaxHeldBytes - m_keptBytes);
+    if (m_running == Kind::Fetch && name == "FETCH" && m_fetchAllowance > 0)
+        return {m_fetchAllowance, m_fetchAllowance};
+    if (status || !keepsData(m_running, name))
+        return unasked;
+    if (m_running == Kind::Search) {
+        // No more numbers than twice the messages the mailbox is known to hold (a UID SEARCH
+        // may see some delivered since the last EXISTS), with room for a small mailbox to grow.
+        const qint64 most = m_existsReported ? qint64(m_exists) : qint64(MaxKeptResponses);
+        return {qMin(left, SearchBytesPerMessage * (2 * most + 1000) + TImapFramer::HeadBytes), left};
+    }
+    return {left, left};
+}
+
+TImapResponse TImapClient::parse(const QByteArray& frame) const {
+    const TAllowance allowance =
+        allowanceFor(QByteArrayView(frame).first(qMin<qsizetype>(frame.size(), TImapFramer::HeadBytes)));
+    try {
+        return TImapParser::parse(frame, allowance.held);
+    } catch (const EImapTooLarge&) {
+        if (allowance.held != qMax<qint64>(0, TImapFramer::MaxHeldBytes - m_keptBytes))
+            throw;
+        // What the command keeps has reached its cap.
+        raise(QStringLiteral("The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
+                             "such answers are refused.")
+                  .arg(m_endpoint.describe())
+                  .arg(MaxKeptResponses)
+                  .arg(TImapFramer::MaxHeldBytes / (1024 * 1024)),
+              TErrorKind::ekFormat);
+    }
+}
+
+void TImapClient::keep(TImapResponse&& response, qint64 heldBytes, TImapResult& result) {
+    m_keptBytes += heldBytes;
     if (result.untagged.size() >= MaxKeptResponses || m_keptBytes > TImapFramer::MaxHeldBytes)
         raise(QStringLiteral("The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
                              "such answers are refused.")
@@ -540,15 +599,19 @@ TImapResult TImapClient::uidFetch(QByteArrayView uidSet, QByteArrayView items) {
 
 // RFC 3501 section 6.4.5.
 TImapResult TImapClient::fetchEach(QByteArrayView sequenceSet, QByteArrayView items,
-                                   const TFetchedHandler& each) {
+                                   const TFetchedHandler& each, qint64 maxReplyBytes) {
     const TFetchedHandler* const outer = std::exchange(m_eachFetched, &each);
+    const qint64 outerAllowance =
+        std::exchange(m_fetchAllowance, qMin(maxReplyBytes, TImapFramer::MaxHeldBytes));
     try {
         TImapResult result =
             run(TImapCommand("FETCH").atom(sequenceSet).atom(items), Needs::Selected, Kind::Fetch);
         m_eachFetched = outer;
+        m_fetchAllowance = outerAllowance;
         return result;
     } catch (...) {
         m_eachFetched = outer;
+        m_fetchAllowance = outerAllowance;
         throw;
     }
 }
@@ -564,7 +627,14 @@ TImapResult TImapClient::fetchBody(QByteArrayView set, QByteArrayView section, T
     TImapResult result;
     {
         SinkScope scope(m_framer, &guard);
-        result = run(command, Needs::Selected, Kind::Fetch);
+        const qint64 outerAllowance = std::exchange(m_fetchAllowance, BodyReplyBytes);
+        try {
+            result = run(command, Needs::Selected, Kind::Fetch);
+        } catch (...) {
+            m_fetchAllowance = outerAllowance;
+            throw;
+        }
+        m_fetchAllowance = outerAllowance;
     }
     try {
         guard.settle(result);
@@ -635,7 +705,7 @@ bool TImapClient::idle(int msecs) {
         while (!news &&
                (m_framer.hasBuffered() || m_connection->waitForReadable(int(deadline.remainingTime())))) {
             const QByteArray frame = m_framer.next();
-            TImapResponse response = TImapParser::parse(frame);
+            TImapResponse response = parse(frame);
             if (response.type != TImapResponse::Type::Untagged)
                 throw TImapParser::grammarError("only untagged data may come during IDLE", frame, 0);
             if (response.status == TImapResponse::Status::Bye)

@@ -54,6 +54,15 @@ public:
     // a server that sends more fails the command. Status updates (EXISTS, RECENT, EXPUNGE, FLAGS,
     // CAPABILITY, untagged OK/NO/BAD) are folded into the client's state and never kept.
     static constexpr qsizetype MaxKeptResponses = 100000;
+    // A response the running command did not ask for (a status, FLAGS, CAPABILITY, EXISTS, a
+    // FETCH outside FETCH, the greeting) may take this many bytes on the wire and UnaskedHeldBytes
+    // once parsed; it is refused before it is read whole.
+    static constexpr qint64 UnaskedBytes = 64 * 1024;
+    static constexpr qint64 UnaskedHeldBytes = 1024 * 1024;
+    // The FETCH response of fetchBody() besides the streamed section (UID, FLAGS, a quoted body).
+    static constexpr qint64 BodyReplyBytes = 1024 * 1024;
+    // Bytes of a SEARCH reply per message: a space and ten digits.
+    static constexpr qint64 SearchBytesPerMessage = 11;
 
     explicit TImapClient(
         std::shared_ptr<TConnectionFactory> factory = std::make_shared<TConnectionFactory>());
@@ -151,8 +160,10 @@ public:
     // FETCH set items, each FETCH response handed to `each` as it arrives instead of kept: a reply
     // for any number of messages holds one response at a time. An exception from `each` ends the
     // command and drops the connection.
+    // Each FETCH response may take maxReplyBytes on the wire and again as much parsed.
     using TFetchedHandler = std::function<void(const TImapFetchedMessage&)>;
-    TImapResult fetchEach(QByteArrayView sequenceSet, QByteArrayView items, const TFetchedHandler& each);
+    TImapResult fetchEach(QByteArrayView sequenceSet, QByteArrayView items, const TFetchedHandler& each,
+                          qint64 maxReplyBytes = TImapFramer::MaxHeldBytes);
     // FETCH set (BODY[section]) (BODY.PEEK with peek; UID FETCH with uid): the section's literal
     // goes to sink in chunks (begin, write/progress, end) instead of into the result, which then
     // shows the item as an empty string; a section sent as a quoted string reaches the sink the
@@ -208,7 +219,15 @@ private:
     void answerSasl(const QByteArray& tag, TImapResult& result);
     void absorb(const TImapResponse& response, Kind kind);
     static bool keeps(Kind kind, const TImapResponse& response);
-    void keep(TImapResponse&& response, qsizetype frameSize, TImapResult& result);
+    static bool keepsData(Kind kind, const QByteArray& name);
+    // What a response may take, judged by its start: on the wire, and once parsed.
+    struct TAllowance {
+        qint64 wire;
+        qint64 held;
+    };
+    TAllowance allowanceFor(QByteArrayView head) const;
+    TImapResponse parse(const QByteArray& frame) const;
+    void keep(TImapResponse&& response, qint64 heldBytes, TImapResult& result);
     void requireState(Needs needs) const;
     void setState(State state);
     void drop() noexcept;
@@ -237,6 +256,8 @@ private:
     quint32 m_exists = 0;
     bool m_existsReported = false; // an EXISTS came since the last SELECT
     QList<quint32> m_searchResult;
-    qint64 m_keptBytes = 0;                         // frame bytes kept by the running command
+    qint64 m_keptBytes = 0;                         // parsed bytes kept by the running command
+    Kind m_running = Kind::Other;                   // the command whose responses are being read
+    qint64 m_fetchAllowance = 0;                    // per FETCH response when not 0
     const TFetchedHandler* m_eachFetched = nullptr; // set while fetchEach() runs
 };

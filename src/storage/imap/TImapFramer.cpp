@@ -2,7 +2,6 @@
 
 #include "storage/imap/EImapError.h"
 #include "storage/imap/TImapBodySink.h"
-#include "storage/net/EConnectionError.h"
 #include "storage/net/TConnection.h"
 
 namespace {
@@ -11,13 +10,23 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-[[noreturn]] void tooBig(qint64 size, const QString& peer) {
-    throw EImapError(
-        QStringLiteral("The server %1 sent a reply item of %2 bytes; replies of more than %3 MiB "
-                       "are refused.")
-            .arg(peer)
-            .arg(size)
-            .arg(TImapFramer::MaxHeldBytes / (1024 * 1024)));
+QString sizeText(qint64 bytes) {
+    if (bytes % (1024 * 1024) == 0)
+        return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
+    if (bytes % 1024 == 0)
+        return QStringLiteral("%1 KiB").arg(bytes / 1024);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+[[noreturn]] void tooBig(qint64 size, const QString& peer, qint64 limit) {
+    throw EImapError(QStringLiteral("The server %1 sent a reply item of %2 bytes; replies of more than %3 "
+                                    "are refused%4.")
+                         .arg(peer)
+                         .arg(size)
+                         .arg(sizeText(limit))
+                         .arg(limit < TImapFramer::MaxHeldBytes
+                                  ? QStringLiteral(" where the command did not ask for more")
+                                  : QString()));
 }
 
 // The literal length that ends a line ("... {123}", or a literal8 "... ~{123}" of RFC 3516), or
@@ -120,33 +129,11 @@ void TImapFramer::setConnection(TConnection* connection) {
     m_buffer.clear();
     m_pos = 0;
     m_scan = 0;
-    m_commandClock.invalidate();
-}
-
-void TImapFramer::startCommand(int graceSeconds) {
-    m_commandClock.start();
-    m_commandBytes = 0;
-    m_graceMs = qint64(qMax(0, graceSeconds)) * 1000;
+    m_pace.stop();
 }
 
 QByteArray TImapFramer::read(qint64 maxBytes) {
-    QByteArray bytes = m_connection->read(maxBytes);
-    m_commandBytes += bytes.size();
-    if (m_commandClock.isValid()) {
-        const qint64 elapsedMs = m_commandClock.elapsed();
-        if (elapsedMs > m_graceMs && m_commandBytes * 1000 < MinimumBytesPerSecond * elapsedMs)
-            throw EConnectionError(
-                QStringLiteral("The server %1 sent only %2 bytes in %3 seconds; after the first %4 seconds a "
-                               "reply must arrive at %5 bytes per second or more on average, so the "
-                               "command was given up.")
-                    .arg(m_connection->peerName())
-                    .arg(m_commandBytes)
-                    .arg(elapsedMs / 1000)
-                    .arg(m_graceMs / 1000)
-                    .arg(MinimumBytesPerSecond),
-                TErrorKind::ekConnection, m_connection->peerName());
-    }
-    return bytes;
+    return m_pace.read(*m_connection, maxBytes);
 }
 
 void TImapFramer::trace(const QByteArray& text) const {
@@ -159,8 +146,9 @@ QByteArray TImapFramer::next() {
     QByteArray frame;
     quint32 sequence = 0;
     quint32 uid = 0;
+    const qint64 limit = allowanceOfNext();
     for (;;) {
-        const QByteArray line = takeLine(frame.size());
+        const QByteArray line = takeLine(frame.size(), limit);
         if (frame.isEmpty())
             sequence = fetchSequence(line);
         if (m_sink && sequence != 0) {
@@ -180,38 +168,55 @@ QByteArray TImapFramer::next() {
             stream({sequence, section, size, uid});
             continue;
         }
-        if (size > MaxHeldBytes || frame.size() + size > MaxHeldBytes)
-            tooBig(size, m_connection->peerName());
+        if (size > limit - frame.size())
+            tooBig(size, m_connection->peerName(), limit);
         const QByteArray literal = takeBytes(size);
         frame += literal;
         trace(literal);
     }
 }
 
-QByteArray TImapFramer::takeLine(qint64 frameSize) {
+// Waits for the first HeadBytes of the next response, or its whole first line when shorter.
+qint64 TImapFramer::allowanceOfNext() {
+    if (!m_allowance)
+        return MaxHeldBytes;
+    for (;;) {
+        const qsizetype lf = m_buffer.indexOf('\n', m_pos);
+        const qsizetype buffered = m_buffer.size() - m_pos;
+        if (lf >= 0 || buffered >= HeadBytes) {
+            const qsizetype length = lf >= 0 ? qMin<qsizetype>(lf + 1 - m_pos, HeadBytes) : HeadBytes;
+            return qMin(MaxHeldBytes, m_allowance(QByteArrayView(m_buffer).sliced(m_pos, length)));
+        }
+        fill();
+    }
+}
+
+QByteArray TImapFramer::takeLine(qint64 frameSize, qint64 limit) {
     for (;;) {
         const qsizetype lf = m_buffer.indexOf('\n', m_pos + m_scan);
         if (lf >= 0) {
+            if (frameSize + (lf + 1 - m_pos) > limit)
+                tooBig(frameSize + (lf + 1 - m_pos), m_connection->peerName(), limit);
             QByteArray line = m_buffer.mid(m_pos, lf + 1 - m_pos);
             m_pos = lf + 1;
             m_scan = 0;
             return line;
         }
         m_scan = m_buffer.size() - m_pos;
-        if (frameSize + m_scan > MaxHeldBytes)
-            tooBig(frameSize + m_scan, m_connection->peerName());
+        if (frameSize + m_scan > limit)
+            tooBig(frameSize + m_scan, m_connection->peerName(), limit);
         fill();
     }
 }
 
 QByteArray TImapFramer::takeBytes(qint64 count) {
+    // Grown with what arrives: an announced size alone reserves nothing.
     QByteArray out;
-    out.reserve(count);
     const qsizetype buffered = qMin<qint64>(count, m_buffer.size() - m_pos);
     out.append(m_buffer.constData() + m_pos, buffered);
     m_pos += buffered;
     while (out.size() < count)
-        out += read(count - out.size());
+        out += read(qMin(ChunkSize, count - out.size()));
     return out;
 }
 

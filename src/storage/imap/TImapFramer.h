@@ -1,7 +1,8 @@
 #pragma once
 
+#include "storage/net/TReplyPace.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 
 #include <functional>
 
@@ -18,28 +19,38 @@ public:
     // Largest literal (and response) held in memory; a bigger one fails the command.
     static constexpr qint64 MaxHeldBytes = 64 * 1024 * 1024;
     static constexpr qint64 ChunkSize = 64 * 1024;
-    // Once a command has run for the read time-out, the server must have sent at least this many
-    // bytes per second on average, so a server that drips a byte now and then cannot hold it.
-    static constexpr qint64 MinimumBytesPerSecond = 1024;
+
+    // Bytes a response's first line must show (or end within) before its allowance is asked.
+    static constexpr qsizetype HeadBytes = 128;
 
     using TraceHook = std::function<void(const QByteArray&)>;
+    // How many bytes (lines and held literals together) the response that starts with head may
+    // take; head is its first line, or the first HeadBytes of it.
+    using TAllowance = std::function<qint64(QByteArrayView head)>;
 
     void setConnection(TConnection* connection);
     void setBodySink(TImapBodySink* sink) { m_sink = sink; }
     // Receives every line without its CRLF, held literal content, and a note for streamed ones.
     void setTraceHook(TraceHook hook) { m_trace = std::move(hook); }
+    // Without one, every response may take MaxHeldBytes.
+    void setAllowance(TAllowance allowance) { m_allowance = std::move(allowance); }
 
     // Blocks until one response is complete. Throws EConnectionError when the connection fails
-    // and EImapError when a literal or response exceeds MaxHeldBytes.
+    // and EImapError, before reading it whole, when a response exceeds its allowance. A literal's
+    // announced size is never reserved up front: memory grows with the bytes that came.
     QByteArray next();
     // Bytes have arrived that next() has not taken yet.
     bool hasBuffered() const { return m_pos < m_buffer.size(); }
-    // Starts the rate rule for a new command: after graceSeconds, MinimumBytesPerSecond on
-    // average since this call. EConnectionError when the server falls below it.
-    void startCommand(int graceSeconds);
+    // Starts the rate rule (TReplyPace) for a greeting or a new command and its whole reply.
+    // EConnectionError when the server falls below it.
+    void startCommand(int graceSeconds) { m_pace.start(graceSeconds); }
+    // Takes back a response that answered nothing of the running command: it does not count
+    // toward the rate.
+    void discount(qint64 frameSize) { m_pace.discount(frameSize); }
 
 private:
-    QByteArray takeLine(qint64 frameSize);
+    qint64 allowanceOfNext();
+    QByteArray takeLine(qint64 frameSize, qint64 limit);
     QByteArray takeBytes(qint64 count);
     void stream(const TImapBodySection& body);
     void fill();
@@ -49,10 +60,9 @@ private:
     TConnection* m_connection = nullptr;
     TImapBodySink* m_sink = nullptr;
     TraceHook m_trace;
+    TAllowance m_allowance;
     QByteArray m_buffer;
     qsizetype m_pos = 0;  // start of the unread bytes in m_buffer
     qsizetype m_scan = 0; // bytes after m_pos already searched for a line end
-    QElapsedTimer m_commandClock;
-    qint64 m_commandBytes = 0;
-    qint64 m_graceMs = 0;
+    TReplyPace m_pace;
 };

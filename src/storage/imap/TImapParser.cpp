@@ -12,9 +12,18 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// RFC 3501 msg-att-static and fetch-att, RFC 3516: the item names a "[" section follows.
+bool opensSection(QByteArrayView name) {
+    for (const char* keyword : {"BODY", "BODY.PEEK", "BINARY", "BINARY.PEEK", "BINARY.SIZE"}) {
+        if (name.compare(QByteArrayView(keyword), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 class Cursor {
 public:
-    explicit Cursor(QByteArrayView bytes) : m_bytes(bytes) {}
+    Cursor(QByteArrayView bytes, qint64 budget) : m_bytes(bytes), m_budget(budget) {}
 
     TImapResponse response();
 
@@ -22,7 +31,9 @@ private:
     bool atEnd() const { return m_pos >= m_bytes.size(); }
     char peek() const { return atEnd() ? '\0' : m_bytes[m_pos]; }
     bool atLineEnd() const { return atEnd() || peek() == '\r' || peek() == '\n'; }
+    qsizetype sectionClose(qsizetype open);
     [[noreturn]] void fail(const char* reason) const;
+    void charge(qint64 bytes);
 
     void expect(char c, const char* reason);
     void skipSpaces();
@@ -40,10 +51,40 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_pos = 0;
+    qint64 m_budget;
+    qint64 m_held = 0;
+    // [from, to) holds no "]" and ends its line, so a line of unclosed sections is scanned once.
+    qsizetype m_unclosedFrom = 0;
+    qsizetype m_unclosedTo = 0;
 };
 
 void Cursor::fail(const char* reason) const {
     throw TImapParser::grammarError(reason, m_bytes, m_pos);
+}
+
+// The "]" on the same line that closes the section opened at open, or -1.
+qsizetype Cursor::sectionClose(qsizetype open) {
+    if (open >= m_unclosedFrom && open < m_unclosedTo)
+        return -1;
+    qsizetype p = open;
+    while (p < m_bytes.size() && m_bytes[p] != '\r' && m_bytes[p] != '\n') {
+        if (m_bytes[p] == ']')
+            return p;
+        ++p;
+    }
+    m_unclosedFrom = open;
+    m_unclosedTo = p;
+    return -1;
+}
+
+// Counted as values are made, so a reply that would cost too much stops before it has.
+void Cursor::charge(qint64 bytes) {
+    m_held += bytes;
+    if (m_held > m_budget)
+        throw EImapTooLarge(QStringLiteral("The server sent a reply that would take more than %1 bytes of "
+                                           "memory to hold; such replies are refused: %2")
+                                .arg(m_budget)
+                                .arg(QString::fromUtf8(TImapParser::quoteLine(m_bytes, m_pos))));
 }
 
 void Cursor::expect(char c, const char* reason) {
@@ -74,6 +115,7 @@ QByteArray Cursor::restOfLine() {
             fail("NUL byte in a line");
         ++m_pos;
     }
+    charge(m_pos - start);
     return m_bytes.sliced(start, m_pos - start).toByteArray();
 }
 
@@ -99,6 +141,7 @@ TImapResponse Cursor::response() {
         r.type = TImapResponse::Type::Continuation;
         r.text = restOfLine();
         expectEndOfResponse();
+        r.heldBytes = m_held;
         return r;
     }
     if (peek() == '*') {
@@ -124,6 +167,7 @@ TImapResponse Cursor::response() {
                    : first == "BYE" ? TImapResponse::Status::Bye
                                     : TImapResponse::Status::Preauth;
         statusText(r);
+        r.heldBytes = m_held;
         return r;
     }
     if (r.type == TImapResponse::Type::Tagged)
@@ -133,6 +177,7 @@ TImapResponse Cursor::response() {
     if (r.data.isEmpty())
         fail("empty untagged response");
     expectEndOfResponse();
+    r.heldBytes = m_held;
     return r;
 }
 
@@ -191,6 +236,7 @@ void Cursor::values(QList<ImapValue>& out, int depth, bool inCode, char closer) 
                 fail("unterminated response code");
             return;
         }
+        charge(TImapParser::ValueCost);
         out.append(value(depth, inCode));
         const char c = peek();
         if (c == ')' && closer != ')')
@@ -259,6 +305,7 @@ ImapValue Cursor::quoted() {
     }
     v.text.append(m_bytes.sliced(start, m_pos - start));
     ++m_pos;
+    charge(v.text.size());
     return v;
 }
 
@@ -278,6 +325,7 @@ ImapValue Cursor::literal() {
     expect('\n', "a literal length must end its line");
     if (size > m_bytes.size() - m_pos)
         fail("literal shorter than announced");
+    charge(size);
     ImapValue v;
     v.kind = ImapValue::Kind::String;
     v.text = m_bytes.sliced(m_pos, size).toByteArray();
@@ -286,8 +334,9 @@ ImapValue Cursor::literal() {
 }
 
 // Atoms, numbers, NIL, flags (\Seen, \*) and fetch item names with a section (BODY[1.MIME]<0>,
-// BODY[HEADER.FIELDS (SUBJECT)]) as one atom. Outside a response code an unpaired "]" or "[" is
-// part of the atom: RFC 3501 ATOM-CHAR and ASTRING-CHAR allow them in mailbox names ("a]b", "a[b").
+// BODY[HEADER.FIELDS (SUBJECT)]) as one atom. Only the item names that have a section open one
+// with "["; anywhere else "[" and an unpaired "]" are ATOM-CHARs (flags "k[1", mailbox names
+// "a]b", "a[b").
 ImapValue Cursor::atom(bool inCode) {
     const qsizetype start = m_pos;
     bool allDigits = true;
@@ -297,26 +346,16 @@ ImapValue Cursor::atom(bool inCode) {
             break;
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             fail("control character in an atom");
-        if (c == '[') {
-            // A body section's name runs to its "]", spaces and lists included; a "[" that no "]" closes
-            // is an ordinary ATOM-CHAR ("a[b").
-            const qsizetype open = m_pos;
-            int nesting = 0;
-            do {
-                if (atLineEnd()) {
-                    if (inCode)
-                        fail("unterminated \"[\" in an atom");
-                    m_pos = open + 1;
-                    break;
-                }
-                if (peek() == '[')
-                    ++nesting;
-                else if (peek() == ']')
-                    --nesting;
-                ++m_pos;
-            } while (nesting > 0);
-            allDigits = false;
-            continue;
+        if (c == '[' && opensSection(m_bytes.sliced(start, m_pos - start))) {
+            // section = "[" [section-spec] "]": spaces and a header list inside, no nested brackets.
+            const qsizetype close = sectionClose(m_pos);
+            if (close >= 0) {
+                m_pos = close + 1;
+                allDigits = false;
+                continue;
+            }
+            if (inCode)
+                fail("unterminated \"[\" in an atom");
         }
         allDigits = allDigits && isDigit(c);
         ++m_pos;
@@ -324,6 +363,7 @@ ImapValue Cursor::atom(bool inCode) {
     const qsizetype length = m_pos - start;
     if (length == 0)
         fail("expected a value");
+    charge(length);
     ImapValue v;
     v.text = m_bytes.sliced(start, length).toByteArray();
     if (allDigits && length <= 20) {
@@ -339,8 +379,8 @@ ImapValue Cursor::atom(bool inCode) {
 
 } // namespace
 
-TImapResponse TImapParser::parse(QByteArrayView framed) {
-    return Cursor(framed).response();
+TImapResponse TImapParser::parse(QByteArrayView framed, qint64 budget) {
+    return Cursor(framed, budget).response();
 }
 
 EImapError TImapParser::grammarError(QByteArrayView reason, QByteArrayView framed, qsizetype pos) {

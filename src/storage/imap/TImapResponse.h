@@ -21,6 +21,7 @@ struct TImapResponse {
     QByteArray text;              // status: everything after the status word, "[CODE ...]" included;
                                   // continuation: the text after "+"
     QList<ImapValue> data;        // untagged data: every value after "* ", e.g. 5, FETCH, (...)
+    qint64 heldBytes = 0;         // what the parsed response takes in memory, as the parser counts it
 
     bool isStatus() const { return status != Status::None; }
     bool isOk() const { return status == Status::Ok; }

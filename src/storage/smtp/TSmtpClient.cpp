@@ -108,6 +108,7 @@ void TSmtpClient::send(const QByteArray& line, const QByteArray& traced) {
 
 TSmtpReply TSmtpClient::readReply() {
     try {
+        m_reader.startReply(m_settings.endpoint.readTimeoutSeconds);
         return m_reader.next();
     } catch (...) {
         close();

@@ -23,6 +23,7 @@ void TSmtpReplyReader::setConnection(TConnection* connection) {
     m_connection = connection;
     m_buffer.clear();
     m_pos = 0;
+    m_pace.stop();
 }
 
 QByteArray TSmtpReplyReader::takeLine() {
@@ -46,7 +47,7 @@ QByteArray TSmtpReplyReader::takeLine() {
             scanned -= m_pos;
             m_pos = 0;
         }
-        m_buffer.append(m_connection->read(ReadChunk));
+        m_buffer.append(m_pace.read(*m_connection, ReadChunk));
     }
 }
 
@@ -54,6 +55,7 @@ QByteArray TSmtpReplyReader::takeLine() {
 // every line.
 TSmtpReply TSmtpReplyReader::next() {
     TSmtpReply reply;
+    qsizetype bytes = 0;
     for (;;) {
         const QByteArray line = takeLine();
         if (m_lineHook)
@@ -68,9 +70,16 @@ TSmtpReply TSmtpReplyReader::next() {
             notSmtp(m_connection, line);
         reply.code = code;
         reply.lines << line;
+        bytes += line.size() + 2;
         if (separator == ' ')
             return reply;
-        if (reply.lines.size() >= MaxLines)
-            notSmtp(m_connection, line);
+        if (reply.lines.size() >= MaxLines || bytes > MaxReplyBytes)
+            throw ESmtpError(
+                QStringLiteral("The SMTP server %1 sent a reply of more than %2 lines or %3 KiB; "
+                               "such replies are refused.")
+                    .arg(m_connection->peerName())
+                    .arg(MaxLines)
+                    .arg(MaxReplyBytes / 1024),
+                0, line.left(200));
     }
 }

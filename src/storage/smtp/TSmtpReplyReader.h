@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/net/TReplyPace.h"
 #include "storage/smtp/TSmtpReply.h"
 
 #include <functional>
@@ -12,6 +13,9 @@ public:
     // Longest reply line accepted; RFC 5321 allows 512 bytes, servers sometimes send more.
     static constexpr qsizetype MaxLineBytes = 16 * 1024;
     static constexpr qsizetype MaxLines = 1000;
+    // Longest reply, all its lines together: with the rate rule, a reply ends within about a
+    // minute after the read time-out's grace however slowly it comes.
+    static constexpr qsizetype MaxReplyBytes = 64 * 1024;
 
     using LineHook = std::function<void(const QByteArray&)>;
 
@@ -19,6 +23,8 @@ public:
     // Receives every reply line without its line end.
     void setLineHook(LineHook hook) { m_lineHook = std::move(hook); }
 
+    // Starts the rate rule (TReplyPace) for the next reply: the greeting, or a command's answer.
+    void startReply(int graceSeconds) { m_pace.start(graceSeconds); }
     // Blocks until one reply is complete. Throws EConnectionError when the connection fails and
     // ESmtpError when the server's bytes are not an SMTP reply.
     TSmtpReply next();
@@ -30,6 +36,7 @@ private:
 
     TConnection* m_connection = nullptr;
     LineHook m_lineHook;
+    TReplyPace m_pace;
     QByteArray m_buffer;
     qsizetype m_pos = 0;
 };

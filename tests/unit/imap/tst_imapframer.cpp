@@ -8,6 +8,8 @@
 
 #include <QTest>
 
+#include <malloc.h>
+
 namespace {
 
 const QByteArray Header = "Subject: STOWBOX:a.txt:,17\r\nFrom: a@b\r\n\r\n";
@@ -59,6 +61,7 @@ private slots:
     void endsTheSinkWhenTheConnectionDrops();
     void endsTheSinkWhenItThrows();
     void refusesLiteralsOverTheCap();
+    void reservesNothingForAnAnnouncedLiteral();
     void tracesLinesButNotStreamedBodies();
 };
 
@@ -227,6 +230,37 @@ void TestImapFramer::tracesLinesButNotStreamedBodies() {
     framer.next();
     QCOMPARE(traced, QByteArrayList({"* 5 FETCH (UID 9 BODY[2] {44}", "<44 bytes of BODY[2] streamed>",
                                      " FLAGS (\\Seen))", "C3 OK FETCH done"}));
+}
+
+namespace {
+
+// The heap in use, mapped blocks included, seen at every read: what the framer holds while it
+// waits for the bytes of a literal.
+class TSamplingConnection : public TMemoryConnection {
+public:
+    using TMemoryConnection::TMemoryConnection;
+    static qint64 heap() {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    }
+    QByteArray read(qint64 maxBytes) override {
+        peak = qMax(peak, heap());
+        return TMemoryConnection::read(maxBytes);
+    }
+    qint64 peak = 0;
+};
+
+} // namespace
+
+// A server that announces 60 MB and then stops costs what it sent, not what it announced.
+void TestImapFramer::reservesNothingForAnAnnouncedLiteral() {
+    TSamplingConnection connection({"* 1 FETCH (RFC822.HEADER {60000000}\r\n", QByteArray(1000, 'a')});
+    TImapFramer framer;
+    framer.setConnection(&connection);
+    const qint64 before = TSamplingConnection::heap();
+    QVERIFY_THROWS_EXCEPTION(EConnectionError, framer.next());
+    QVERIFY2(connection.peak - before < 4 * 1024 * 1024,
+             qPrintable(QString::number(connection.peak - before)));
 }
 
 QTEST_GUILESS_MAIN(TestImapFramer)

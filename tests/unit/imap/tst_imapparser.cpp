@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+#include <malloc.h>
+
 namespace {
 
 QByteArray dump(const ImapValue& v) {
@@ -63,9 +65,13 @@ private slots:
     void parsesResponses();
     void keepsFullStatusText();
     void numberAndName();
+    void bracketOpensOnlySections_data();
+    void bracketOpensOnlySections();
     void rejectsMalformed_data();
     void rejectsMalformed();
     void rejectsHostileNesting();
+    void countsWhatItHolds_data();
+    void countsWhatItHolds();
 };
 
 void TestImapParser::parsesResponses_data() {
@@ -158,6 +164,21 @@ void TestImapParser::parsesResponses_data() {
     QTest::newRow("unpaired [ before extended data")
         << QByteArray("* LIST () \"/\" a[b (\"CHILDINFO\" (\"SUBSCRIBED\"))\r\n")
         << QByteArray("* data: LIST () \"/\" a[b (\"CHILDINFO\" (\"SUBSCRIBED\"))");
+    // Only BODY, BINARY and their variants open a section with "["; elsewhere "[" is an ATOM-CHAR
+    // and reading to the next "]" would swallow the items after it.
+    QTest::newRow("flag with [ before more items")
+        << QByteArray("* 1 FETCH (FLAGS (k[1) UID 7 X-GM-LABELS (x]))\r\n")
+        << QByteArray("* data: 1 FETCH (FLAGS (k[1) UID 7 X-GM-LABELS (x]))");
+    QTest::newRow("mailbox with [ before extended data holding ]")
+        << QByteArray("* LIST () \"/\" a[b (\"OLDNAME\" (\"c]d\"))\r\n")
+        << QByteArray("* data: LIST () \"/\" a[b (\"OLDNAME\" (\"c]d\"))");
+    QTest::newRow("flags with [ and ] among sections")
+        << QByteArray("* 2 FETCH (FLAGS (\\Seen [a b]) BODY.PEEK[HEADER.FIELDS (A B)] {0}\r\n UID 4)\r\n")
+        << QByteArray("* data: 2 FETCH (FLAGS (\\Seen [a b]) BODY.PEEK[HEADER.FIELDS (A B)] \"\" UID 4)");
+    QTest::newRow("binary size section") << QByteArray("* 3 FETCH (binary.size[1] 5 UID 2)\r\n")
+                                         << QByteArray("* data: 3 FETCH (binary.size[1] 5 UID 2)");
+    QTest::newRow("body atom without a section end")
+        << QByteArray("* 3 FETCH (X BODY[ UID 2)\r\n") << QByteArray("* data: 3 FETCH (X BODY[ UID 2)");
     // Inside a response code "]" still ends it; the text after it is free.
     QTest::newRow("code ends at ], text holds ]") << QByteArray("C3 NO [BADCHARSET (UTF-8)] no ] here\r\n")
                                                   << QByteArray("C3 NO [BADCHARSET (UTF-8)] «no ] here»");
@@ -200,6 +221,32 @@ void TestImapParser::numberAndName() {
     QCOMPARE(list.name(), QByteArray("LIST"));
     QVERIFY(list.data.at(3).isText());
     QCOMPARE(list.data.at(3).text, QByteArray("2024"));
+}
+
+// The dump cannot show where an atom ends: count the FETCH items and name the flag.
+void TestImapParser::bracketOpensOnlySections_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QByteArrayList>("names");
+
+    // clang-format off
+    QTest::newRow("flag with [") << QByteArray("* 1 FETCH (FLAGS (k[1) UID 7 X-GM-LABELS (x]))\r\n") << QByteArrayList{"FLAGS", "UID", "X-GM-LABELS"};
+    QTest::newRow("flag with [ before a section") << QByteArray("* 2 FETCH (FLAGS (k[1) BODY[1] {0}\r\n UID 4)\r\n") << QByteArrayList{"FLAGS", "BODY[1]", "UID"};
+    QTest::newRow("section with a header list") << QByteArray("* 3 FETCH (BODY.PEEK[HEADER.FIELDS (A B)]<0> {0}\r\n UID 4)\r\n") << QByteArrayList{"BODY.PEEK[HEADER.FIELDS (A B)]<0>", "UID"};
+    // clang-format on
+}
+
+void TestImapParser::bracketOpensOnlySections() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QByteArrayList, names);
+    const TImapResponse r = TImapParser::parse(raw);
+    QCOMPARE(r.data.size(), 3);
+    const QList<ImapValue>& items = r.data[2].items;
+    QByteArrayList got;
+    for (qsizetype i = 0; i < items.size(); i += 2)
+        got << items[i].text;
+    QCOMPARE(got, names);
+    if (names.first() == "FLAGS")
+        QCOMPARE(items[1].items.first().text, QByteArray("k[1"));
 }
 
 void TestImapParser::rejectsMalformed_data() {
@@ -273,6 +320,30 @@ void TestImapParser::rejectsHostileNesting() {
         QVERIFY(QByteArray(e.what()).endsWith("(line cut)"));
         QVERIFY(qstrlen(e.what()) < 400);
     }
+}
+
+// The count the budget is judged by is never below what the heap really holds, and a reply that
+// would cost more than its budget stops before it has.
+void TestImapParser::countsWhatItHolds_data() {
+    QTest::addColumn<QByteArray>("raw");
+
+    // clang-format off
+    QTest::newRow("flags of one letter") << "* FLAGS (" + QByteArray("k ").repeated(100000) + ")\r\n";
+    QTest::newRow("search numbers") << "* SEARCH" + QByteArray(" 7").repeated(100000) + "\r\n";
+    QTest::newRow("nested lists") << "* X " + QByteArray("(()) ").repeated(50000) + "\r\n";
+    QTest::newRow("literal") << QByteArray("* 1 FETCH (RFC822.HEADER {1000000}\r\n") + QByteArray(1000000, 'h') + ")\r\n";
+    // clang-format on
+}
+
+void TestImapParser::countsWhatItHolds() {
+    QFETCH(QByteArray, raw);
+    const auto heap = [] { return qint64(mallinfo2().uordblks + mallinfo2().hblkhd); };
+    const qint64 before = heap();
+    const TImapResponse r = TImapParser::parse(raw);
+    const qint64 held = heap() - before;
+    QVERIFY2(r.heldBytes >= held, qPrintable(QStringLiteral("%1 < %2").arg(r.heldBytes).arg(held)));
+    QVERIFY_THROWS_EXCEPTION(EImapTooLarge, TImapParser::parse(raw, r.heldBytes / 2));
+    QCOMPARE(TImapParser::parse(raw, r.heldBytes).heldBytes, r.heldBytes);
 }
 
 QTEST_GUILESS_MAIN(TestImapParser)

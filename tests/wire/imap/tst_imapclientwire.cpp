@@ -159,6 +159,10 @@ private slots:
     void readsSearchResults();
     void acceptsMessagesAnnouncedAfterTheSearch();
     void givesUpOnADrippingServer();
+    void givesUpOnTrickles_data();
+    void givesUpOnTrickles();
+    void refusesRepliesBeyondWhatWasAsked_data();
+    void refusesRepliesBeyondWhatWasAsked();
 };
 
 void TestImapClientWire::connectsAndLogsIn_data() {
@@ -1105,12 +1109,12 @@ void TestImapClientWire::boundsWhatACommandKeeps_data() {
         << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH 1 2 3 4\nS: C4 OK done\n"
            "C: C5 NOOP\nS: C5 OK done\n"
         << "answered a search with 4 messages in a mailbox of 3";
-    // Counted before expanding: a range of four billion never becomes a list.
+    // Small, so that a missing check fails here at once; tst_imapresult counts large sets.
     QTest::newRow("ESEARCH range larger than the mailbox")
         << "search"
-        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 1:4294967295\nS: C4 OK "
+        << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 1:4\nS: C4 OK "
            "done\nC: C5 NOOP\nS: C5 OK done\n"
-        << "answered a search with 4294967295 messages in a mailbox of 3";
+        << "answered a search with 4 messages in a mailbox of 3";
     QTest::newRow("ESEARCH set with *")
         << "search"
         << "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * ESEARCH (TAG \"C4\") ALL 2:*\nS: C4 OK done\n"
@@ -1257,6 +1261,108 @@ void TestImapClientWire::givesUpOnADrippingServer() {
         QVERIFY2(QString::fromUtf8(e.what()).contains("bytes per second or more on average"), e.what());
     }
     QCOMPARE(imap.state(), TImapClient::State::Dropped);
+}
+
+// The rate rule holds from the greeting on, and replies nobody asked for do not count toward it:
+// a steady flow of them (here about 2 KiB/s, above the rate) ends the command as silence would.
+void TestImapClientWire::givesUpOnTrickles_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("command");
+
+    const QString unasked =
+        QStringLiteral("repeat 100 * OK ") + QString(180, u'x') + QStringLiteral("\\r\\n\n");
+    // clang-format off
+    QTest::newRow("greeting dripped") << "drip 300 * OK IMAP4rev1 ready\\r\\n\n" << "connect";
+    QTest::newRow("login answered by unasked replies") << "S: * OK ready\nC: C1 LOGIN \"alice\" \"secret\"\n" + unasked << "login";
+    QTest::newRow("noop answered by unasked replies") << "S: * PREAUTH hi\nC: C1 NOOP\n" + unasked << "noop";
+    QTest::newRow("unasked flags during a search")
+        << Selected + "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nrepeat 100 * FLAGS (" + QString(180, u'k') + ")\\r\\n\n" << "search";
+    QTest::newRow("fetch answer dripped") << Selected + "C: C4 FETCH 1 (UID)\ndrip 300 * 1 FETCH (UID 7)\\r\\n\n" << "fetch";
+    // clang-format on
+}
+
+void TestImapClientWire::givesUpOnTrickles() {
+    QFETCH(QString, script);
+    QFETCH(QString, command);
+    TScriptedPeer peer(script);
+    TImapClient imap;
+    TEndpoint endpoint = peer.endpoint();
+    endpoint.readTimeoutSeconds = 1;
+    imap.setEndpoint(endpoint);
+    try {
+        imap.connect();
+        if (command == u"login") {
+            imap.login("alice", "secret");
+        } else if (command == u"noop") {
+            imap.noop();
+        } else if (command != u"connect") {
+            QVERIFY(imap.login("alice", "secret").ok());
+            imap.capability();
+            QVERIFY(imap.select("INBOX").ok());
+            TImapCommand subject;
+            subject.atom("UNDELETED").atom("SUBJECT").string("STOWBOX");
+            if (command == u"search")
+                imap.search(subject);
+            else
+                imap.fetch("1", "(UID)");
+        }
+        QFAIL("the trickle was waited for to its end");
+    } catch (const EConnectionError& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains("bytes per second or more on average"), e.what());
+    }
+    QVERIFY(!imap.isConnected());
+    VERIFY_PEER(peer);
+}
+
+// Each response may take what the running command asked for: a small allowance for replies it
+// did not ask for, searches by the mailbox's size, and parsed forms counted, not only wire bytes.
+void TestImapClientWire::refusesRepliesBeyondWhatWasAsked_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("error");
+
+    const QString flags = QStringLiteral("(") + QStringLiteral("k ").repeated(100 * 1024) + u')';
+    const QString numbers = QStringLiteral(" 1").repeated(10000);
+    // clang-format off
+    QTest::newRow("unasked flags over the allowance") << Selected + "C: C4 NOOP\nS: * FLAGS " + flags + "\nexpect-close\n" << "noop"
+        << "replies of more than 64 KiB are refused where the command did not ask for more";
+    QTest::newRow("unasked literal announced") << Selected + "C: C4 NOOP\nS: * 1 FETCH (BODY[] {60000000}\nexpect-close\n" << "noop"
+        << "sent a reply item of 60000000 bytes; replies of more than 64 KiB are refused";
+    QTest::newRow("greeting over the allowance") << "S: * OK " + QString(70000, u'x') + "\nexpect-close\n" << "connect"
+        << "replies of more than 64 KiB are refused";
+    QTest::newRow("unasked flags costly to hold") << Selected + "C: C4 NOOP\nS: * FLAGS " + flags.left(60000) + ")\nexpect-close\n" << "noop"
+        << "would take more than 1048576 bytes of memory to hold";
+    QTest::newRow("search beyond the mailbox") << Selected + "C: C4 SEARCH UNDELETED SUBJECT \"STOWBOX\"\nS: * SEARCH" + numbers + "\nexpect-close\n" << "search"
+        << "replies of more than 11194 bytes are refused";
+    // clang-format on
+}
+
+void TestImapClientWire::refusesRepliesBeyondWhatWasAsked() {
+    QFETCH(QString, script);
+    QFETCH(QString, command);
+    QFETCH(QString, error);
+    TScriptedPeer peer(script);
+    TImapClient imap;
+    imap.setEndpoint(peer.endpoint());
+    try {
+        imap.connect();
+        QVERIFY(imap.login("alice", "secret").ok());
+        imap.capability();
+        QVERIFY(imap.select("INBOX").ok());
+        if (command == u"noop") {
+            imap.noop();
+        } else {
+            TImapCommand subject;
+            subject.atom("UNDELETED").atom("SUBJECT").string("STOWBOX");
+            imap.search(subject);
+        }
+        QFAIL("the reply was taken");
+    } catch (const std::exception& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
+    }
+    QCOMPARE(imap.state(),
+             command == u"connect" ? TImapClient::State::NotAuthenticated : TImapClient::State::Dropped);
+    VERIFY_PEER(peer);
 }
 
 QTEST_GUILESS_MAIN(TestImapClientWire)

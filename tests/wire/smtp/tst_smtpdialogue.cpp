@@ -1,5 +1,6 @@
 // SMTP client dialogues against a scripted peer: exact bytes on the wire, refusals, the trace.
 #include "SmtpDialogue.h"
+#include "TScriptedPeer.h"
 #include "storage/net/EConnectionError.h"
 #include "storage/smtp/ESmtpError.h"
 #include "storage/smtp/TSmtpClient.h"
@@ -120,6 +121,8 @@ private slots:
     void closesOnEveryPath();
     void ehloName_data();
     void ehloName();
+    void givesUpOnTrickles_data();
+    void givesUpOnTrickles();
 };
 
 void TestSmtpDialogue::sendsMessages_data() {
@@ -513,6 +516,39 @@ void TestSmtpDialogue::ehloName() {
     QFETCH(QString, host);
     QFETCH(QByteArray, sent);
     QCOMPARE(TSmtpClient::EhloName(host), sent);
+}
+
+// The rate rule covers the greeting, and a reply's lines together are bounded, so a server that
+// keeps a reply going ends the exchange either way.
+void TestSmtpDialogue::givesUpOnTrickles_data() {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("error");
+
+    // clang-format off
+    QTest::newRow("greeting dripped") << "drip 300 220 mail.test ESMTP ready\\r\\n" << "bytes per second or more on average";
+    QTest::newRow("hello answered without end")
+        << "S: 220 mail.test ESMTP ready\nC~ EHLO .*\nrepeat 20 250-" + QString(1000, u'x') + "\\r\\n"
+        << "sent a reply of more than 1000 lines or 64 KiB";
+    // clang-format on
+}
+
+void TestSmtpDialogue::givesUpOnTrickles() {
+    QFETCH(QString, script);
+    QFETCH(QString, error);
+    TScriptedPeer peer(script);
+    TConnectionFactory factory;
+    TSmtpClient client(factory);
+    TSmtpSettings s = settings(false, QString());
+    s.endpoint = peer.endpoint();
+    s.endpoint.readTimeoutSeconds = 1;
+    try {
+        client.open(s);
+        QFAIL("the trickle was waited for to its end");
+    } catch (const std::exception& e) {
+        QVERIFY2(QString::fromUtf8(e.what()).contains(error), e.what());
+    }
+    const QStringList failures = peer.finish();
+    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(TestSmtpDialogue)
