@@ -33,7 +33,13 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
         // The body's size as the server reports it, else what a format-1 chunk would take.
         wireTotal += chunk->Octets >= 0 ? chunk->Octets : TStoredMessageComposer::Base64Size(chunk->Size);
     }
-    if (chunkTotal != set.WholeSize || set.Sha256.isEmpty())
+    if (set.Sha256.isEmpty())
+        throw EStorageError(
+            QStringLiteral("The last chunk of \"%1\" carries no SHA-256 of the file, so what its "
+                           "chunks give cannot be checked; it is not downloaded.")
+                .arg(file.FileName),
+            TErrorKind::ekFormat);
+    if (chunkTotal != set.WholeSize)
         throw EStorageError(
             QStringLiteral("The chunks of \"%1\" do not make up the stored file (%2 bytes in them, "
                            "%3 announced); it cannot be downloaded.")
@@ -73,6 +79,7 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
         if (before)
             sink->WriteAfter(*before);
         sink->SetListedSize(chunk->Size);
+        sink->SetBytesAfter(set.WholeSize - plainBefore - chunk->Size);
         sink->SetPlainObserver(
             [&digest](const char* data, qsizetype length) { digest.Add(QByteArrayView(data, length)); });
         qint64 chunkWire = 0;

@@ -33,6 +33,7 @@ void TDownloadOperation::Fetch(const TFileInfo& file, const QString& destination
         return TChunkSetDownload(FSession).Fetch(file, destination, index, count, cancelled);
     TDownloadSink sink(destination, FSession.Reading({file.FileName}));
     sink.SetListedSize(file.Size);
+    sink.SetListedOctets(file.Octets);
     TTransferProgress progress =
         TTransferProgress::Begin(TTransferPhase::tpReceiving, index, count, file.FileName, file.Size);
     // A cancel thrown from here drops the connection; the sink's temporary is discarded unwritten.

@@ -70,13 +70,18 @@ void TDownloadSink::begin(const TImapBodySection& section) {
     // Format 1 keeps the plain size, format 2 adds its header and tags; which one comes is not
     // known before the first bytes.
     const qint64 least = FListedSize >= 0 ? EncodedSize(FListedSize) : 0;
-    if (section.size < least || section.size > MostWithLineBreaks(ContainerSize(2, plain)))
+    const qint64 most =
+        FListedSize < 0 && FListedOctets >= 0 ? FListedOctets : MostWithLineBreaks(ContainerSize(2, plain));
+    if (section.size < least || section.size > most)
         throw EStorageError(
             QStringLiteral("The server announced %1 bytes of data for \"%2\", which cannot hold a stored "
                            "file of %3 bytes; the download was refused before anything was written.")
                 .arg(section.size)
                 .arg(QDir::toNativeSeparators(FDestination))
-                .arg(FListedSize >= 0 ? QString::number(FListedSize) : QStringLiteral("up to %1").arg(plain)),
+                .arg(FListedSize >= 0 ? QString::number(FListedSize)
+                     : FListedOctets >= 0
+                         ? QStringLiteral("%1 encoded bytes as its part was listed with").arg(FListedOctets)
+                         : QStringLiteral("up to %1").arg(plain)),
             TErrorKind::ekFormat);
     FStarted = true;
     if (FBegin)
@@ -239,7 +244,8 @@ void TDownloadSink::Commit() {
 void TDownloadSink::WriteFailed(int error, qint64 chunk) const {
     const QString path = QDir::toNativeSeparators(FDestination);
     if (error == ENOSPC || error == EDQUOT) {
-        const qint64 needed = FListedSize >= 0 ? std::max(FListedSize - FPlainBytes, chunk) : chunk;
+        const qint64 needed =
+            (FListedSize >= 0 ? std::max(FListedSize - FPlainBytes, chunk) : chunk) + FBytesAfter;
         throw EStorageError(
             QStringLiteral("The disk is full: cannot write \"%1\"; %2%3 more bytes are needed.")
                 .arg(path, FListedSize >= 0 ? QString() : QStringLiteral("at least "))

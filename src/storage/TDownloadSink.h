@@ -44,6 +44,12 @@ public:
     // The plain size the listing recorded, or -1. A literal that cannot be the base64 form of it
     // is refused before a byte is read, and decoding stops as soon as it passes it.
     void SetListedSize(qint64 size) { FListedSize = size; }
+    // The encoded size of the part as the listing's BODYSTRUCTURE gave it, or -1: with no listed
+    // size, the data announced may not pass it.
+    void SetListedOctets(qint64 octets) { FListedOctets = octets; }
+    // Plain bytes of the file that come after this part (the later chunks of a set), so that a
+    // full disk is reported with all that the file still needs.
+    void SetBytesAfter(qint64 bytes) { FBytesAfter = bytes; }
     // Sees every plain byte as it is written, on the writing thread.
     void SetPlainObserver(std::function<void(const char*, qsizetype)> observer) {
         FObserver = std::move(observer);
@@ -111,6 +117,8 @@ private:
     std::exception_ptr FWriteError; // set by the writing thread before it ends
     qint64 FPlainBytes = 0;         // counted by the writing thread
     qint64 FListedSize = -1;
+    qint64 FListedOctets = -1;
+    qint64 FBytesAfter = 0;
     qint64 FDecodedBytes = 0; // decoded so far
     bool FStarted = false;
     TBegin FBegin;

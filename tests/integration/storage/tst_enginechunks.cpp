@@ -379,6 +379,60 @@ private slots:
         QCOMPARE(RawMessages(FFolder).size(), 0);
     }
 
+    // Every chunk decrypts, yet the file they give is checked against the digest the last one
+    // carries: one that differs, or none, is refused, and the destination stays as it was.
+    void lastChunkDigestIsChecked_data() {
+        QTest::addColumn<bool>("remove");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("another digest") << false << QStringLiteral("(the SHA-256 differs)");
+        QTest::newRow("no digest") << true << QStringLiteral("carries no SHA-256 of the file");
+    }
+
+    void lastChunkDigestIsChecked() {
+        QFETCH(bool, remove);
+        QFETCH(QString, message);
+        const QString name = QStringLiteral("digest.bin");
+        const TFileInfos files = Upload(name, TestBytes(2 * LargestSingle(name) + 5, 23));
+        QCOMPARE(files.size(), 1);
+        const quint32 last = files.first()->Chunks->Chunks.last()->Uid;
+        {
+            TStorageEngine other;
+            Configure(other);
+            const QString wire = other.ServerMailboxName(FFolder);
+            TImapClient& imap = other.Imap();
+            imap.connectAndLogin(FStack->User1, FStack->Password1);
+            imap.select(wire);
+            TRecordingBodySink raw;
+            QVERIFY(imap.fetchBody(QByteArray::number(last), "", raw, true).ok());
+            const QRegularExpressionMatch digest =
+                QRegularExpression(QStringLiteral(";\\r\\n sha256=([0-9a-f]{64})"))
+                    .match(QString::fromLatin1(raw.data));
+            QVERIFY(digest.hasMatch());
+            QByteArray altered = raw.data;
+            altered.replace(digest.captured(0).toLatin1(),
+                            remove ? QByteArray() : ";\r\n sha256=" + QByteArray(64, 'a'));
+            QVERIFY(imap.append(wire, "", altered).ok());
+            QVERIFY(imap.uidStore(QByteArray::number(last), "+FLAGS.SILENT", "(\\Deleted)").ok());
+            QVERIFY(imap.uidExpunge(QByteArray::number(last)).ok());
+            imap.close();
+        }
+        TStorageEngine engine;
+        Configure(engine);
+        const TFileInfos listed = engine.ListFiles(FFolder);
+        QCOMPARE(listed.size(), 1);
+        QVERIFY(listed.first()->Chunks && listed.first()->Chunks->Complete());
+        const QString path = FDir.filePath(QStringLiteral("digest-out.bin"));
+        WriteAll(path, "kept");
+        try {
+            engine.DownloadFile(*listed.first(), path);
+            QFAIL("a set whose file does not match its digest was downloaded");
+        } catch (const EStorageError& e) {
+            QCOMPARE(e.Kind(), TErrorKind::ekFormat);
+            QVERIFY2(e.Message().contains(message), qPrintable(e.Message()));
+        }
+        QCOMPARE(ReadAll(path), QByteArray("kept"));
+    }
+
     // Format 2 containers are longer than their file: each chunk still fits, and the set comes back.
     void formatTwoChunks() {
         const QString name = QStringLiteral("format2.bin");

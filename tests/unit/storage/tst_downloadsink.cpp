@@ -212,6 +212,66 @@ private slots:
         QVERIFY(target.open(QIODevice::ReadOnly));
         QCOMPARE(target.readAll(), first + second);
     }
+
+    // With no size in the listing, the part's encoded size from BODYSTRUCTURE bounds what the
+    // server may announce, not the largest file a container can hold.
+    void announcedDataBoundedByTheListedPart_data() {
+        QTest::addColumn<qint64>("octets");
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<bool>("taken");
+        // clang-format off
+        QTest::newRow("as listed")          << qint64(1000) << qint64(1000) << true;
+        QTest::newRow("less")               << qint64(1000) << qint64(10) << true;
+        QTest::newRow("a byte more")        << qint64(1000) << qint64(1001) << false;
+        QTest::newRow("a gigabyte more")    << qint64(1000) << (qint64(1) << 30) << false;
+        QTest::newRow("no octets: a lot")   << qint64(-1) << qint64(3000000000) << true;
+        // clang-format on
+    }
+
+    void announcedDataBoundedByTheListedPart() {
+        QFETCH(qint64, octets);
+        QFETCH(qint64, announced);
+        QFETCH(bool, taken);
+        QTemporaryDir dir;
+        TDownloadSink sink(dir.filePath("out"), {kPassphrase});
+        sink.SetListedOctets(octets);
+        if (taken) {
+            sink.begin({1, "2", announced});
+            QVERIFY(sink.Started());
+            return;
+        }
+        try {
+            sink.begin({1, "2", announced});
+            QFAIL("more data than the part was listed with was taken");
+        } catch (const EStorageError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"1000 encoded bytes"), error.what());
+        }
+        QVERIFY(!sink.Started());
+    }
+
+    // A full disk names what the whole file still needs, the later chunks of a set included.
+    void fullDiskNamesWhatTheFileNeeds() {
+        QFile full(QStringLiteral("/dev/full"));
+        if (!full.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            QSKIP("no /dev/full");
+        const QByteArray plain = Pattern(300000);
+        const QByteArray section = Section(Encrypted(plain));
+        TDownloadSink sink(full, QStringLiteral("whole.bin"), {kPassphrase});
+        sink.SetListedSize(plain.size());
+        sink.SetBytesAfter(700000);
+        try {
+            sink.begin({1, "2", section.size()});
+            for (qsizetype at = 0; at < section.size(); at += 65536)
+                sink.write(
+                    QByteArrayView(section).sliced(at, std::min<qsizetype>(65536, section.size() - at)));
+            sink.end(true);
+            sink.Finish();
+            QFAIL("a write to a full disk succeeded");
+        } catch (const EStorageError& error) {
+            QVERIFY2(QString::fromUtf8(error.what()).contains(u"1000000 more bytes are needed"),
+                     error.what());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDownloadSink)
