@@ -68,6 +68,14 @@ start_flavour_stack() {
   export "$var=$2"
 }
 
+# start_small_stack DIR BASE_PORT [--throwaway]
+# A default Dovecot whose server refuses messages above 1 MiB (Postfix's limit and Dovecot's
+# quota), for what only a server's own refusal shows; exports STOWBOX_MAILSTACK_DIR_SMALL.
+start_small_stack() {
+  MAILSTACK_OAUTH=0 MAILSTACK_SIZE_LIMIT=1048576 _start_stack "$1" "$2" dovecot "${3:-}"
+  export STOWBOX_MAILSTACK_DIR_SMALL=$1
+}
+
 _stowbox_throwaway_stacks=()
 _stowbox_stack_installed=0
 
