@@ -466,6 +466,39 @@ private slots:
         QVERIFY(!QFile::exists(FDir.filePath(QStringLiteral("escape.txt"))));
     }
 
+    // A cancel asked for once the first of two files has arrived stops before the second: it is
+    // neither fetched nor written, and the error says how far the download went.
+    void cancelBetweenDownloadsStopsBeforeTheNext() {
+        TStorageEngine engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/cancel between");
+        engine.UploadFiles(
+            {WriteFile(QStringLiteral("c1.txt"), "1"), WriteFile(QStringLiteral("c2.txt"), "22")}, folder);
+        const TFileInfos files = engine.ListFiles(folder);
+        QCOMPARE(files.size(), 2);
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            if (report.Step == TTransferStep::tsEnd && report.FileIndex == 0)
+                engine.RequestCancel();
+        });
+        const QStringList targets{FDir.filePath(QStringLiteral("c1.txt")),
+                                  FDir.filePath(QStringLiteral("c2.txt"))};
+        for (const QString& target : targets)
+            QFile::remove(target);
+        try {
+            engine.DownloadFiles(files, targets);
+            QFAIL("the download went on after the cancel");
+        } catch (const EStowboxError& error) {
+            QCOMPARE(error.Kind(), TErrorKind::ekCancelled);
+            QVERIFY2(error.Message().contains(u"1 of 2 files were downloaded before it"),
+                     qPrintable(error.Message()));
+        }
+        engine.SetProgressHook(nullptr);
+        engine.ClearCancel();
+        QCOMPARE(ReadAll(targets[0]), QByteArray("1"));
+        QVERIFY(!QFile::exists(targets[1]));
+        engine.DeleteFolder(folder);
+    }
+
     // Cancelled while the second file's message is on its way: the first is filed, the second is
     // never delivered (a later upload arrives, it does not), and the error says which was which.
     void cancelDuringDataFilesWhatWasDelivered_data() { AddMethodRows(); }

@@ -89,6 +89,11 @@ private slots:
         QTest::newRow("root below a prefix") << "INBOX." << "." << "/" << "INBOX._SB";
         QTest::newRow("no hierarchy, root") << "" << "" << "/" << "_SB";
         QTest::newRow("_SBx below the root") << "INBOX." << "." << "_SBx" << "INBOX._SB._SBx";
+        QTest::newRow("prefix on a / server") << "INBOX/" << "/" << "a/b/c" << "INBOX/_SB/a/b/c";
+        QTest::newRow("prefix on a / server, root") << "INBOX/" << "/" << "/" << "INBOX/_SB";
+        QTest::newRow("three levels, .") << "INBOX." << "." << "x/y/z" << "INBOX._SB.x.y.z";
+        QTest::newRow(". top level") << "" << "." << "a/b" << "_SB.a.b";
+        QTest::newRow("non-ASCII levels") << "INBOX." << "." << "\u00e4/\u00df" << "INBOX._SB.\u00e4.\u00df";
         // clang-format on
     }
     void serverNames() {
@@ -111,6 +116,9 @@ private slots:
         QTest::newRow("_SBX levels") << "INBOX." << "." << "INBOX._SBX.a";
         QTest::newRow("outside the prefix") << "INBOX." << "." << "_SB.a";
         QTest::newRow("a / inside a level") << "INBOX." << "." << "INBOX._SB.a/b";
+        QTest::newRow("a / inside a level, top") << "" << "." << "_SB.a/b";
+        QTest::newRow("the prefix's separator missing") << "INBOX/" << "/" << "INBOX_SB/a";
+        QTest::newRow("no prefix on a prefixed server") << "INBOX/" << "/" << "_SB/a";
         QTest::newRow("Inbox") << "" << "/" << "INBOX";
         // clang-format on
     }

@@ -5,6 +5,7 @@
 #include "crypto/TBlowfish.h"
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
+#include "storage/TChunkSets.h"
 #include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 
@@ -695,6 +696,7 @@ private slots:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QString>("dialogue");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("chunked"); // a set of chunks 42, 43 and 45 of 4 (44 missing)
         const QString selected =
             QStringLiteral("C: C3 SELECT \"_SB\"\nS: * 3 EXISTS\nS: * OK [UIDVALIDITY %1] ok\n"
                            "S: C3 OK [READ-WRITE] done\n");
@@ -703,32 +705,61 @@ private slots:
                                        "C: C4 UID STORE 42 +FLAGS.SILENT (\\Deleted)\nS: C4 OK done\n"
                                        "C: C5 UID EXPUNGE 42\nS: * 2 EXPUNGE\nS: C5 OK done\n" +
                                        Logout(6)
-                                << QString();
+                                << QString() << false;
         QTest::newRow("delete after UIDVALIDITY changed")
-            << "delete" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed";
+            << "delete" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed"
+            << false;
         QTest::newRow("move") << "move"
                               << selected.arg(7) + SeparatorAsked(4) +
                                      "C: C5 UID MOVE 42 \"_SB/dest\"\nS: * 2 EXPUNGE\nS: C5 OK done\n" +
                                      Logout(6)
-                              << QString();
+                              << QString() << false;
         QTest::newRow("move after UIDVALIDITY changed")
-            << "move" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed";
+            << "move" << selected.arg(8) + Logout(4) << "has changed on the server since it was listed"
+            << false;
+        // Every chunk that is there goes, in one command each.
+        QTest::newRow("delete a chunk set")
+            << "delete"
+            << selected.arg(7) +
+                   "C: C4 UID STORE 42,43,45 +FLAGS.SILENT (\\Deleted)\nS: C4 OK done\n"
+                   "C: C5 UID EXPUNGE 42,43,45\nS: * 2 EXPUNGE\nS: * 2 EXPUNGE\nS: * 2 EXPUNGE\nS: C5 OK "
+                   "done\n" +
+                   Logout(6)
+            << QString() << true;
+        QTest::newRow("move a chunk set")
+            << "move"
+            << selected.arg(7) + SeparatorAsked(4) +
+                   "C: C5 UID MOVE 42,43,45 \"_SB/dest\"\nS: * 2 EXPUNGE\nS: * 2 EXPUNGE\nS: * 2 EXPUNGE\n"
+                   "S: C5 OK done\n" +
+                   Logout(6)
+            << QString() << true;
     }
 
     void deleteAndMoveByUidWithinTheListedValidity() {
         QFETCH(QString, operation);
         QFETCH(QString, dialogue);
         QFETCH(QString, error);
+        QFETCH(bool, chunked);
         TScriptedPeer imap(LoggedIn + dialogue);
         TScriptedPeer smtp{QString()};
         TTestEngine engine;
         Configure(engine, imap, smtp);
-        auto file = std::make_shared<TFileInfo>();
-        file->Mailbox = QStringLiteral("_SB");
-        file->FileName = QStringLiteral("a.txt");
-        file->MessageNumber = 2;
-        file->Uid = 42;
-        file->UidValidity = 7;
+        const auto listed = [](quint32 uid) {
+            auto file = std::make_shared<TFileInfo>();
+            file->Mailbox = QStringLiteral("_SB");
+            file->FileName = QStringLiteral("a.txt");
+            file->MessageNumber = 2;
+            file->Uid = uid;
+            file->UidValidity = 7;
+            return file;
+        };
+        auto file = listed(42);
+        if (chunked) {
+            auto set = std::make_shared<TChunkSet>();
+            set->Count = 4;
+            set->Chunks = {listed(42), listed(43), listed(45)};
+            file->Chunks = set;
+        }
         QString raised;
         try {
             if (operation == u"delete")
