@@ -175,11 +175,13 @@ private:
 
 private slots:
     void initTestCase() {
-        FStack = TMailStack::FromEnvironment();
+        QString problem;
+        FStack = TMailStack::Required(problem);
+        QVERIFY2(FStack, qPrintable(problem));
         FAuthServer = TMailStack::ReadEnvironment().value("MAILSTACK_OAUTH_URL");
-        if (!FStack || FAuthServer.isEmpty())
-            QSKIP("no mail stack with OAuth (scripts/test starts one; MAILSTACK_OAUTH=1 scripts/mailstack "
-                  "start)");
+        if (FAuthServer.isEmpty())
+            TMailStack::Skip(QStringLiteral("the mail stack has no authorization server (scripts/test starts "
+                                            "one; MAILSTACK_OAUTH=1 scripts/mailstack start)"));
         QVERIFY(FDir.isValid());
         FFolder = "_SB/oauth-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     }
