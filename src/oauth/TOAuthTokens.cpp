@@ -59,7 +59,7 @@ void TOAuthTokens::Refresh() {
     if (!client.ClientSecret.isEmpty())
         form.addQueryItem(QStringLiteral("client_secret"), client.ClientSecret);
     refresh.fill('\0');
-    const QJsonObject answer = PostOAuthForm(client.TokenUrl, form);
+    const QJsonObject answer = PostOAuthForm(client.TokenUrl, form, client.ReadTimeout);
     const QString error = answer.value(QLatin1String("error")).toString();
     if (error == QLatin1String("invalid_grant")) {
         FConfig.SetOAuthRefreshToken(FAccount, {});
