@@ -89,12 +89,14 @@ void TBrowserSignIn::Fail(const QString& message, TErrorKind kind) {
     emit Failed(message, kind);
 }
 
-// RFC 6749 section 4.1.2: the browser's answer, its values as the browser sent them.
+// RFC 6749 section 4.1.2: the browser's answer, its values as the browser sent them. One whose
+// state is not this sign-in's comes from someone else (another program, a forged page): ignored,
+// so it can neither sign in nor end the sign-in.
 void TBrowserSignIn::OnCallback(const QVariantMap& values) {
     const auto value = [&](const char* name) {
         return QUrl::fromPercentEncoding(values.value(QLatin1String(name)).toByteArray());
     };
-    if (FDone || FExchanging)
+    if (FDone || FExchanging || value("state") != QLatin1String(FState))
         return;
     const QString error = value("error");
     if (!error.isEmpty()) {
@@ -103,11 +105,6 @@ void TBrowserSignIn::OnCallback(const QVariantMap& values) {
         return Fail(QStringLiteral("The sign-in was refused: %1").arg(OAuthErrorText(answer)),
                     TErrorKind::ekRefused);
     }
-    if (value("state") != QLatin1String(FState))
-        return Fail(
-            QStringLiteral("The browser's answer does not belong to this sign-in (its state differs), so "
-                           "it was ignored; sign in again."),
-            TErrorKind::ekRefused);
     const QString code = value("code");
     if (code.isEmpty())
         return Fail(QStringLiteral("The browser's answer holds no authorization code; sign in again."),

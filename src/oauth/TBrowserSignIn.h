@@ -31,7 +31,7 @@ public:
     QString RedirectUri() const;
 
     // Blocks in a local event loop until the sign-in ends; open receives the address for the
-    // browser. Throws EOAuthError (refused, wrong state, time-out, cancelled by cancelled()).
+    // browser. Throws EOAuthError (refused, time-out, cancelled by cancelled()).
     static TOAuthGrant Run(const TOAuthClient& client, const QString& loginHint,
                            const std::function<void(const QUrl&)>& open, int timeoutSeconds,
                            const std::function<bool()>& cancelled = {});

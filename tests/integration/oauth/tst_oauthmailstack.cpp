@@ -371,30 +371,31 @@ private slots:
         QVERIFY(grant.Expires.isValid());
     }
 
-    void browserFlowRefusesAForeignState() {
+    // An answer with another state first: ignored, and the real one that follows signs in.
+    void browserFlowIgnoresAForeignState() {
         QNetworkAccessManager browser;
         browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        try {
-            TBrowserSignIn::Run(
-                Client(), User(),
-                [&](const QUrl& url) {
-                    QNetworkReply* reply = browser.get(QNetworkRequest(url));
-                    connect(reply, &QNetworkReply::finished, this, [&browser, reply] {
-                        QUrl back = reply->header(QNetworkRequest::LocationHeader).toUrl();
-                        QUrlQuery query(back);
-                        query.removeQueryItem("state");
-                        query.addQueryItem("state", "forged");
-                        back.setQuery(query);
+        const TOAuthGrant grant = TBrowserSignIn::Run(
+            Client(), User(),
+            [&](const QUrl& url) {
+                QNetworkReply* reply = browser.get(QNetworkRequest(url));
+                connect(reply, &QNetworkReply::finished, this, [&browser, reply] {
+                    const QUrl back = reply->header(QNetworkRequest::LocationHeader).toUrl();
+                    QUrl forged = back;
+                    QUrlQuery query(back);
+                    query.removeQueryItem("state");
+                    query.addQueryItem("state", "forged");
+                    forged.setQuery(query);
+                    QNetworkReply* first = browser.get(QNetworkRequest(forged));
+                    connect(first, &QNetworkReply::finished, first, [&browser, first, back] {
                         browser.get(QNetworkRequest(back));
-                        reply->deleteLater();
+                        first->deleteLater();
                     });
-                },
-                30);
-            QFAIL("an answer with another state was taken");
-        } catch (const EOAuthError& e) {
-            QCOMPARE(e.Kind(), TErrorKind::ekRefused);
-            QVERIFY2(e.Message().contains("state differs"), e.what());
-        }
+                    reply->deleteLater();
+                });
+            },
+            30);
+        QVERIFY(grant.AccessToken.startsWith("at-"));
     }
 
     void browserFlowCancelsDuringTheWait() {

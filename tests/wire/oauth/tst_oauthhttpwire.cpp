@@ -54,7 +54,6 @@ public:
         FRedirect = QUrl(query.queryItemValue(QStringLiteral("redirect_uri"), QUrl::FullyDecoded));
         Next();
     }
-    int Answered = 0;
 
 private:
     void Next() {
@@ -64,7 +63,6 @@ private:
         url.setQuery(FCallbacks.takeFirst().replace(QStringLiteral("STATE"), FState));
         QNetworkReply* reply = FManager.get(QNetworkRequest(url));
         connect(reply, &QNetworkReply::finished, this, [this, reply] {
-            ++Answered;
             reply->deleteLater();
             Next();
         });
@@ -192,6 +190,29 @@ private slots:
             QVERIFY2(e.Message().contains(error), e.what());
         }
         QVERIFY2(peer.Sent < THttpPeer::StreamLimit, "the whole stream was read");
+    }
+
+    // Answers on the loopback port that do not carry this sign-in's state come from someone else:
+    // ignored, and the right one that follows still signs in.
+    void browserIgnoresForeignAnswers_data() {
+        QTest::addColumn<QString>("foreign");
+        // clang-format off
+        QTest::newRow("another state") << "code=ac-forged&state=forged";
+        QTest::newRow("no state") << "code=ac-forged";
+        QTest::newRow("a refusal with another state") << "error=access_denied&state=forged";
+        QTest::newRow("a state that only starts alike") << "code=ac-forged&state=STATEx";
+        // clang-format on
+    }
+
+    void browserIgnoresForeignAnswers() {
+        QFETCH(QString, foreign);
+        THttpPeer peer;
+        TBrowser browser({foreign, QStringLiteral("code=ac-1&state=STATE")});
+        const TOAuthGrant grant = TBrowserSignIn::Run(
+            Client(peer), Account, [&](const QUrl& url) { browser.Open(url); }, 30);
+        QCOMPARE(grant.AccessToken, QByteArray("at-1"));
+        QCOMPARE(peer.Requests.size(), 1);
+        QVERIFY2(peer.Requests.first().contains("code=ac-1&"), peer.Requests.first().constData());
     }
 };
 
