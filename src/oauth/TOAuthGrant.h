@@ -12,8 +12,9 @@ struct TOAuthGrant {
     QByteArray RefreshToken; // empty: the server keeps the old one valid
     QDateTime Expires;       // invalid: the server did not say
 
-    // Null when the answer holds no access token of type Bearer.
-    static std::optional<TOAuthGrant> FromAnswer(const QJsonObject& answer) {
+    // Null when the answer holds no access token of type Bearer. The lifetime counts from now.
+    static std::optional<TOAuthGrant> FromAnswer(const QJsonObject& answer,
+                                                 const QDateTime& now = QDateTime::currentDateTimeUtc()) {
         TOAuthGrant grant;
         grant.AccessToken = answer.value(QLatin1String("access_token")).toString().toUtf8();
         const QString type = answer.value(QLatin1String("token_type")).toString();
@@ -24,7 +25,7 @@ struct TOAuthGrant {
         // Some servers send the number as a string.
         const qint64 seconds = expires.isString() ? expires.toString().toLongLong() : expires.toInteger();
         if (seconds > 0)
-            grant.Expires = QDateTime::currentDateTimeUtc().addSecs(seconds);
+            grant.Expires = now.addSecs(seconds);
         return grant;
     }
 };

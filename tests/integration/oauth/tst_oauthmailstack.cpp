@@ -301,23 +301,37 @@ private slots:
         VerifyNoTokens(QString::fromLatin1(ReadAll(config.FilePath())));
     }
 
-    // Tokens of 3 seconds: each new connection after one expired signs in with a fresh one.
+    // An access token past its lifetime on the tokens' clock (set ahead, no waiting): the next
+    // connection signs in with a fresh one, renewed before connecting, never after a refusal.
     void refreshesBeforeAConnection() {
-        TConfig config(Settings("short", true));
+        TConfig config(Settings("ahead"));
         TOAuthTokens tokens(config, User());
-        tokens.Store(DeviceGrant(Client(true)));
+        qint64 ahead = 0;
+        tokens.SetClock([&ahead] { return QDateTime::currentDateTimeUtc().addSecs(ahead); });
+        tokens.Store(DeviceGrant(Client()));
         TStorageEngine engine;
         int renewals = 0;
         QStringList trace;
         Configure(engine, tokens, &renewals, &trace);
-        const QByteArray first = tokens.AccessToken(false);
+        QList<QByteArray> used;
+        engine.SetAccessTokenSource([&](bool renew) {
+            renewals += renew;
+            used << tokens.AccessToken(renew);
+            return used.last();
+        });
         engine.ListFolders();
-        QThread::sleep(4); // the first token has expired at the server
-        const QString path = FDir.filePath("short.bin");
+        QVERIFY(!used.isEmpty());
+        const QByteArray first = used.first();
+        engine.Disconnect();
+        used.clear();
+        ahead = 2 * 3600; // the server's tokens last an hour
+        const QString path = FDir.filePath("ahead.bin");
         WriteAll(path, TestBytes(50000, 3));
         engine.UploadFiles({path}, FFolder);
-        QVERIFY(tokens.AccessToken(false) != first);
-        QCOMPARE(renewals, 0); // refreshed before connecting, never refused
+        QVERIFY(!used.isEmpty());
+        for (const QByteArray& token : used)
+            QVERIFY(token != first && token == used.first());
+        QCOMPARE(renewals, 0);
         QVERIFY(!engine.ListFiles(FFolder).isEmpty());
     }
 

@@ -192,6 +192,63 @@ private slots:
         QVERIFY2(peer.Sent < THttpPeer::StreamLimit, "the whole stream was read");
     }
 
+    // A renewal answer without a refresh token (Google sends none) leaves the stored one in place.
+    void renewalKeepsOrReplacesTheRefreshToken_data() {
+        QTest::addColumn<QByteArray>("answer");
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray start = R"({"access_token":"at-2","token_type":"Bearer","expires_in":3600)";
+        // clang-format off
+        QTest::newRow("none in the answer") << start + "}" << QByteArray("rt-old");
+        QTest::newRow("an empty one") << start + R"(,"refresh_token":""})" << QByteArray("rt-old");
+        QTest::newRow("a new one") << start + R"(,"refresh_token":"rt-new"})" << QByteArray("rt-new");
+        // clang-format on
+    }
+
+    void renewalKeepsOrReplacesTheRefreshToken() {
+        QFETCH(QByteArray, answer);
+        QFETCH(QByteArray, stored);
+        THttpPeer peer;
+        peer.Answer = answer;
+        TConfig config(Settings(peer));
+        TOAuthTokens tokens(config, Account);
+        QCOMPARE(tokens.AccessToken(false), QByteArray("at-2"));
+        QCOMPARE(peer.Requests.size(), 1);
+        QVERIFY2(peer.Requests.first().contains("grant_type=refresh_token&refresh_token=rt-old&"),
+                 peer.Requests.first().constData());
+        QCOMPARE(TConfig(config.FilePath()).OAuthRefreshToken(Account), stored);
+        QVERIFY(tokens.IsSignedIn());
+    }
+
+    // The access token is renewed once it is within a minute of its end on the tokens' clock,
+    // and the new one's lifetime counts on that clock too.
+    void renewsOnlyNearTheEnd() {
+        THttpPeer peer;
+        TConfig config(Settings(peer));
+        TOAuthTokens tokens(config, Account);
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        qint64 ahead = 0;
+        tokens.SetClock([&] { return start.addSecs(ahead); });
+        TOAuthGrant grant;
+        grant.AccessToken = "at-0";
+        grant.Expires = start.addSecs(3600);
+        tokens.Store(grant);
+        // clang-format off
+        const struct { qint64 Ahead; QByteArray Token; int Requests; } steps[] = {
+            {0, "at-0", 0},
+            {3600 - 61, "at-0", 0},
+            {3600 - 60, "at-1", 1},
+            {3600 - 60, "at-1", 1},
+            {2 * 3600 - 121, "at-1", 1},
+            {2 * 3600 - 120, "at-1", 2},
+        };
+        // clang-format on
+        for (const auto& step : steps) {
+            ahead = step.Ahead;
+            QCOMPARE(tokens.AccessToken(false), step.Token);
+            QCOMPARE(peer.Requests.size(), step.Requests);
+        }
+    }
+
     // Answers on the loopback port that do not carry this sign-in's state come from someone else:
     // ignored, and the right one that follows still signs in.
     void browserIgnoresForeignAnswers_data() {
