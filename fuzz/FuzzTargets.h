@@ -18,6 +18,7 @@ int FuzzSmtpReplies(const uint8_t* data, size_t size);
 int FuzzSettingsFile(const uint8_t* data, size_t size);
 int FuzzContainer(const uint8_t* data, size_t size);
 int FuzzVersionAnswer(const uint8_t* data, size_t size);
+int FuzzOAuthAnswer(const uint8_t* data, size_t size);
 
 struct TFuzzTargetEntry {
     const char* Name; // also the name of its corpus folder and of its libFuzzer executable
@@ -29,5 +30,5 @@ inline constexpr TFuzzTargetEntry FuzzTargets[] = {
     {"subject_text", FuzzSubjectText},     {"modified_utf7", FuzzModifiedUtf7},
     {"download_sink", FuzzDownloadSink},   {"smtp_replies", FuzzSmtpReplies},
     {"settings_file", FuzzSettingsFile},   {"container", FuzzContainer},
-    {"version_answer", FuzzVersionAnswer},
+    {"version_answer", FuzzVersionAnswer}, {"oauth_answer", FuzzOAuthAnswer},
 };

@@ -4,6 +4,7 @@
 #include "cli/CliErrors.h"
 #include "cli/TCliContext.h"
 #include "cli/TInterruptGuard.h"
+#include "oauth/EOAuthError.h"
 #include "oauth/TOAuthTokens.h"
 #include "settings/EngineSettings.h"
 #include "settings/UConfig.h"
@@ -68,6 +69,9 @@ void TCliSession::Explain(const EStowboxError& error) {
 }
 
 QString TCliSession::UnreachableText(const EStowboxError& error) {
+    // The sign-in server's own message names it.
+    if (dynamic_cast<const EOAuthError*>(&error))
+        return error.Message();
     const TEndpoint& imap = FEngine->Imap().endpoint();
     if (error.Where().isEmpty() || error.Where() == imap.describe())
         return QStringLiteral("Cannot reach the IMAP server %1 port %2 (settings ImapServer, ImapPort, "

@@ -1,46 +1,34 @@
 #include "oauth/OAuthHttp.h"
 
 #include "oauth/EOAuthError.h"
+#include "oauth/TOAuthHttpExchange.h"
 
-#include <QEventLoop>
 #include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
 
-#include <memory>
-
-QJsonObject PostOAuthForm(const QUrl& url, const QUrlQuery& form, int timeoutSeconds) {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
-    request.setRawHeader("Accept", "application/json");
-    // A redirect could carry the form, secrets included, to another address.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(timeoutSeconds * 1000);
-    const std::unique_ptr<QNetworkReply> reply(
-        manager.post(request, form.query(QUrl::FullyEncoded).toUtf8()));
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
+QJsonObject PostOAuthForm(const QUrl& url, const QUrlQuery& form, int readTimeoutSeconds) {
+    TOAuthHttpExchange exchange(url, readTimeoutSeconds);
+    // A redirect is not followed: it could carry the form, secrets included, to another address.
+    const bool answered = exchange.Post(form.query(QUrl::FullyEncoded).toUtf8());
     const QString where = url.host() + (url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (status == 0)
-        throw EOAuthError(TErrorKind::ekUnreachable,
-                          QStringLiteral("Cannot reach the authorization server %1: %2")
-                              .arg(url.toString(QUrl::RemoveQuery), reply->errorString()),
-                          where);
-    const QByteArray body = reply->readAll();
-    const QJsonDocument json = QJsonDocument::fromJson(body);
-    if (!json.isObject())
+    if (!answered)
+        throw EOAuthError(exchange.Failure()->Kind, exchange.Failure()->Message, where);
+    const std::optional<QJsonObject> answer = ParseOAuthAnswer(exchange.Body());
+    if (!answer)
         throw EOAuthError(
             TErrorKind::ekFormat,
             QStringLiteral("The authorization server %1 answered HTTP %2 without an OAuth answer.")
                 .arg(url.toString(QUrl::RemoveQuery))
-                .arg(status),
+                .arg(exchange.Status()),
             where);
+    return *answer;
+}
+
+std::optional<QJsonObject> ParseOAuthAnswer(const QByteArray& body) {
+    if (body.size() > TOAuthHttpExchange::MaxAnswerBytes)
+        return std::nullopt;
+    const QJsonDocument json = QJsonDocument::fromJson(body);
+    if (!json.isObject())
+        return std::nullopt;
     return json.object();
 }
 

@@ -4,11 +4,17 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <optional>
+
 // One form POST to an authorization server (RFC 6749 section 3.2), blocking in a local event
 // loop, and its JSON answer. An answer with an "error" member is returned, not thrown: the
-// callers know which errors are theirs to handle. No connection, a time-out or an answer that is
-// not a JSON object throw EOAuthError (ekUnreachable, ekFormat).
-QJsonObject PostOAuthForm(const QUrl& url, const QUrlQuery& form, int timeoutSeconds = 30);
+// callers know which errors are theirs to handle. No connection, an answer too slow or too large
+// for TOAuthHttpExchange, or one that is not a JSON object throw EOAuthError (ekUnreachable,
+// ekConnection, ekFormat).
+QJsonObject PostOAuthForm(const QUrl& url, const QUrlQuery& form, int readTimeoutSeconds);
+
+// The JSON object of an answer's body; nothing when it is not one.
+std::optional<QJsonObject> ParseOAuthAnswer(const QByteArray& body);
 
 // "error: description" of an error answer, for messages.
 QString OAuthErrorText(const QJsonObject& answer);

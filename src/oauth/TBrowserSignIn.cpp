@@ -5,13 +5,11 @@
 
 #include <QCryptographicHash>
 #include <QEventLoop>
-#include <QJsonDocument>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QOAuth2AuthorizationCodeFlow>
 #include <QOAuthHttpServerReplyHandler>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QTimer>
+#include <QUrlQuery>
 
 #include <optional>
 
@@ -31,55 +29,12 @@ QByteArray NewVerifier() {
 } // namespace
 
 TBrowserSignIn::TBrowserSignIn(TOAuthClient client, QString loginHint, QObject* parent)
-    : QObject(parent), FClient(std::move(client)), FLoginHint(std::move(loginHint)),
-      FVerifier(NewVerifier()) {
+    : QObject(parent), FClient(std::move(client)), FLoginHint(std::move(loginHint)), FVerifier(NewVerifier()),
+      FState(NewVerifier().left(22)) {
     // Loopback only: nothing on the network may answer in the browser's place.
     FHandler = new QOAuthHttpServerReplyHandler(QHostAddress::LocalHost, 0, this);
     FHandler->setCallbackText(QStringLiteral("Stowbox: the sign-in is complete. You can close this page."));
-    FFlow = new QOAuth2AuthorizationCodeFlow(new QNetworkAccessManager(this), this);
-    FFlow->setAuthorizationUrl(FClient.AuthorizeUrl);
-    FFlow->setAccessTokenUrl(FClient.TokenUrl);
-    FFlow->setClientIdentifier(FClient.ClientId);
-    if (!FClient.ClientSecret.isEmpty())
-        FFlow->setClientIdentifierSharedKey(FClient.ClientSecret);
-    FFlow->setScope(FClient.Scopes);
-    FFlow->setReplyHandler(FHandler);
-    const QByteArray challenge = Base64Url(QCryptographicHash::hash(FVerifier, QCryptographicHash::Sha256));
-    const bool google = FClient.Provider == QLatin1String("google");
-    FFlow->setModifyParametersFunction(
-        [this, challenge, google](QAbstractOAuth::Stage stage, QMultiMap<QString, QVariant>* parameters) {
-            if (stage == QAbstractOAuth::Stage::RequestingAuthorization) {
-                parameters->insert(QStringLiteral("code_challenge"), QString::fromLatin1(challenge));
-                parameters->insert(QStringLiteral("code_challenge_method"), QStringLiteral("S256"));
-                if (!FLoginHint.isEmpty())
-                    parameters->insert(QStringLiteral("login_hint"), FLoginHint);
-                // Google grants a refresh token to installed programs only when asked this way.
-                if (google) {
-                    parameters->insert(QStringLiteral("access_type"), QStringLiteral("offline"));
-                    parameters->insert(QStringLiteral("prompt"), QStringLiteral("consent"));
-                }
-            } else if (stage == QAbstractOAuth::Stage::RequestingAccessToken) {
-                parameters->insert(QStringLiteral("code_verifier"), QString::fromLatin1(FVerifier));
-                // Qt 6.4 passes the code on still percent-encoded as the browser delivered it.
-                const QString code = parameters->value(QStringLiteral("code")).toString();
-                parameters->replace(QStringLiteral("code"), QUrl::fromPercentEncoding(code.toUtf8()));
-            }
-        });
-    connect(FFlow, &QAbstractOAuth2::authorizeWithBrowser, this, &TBrowserSignIn::OpenBrowser);
     connect(FHandler, &QAbstractOAuthReplyHandler::callbackReceived, this, &TBrowserSignIn::OnCallback);
-    connect(FFlow->networkAccessManager(), &QNetworkAccessManager::finished, this,
-            &TBrowserSignIn::OnReplyFinished);
-    connect(FFlow, &QAbstractOAuth::granted, this, [this] {
-        if (FDone)
-            return;
-        FDone = true;
-        FHandler->close();
-        TOAuthGrant grant;
-        grant.AccessToken = FFlow->token().toUtf8();
-        grant.RefreshToken = FFlow->refreshToken().toUtf8();
-        grant.Expires = FFlow->expirationAt().toUTC();
-        emit Granted(grant);
-    });
 }
 
 TBrowserSignIn::~TBrowserSignIn() {
@@ -90,12 +45,36 @@ QString TBrowserSignIn::RedirectUri() const {
     return FHandler->callback();
 }
 
+// RFC 6749 section 4.1.1 with PKCE (RFC 7636 section 4.3).
 void TBrowserSignIn::Start() {
     if (!FHandler->isListening())
         return Fail(
             QStringLiteral("Cannot receive the browser's answer: no port on 127.0.0.1 could be opened."),
             TErrorKind::ekLocalFile);
-    FFlow->grant();
+    QUrl url = FClient.AuthorizeUrl;
+    // Every value percent-encoded, "+" and spaces included, as servers read them.
+    QByteArray query = url.query(QUrl::FullyEncoded).toLatin1();
+    const auto add = [&query](const char* name, const QString& value) {
+        query += (query.isEmpty() ? "" : "&") + QByteArray(name) + '=' + QUrl::toPercentEncoding(value);
+    };
+    add("response_type", QStringLiteral("code"));
+    add("client_id", FClient.ClientId);
+    add("redirect_uri", RedirectUri());
+    if (!FClient.Scopes.isEmpty())
+        add("scope", FClient.Scopes);
+    add("state", QString::fromLatin1(FState));
+    add("code_challenge",
+        QString::fromLatin1(Base64Url(QCryptographicHash::hash(FVerifier, QCryptographicHash::Sha256))));
+    add("code_challenge_method", QStringLiteral("S256"));
+    if (!FLoginHint.isEmpty())
+        add("login_hint", FLoginHint);
+    // Google grants a refresh token to installed programs only when asked this way.
+    if (FClient.Provider == QLatin1String("google")) {
+        add("access_type", QStringLiteral("offline"));
+        add("prompt", QStringLiteral("consent"));
+    }
+    url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
+    emit OpenBrowser(url);
 }
 
 void TBrowserSignIn::Cancel() {
@@ -110,33 +89,65 @@ void TBrowserSignIn::Fail(const QString& message, TErrorKind kind) {
     emit Failed(message, kind);
 }
 
-// RFC 6749 section 4.1.2: the browser's answer; Qt itself silently drops a foreign state.
+// RFC 6749 section 4.1.2: the browser's answer, its values as the browser sent them. One whose
+// state is not this sign-in's comes from someone else (another program, a forged page): ignored,
+// so it can neither sign in nor end the sign-in.
 void TBrowserSignIn::OnCallback(const QVariantMap& values) {
-    const QString error = values.value(QStringLiteral("error")).toString();
+    const auto value = [&](const char* name) {
+        return QUrl::fromPercentEncoding(values.value(QLatin1String(name)).toByteArray());
+    };
+    if (FDone || FExchanging || value("state") != QLatin1String(FState))
+        return;
+    const QString error = value("error");
     if (!error.isEmpty()) {
-        QJsonObject answer{
-            {QStringLiteral("error"), error},
-            {QStringLiteral("error_description"),
-             QUrl::fromPercentEncoding(values.value(QStringLiteral("error_description")).toByteArray())}};
+        const QJsonObject answer{{QStringLiteral("error"), error},
+                                 {QStringLiteral("error_description"), value("error_description")}};
         return Fail(QStringLiteral("The sign-in was refused: %1").arg(OAuthErrorText(answer)),
                     TErrorKind::ekRefused);
     }
-    if (values.value(QStringLiteral("state")).toString() != FFlow->state())
-        Fail(QStringLiteral("The browser's answer does not belong to this sign-in (its state differs), so it "
-                            "was ignored; sign in again."),
-             TErrorKind::ekRefused);
+    const QString code = value("code");
+    if (code.isEmpty())
+        return Fail(QStringLiteral("The browser's answer holds no authorization code; sign in again."),
+                    TErrorKind::ekRefused);
+    FExchanging = true;
+    FHandler->close();
+    // After the browser has had its page.
+    QMetaObject::invokeMethod(
+        this, [this, code] { Exchange(code); }, Qt::QueuedConnection);
 }
 
-// Qt 6.4 reports a refused code exchange only as a log line.
-void TBrowserSignIn::OnReplyFinished(QNetworkReply* reply) {
-    if (reply->url().adjusted(QUrl::RemoveQuery) != FClient.TokenUrl.adjusted(QUrl::RemoveQuery) ||
-        reply->error() == QNetworkReply::NoError)
+// RFC 6749 section 4.1.3.
+void TBrowserSignIn::Exchange(const QString& code) {
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("grant_type"), QStringLiteral("authorization_code"));
+    form.addQueryItem(QStringLiteral("code"), code);
+    form.addQueryItem(QStringLiteral("redirect_uri"), RedirectUri());
+    form.addQueryItem(QStringLiteral("client_id"), FClient.ClientId);
+    if (!FClient.ClientSecret.isEmpty())
+        form.addQueryItem(QStringLiteral("client_secret"), FClient.ClientSecret);
+    form.addQueryItem(QStringLiteral("code_verifier"), QString::fromLatin1(FVerifier));
+    const QPointer<TBrowserSignIn> alive(this);
+    QJsonObject answer;
+    try {
+        answer = PostOAuthForm(FClient.TokenUrl, form, FClient.ReadTimeout);
+    } catch (const EOAuthError& e) {
+        if (alive)
+            Fail(e.Message(), e.Kind());
         return;
-    const QJsonObject answer = QJsonDocument::fromJson(reply->peek(64 * 1024)).object();
-    Fail(QStringLiteral("The authorization server %1 refused the sign-in: %2")
-             .arg(FClient.TokenUrl.host(), answer.isEmpty() ? reply->errorString() : OAuthErrorText(answer)),
-         reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() ? TErrorKind::ekRefused
-                                                                            : TErrorKind::ekUnreachable);
+    }
+    // Cancelled or closed while the answer was awaited.
+    if (!alive || FDone)
+        return;
+    const std::optional<TOAuthGrant> grant =
+        answer.contains(QLatin1String("error")) ? std::nullopt : TOAuthGrant::FromAnswer(answer);
+    if (!grant)
+        return Fail(QStringLiteral("The authorization server %1 refused the sign-in: %2")
+                        .arg(FClient.TokenUrl.host(), answer.contains(QLatin1String("error"))
+                                                          ? OAuthErrorText(answer)
+                                                          : QStringLiteral("no bearer token in its answer")),
+                    TErrorKind::ekRefused);
+    FDone = true;
+    emit Granted(*grant);
 }
 
 TOAuthGrant TBrowserSignIn::Run(const TOAuthClient& client, const QString& loginHint,

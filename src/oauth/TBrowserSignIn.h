@@ -10,13 +10,12 @@
 
 #include <functional>
 
-class QNetworkReply;
-class QOAuth2AuthorizationCodeFlow;
 class QOAuthHttpServerReplyHandler;
 
-// The authorization code flow with PKCE (RFC 7636) for an installed program (RFC 8252): Qt's
-// QOAuth2AuthorizationCodeFlow, its answer received on 127.0.0.1 at a random port, the browser
-// asked for through OpenBrowser. The state in the browser's answer must be this sign-in's.
+// The authorization code flow with PKCE (RFC 7636) for an installed program (RFC 8252): the
+// browser asked for through OpenBrowser, its answer received on 127.0.0.1 at a random port (Qt's
+// QOAuthHttpServerReplyHandler), the code exchanged with PostOAuthForm. Answers whose state is not
+// this sign-in's are ignored.
 class TBrowserSignIn : public QObject {
     Q_OBJECT
 
@@ -32,7 +31,7 @@ public:
     QString RedirectUri() const;
 
     // Blocks in a local event loop until the sign-in ends; open receives the address for the
-    // browser. Throws EOAuthError (refused, wrong state, time-out, cancelled by cancelled()).
+    // browser. Throws EOAuthError (refused, time-out, cancelled by cancelled()).
     static TOAuthGrant Run(const TOAuthClient& client, const QString& loginHint,
                            const std::function<void(const QUrl&)>& open, int timeoutSeconds,
                            const std::function<bool()>& cancelled = {});
@@ -44,13 +43,14 @@ signals:
 
 private:
     void OnCallback(const QVariantMap& values);
-    void OnReplyFinished(QNetworkReply* reply);
+    void Exchange(const QString& code);
     void Fail(const QString& message, TErrorKind kind);
 
     TOAuthClient FClient;
     QString FLoginHint;
     QByteArray FVerifier;
+    QByteArray FState;
     QOAuthHttpServerReplyHandler* FHandler = nullptr;
-    QOAuth2AuthorizationCodeFlow* FFlow = nullptr;
+    bool FExchanging = false; // the right answer came; no other is taken
     bool FDone = false;
 };

@@ -24,7 +24,7 @@ TDeviceSignIn::TPrompt TDeviceSignIn::Start() {
     form.addQueryItem(QStringLiteral("client_id"), FClient.ClientId);
     if (!FClient.Scopes.isEmpty())
         form.addQueryItem(QStringLiteral("scope"), FClient.Scopes);
-    const QJsonObject answer = PostOAuthForm(FClient.DeviceUrl, form);
+    const QJsonObject answer = PostOAuthForm(FClient.DeviceUrl, form, FClient.ReadTimeout);
     TPrompt prompt;
     FDeviceCode = answer.value(QLatin1String("device_code")).toString().toUtf8();
     prompt.UserCode = answer.value(QLatin1String("user_code")).toString();
@@ -61,7 +61,7 @@ TOAuthGrant TDeviceSignIn::Wait(const std::function<bool()>& cancelled) {
                 throw EOAuthError(TErrorKind::ekCancelled, QStringLiteral("The sign-in was cancelled."));
             QThread::msleep(qMin<qint64>(100, qMax<qint64>(1, next.remainingTime())));
         }
-        const QJsonObject answer = PostOAuthForm(FClient.TokenUrl, form);
+        const QJsonObject answer = PostOAuthForm(FClient.TokenUrl, form, FClient.ReadTimeout);
         const QString error = answer.value(QLatin1String("error")).toString();
         if (error.isEmpty()) {
             if (const std::optional<TOAuthGrant> grant = TOAuthGrant::FromAnswer(answer))

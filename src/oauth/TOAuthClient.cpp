@@ -12,6 +12,7 @@ TOAuthClient TOAuthClient::FromConfig(const TConfig& config) {
     client.Scopes = config.OAuthScopes();
     client.ClientId = config.OAuthClientId();
     client.ClientSecret = config.OAuthClientSecret();
+    client.ReadTimeout = config.ReadTimeout();
     if (client.TokenUrl.isEmpty())
         throw EConfigError(QStringLiteral("No authorization server is set for the OAuth sign-in: choose a "
                                           "provider (config set OAuthProvider google|microsoft) or set "

@@ -14,6 +14,7 @@ struct TOAuthClient {
     QString Scopes;
     QString ClientId;
     QString ClientSecret;
+    int ReadTimeout = 120; // seconds: the minimum-rate rule of every request, as for IMAP and SMTP
 
     // Throws EConfigError naming the setting when the token address or the client ID is missing.
     static TOAuthClient FromConfig(const TConfig& config);

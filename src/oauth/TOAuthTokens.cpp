@@ -32,11 +32,11 @@ void TOAuthTokens::Store(const TOAuthGrant& grant) {
     FExpires = grant.Expires;
     // A quarter of a short lifetime, so a token of a few seconds is still used once.
     if (FExpires.isValid())
-        FMargin = qMin<qint64>(ExpiryMarginSeconds, QDateTime::currentDateTimeUtc().secsTo(FExpires) / 4);
+        FMargin = qMin<qint64>(ExpiryMarginSeconds, Now().secsTo(FExpires) / 4);
 }
 
 QByteArray TOAuthTokens::AccessToken(bool renew) {
-    const bool expired = FExpires.isValid() && QDateTime::currentDateTimeUtc().secsTo(FExpires) <= FMargin;
+    const bool expired = FExpires.isValid() && Now().secsTo(FExpires) <= FMargin;
     if (renew || FAccessToken.isEmpty() || expired)
         Refresh();
     return FAccessToken;
@@ -59,7 +59,7 @@ void TOAuthTokens::Refresh() {
     if (!client.ClientSecret.isEmpty())
         form.addQueryItem(QStringLiteral("client_secret"), client.ClientSecret);
     refresh.fill('\0');
-    const QJsonObject answer = PostOAuthForm(client.TokenUrl, form);
+    const QJsonObject answer = PostOAuthForm(client.TokenUrl, form, client.ReadTimeout);
     const QString error = answer.value(QLatin1String("error")).toString();
     if (error == QLatin1String("invalid_grant")) {
         FConfig.SetOAuthRefreshToken(FAccount, {});
@@ -68,7 +68,8 @@ void TOAuthTokens::Refresh() {
                               .arg(FAccount, QLatin1String(SignInAgainText)),
                           client.TokenUrl.host(), OAuthErrorText(answer));
     }
-    const std::optional<TOAuthGrant> grant = error.isEmpty() ? TOAuthGrant::FromAnswer(answer) : std::nullopt;
+    const std::optional<TOAuthGrant> grant =
+        error.isEmpty() ? TOAuthGrant::FromAnswer(answer, Now()) : std::nullopt;
     if (!grant)
         throw EOAuthError(error.isEmpty() ? TErrorKind::ekFormat : TErrorKind::ekRefused,
                           QStringLiteral("The authorization server %1 did not renew the sign-in of %2%3")

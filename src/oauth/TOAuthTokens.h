@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class TConfig;
 
 // The tokens of one account: the refresh token kept with the settings' secrets (the keychain,
@@ -32,14 +34,18 @@ public:
     QByteArray AccessToken(bool renew);
     // Forgets the access token and deletes the stored refresh token.
     void SignOut();
+    // The time expiry is judged by (UTC); the system clock unless a test sets another.
+    void SetClock(std::function<QDateTime()> clock) { FClock = std::move(clock); }
 
 private:
     void Refresh();
     void Forget();
+    QDateTime Now() const { return FClock ? FClock() : QDateTime::currentDateTimeUtc(); }
 
     TConfig& FConfig;
     QString FAccount;
     QByteArray FAccessToken;
     QDateTime FExpires;
     qint64 FMargin = 0; // seconds before FExpires that count as expired
+    std::function<QDateTime()> FClock;
 };

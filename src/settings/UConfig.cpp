@@ -51,12 +51,11 @@ void EnsurePrivateFile(const QString& path) {
 }
 
 // What QSettings would read past silently: a file it cannot open, bytes that are not UTF-8 text,
-// control characters, a line that is neither "[section]", "key=value", blank nor a comment, and a
-// last line cut short (QSettings ends every line it writes). A missing file is no error.
+// control characters, a line that is neither "[section]", "key=value", blank nor a comment, a
+// last line cut short (QSettings ends every line it writes), and a file without ImapServer (empty
+// or cut before it), which the defaults would turn into a login at the default provider.
 void RequireReadableSettings(const QString& path) {
     QFile file(path);
-    if (!file.exists())
-        return;
     const QString shown = QDir::toNativeSeparators(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EConfigError(
@@ -90,6 +89,11 @@ void RequireReadableSettings(const QString& path) {
         if (i == lines.size() - 1 && !line.isEmpty())
             throw damaged(i + 1, QStringLiteral("the line is cut short (no line break ends it)"));
     }
+    if (!QSettings(path, QSettings::IniFormat).contains(SettingsKeys::ImapServer))
+        throw EConfigError(QStringLiteral("The settings file %1 is damaged: %2. Repair or remove it; nothing "
+                                          "was changed or sent.")
+                               .arg(shown, bytes.isEmpty() ? QStringLiteral("it is empty")
+                                                           : QStringLiteral("it has no ImapServer setting")));
 }
 
 QString TypeError(const char* name, const QString& file, const char* expected) {
@@ -106,14 +110,10 @@ TConfig::TConfig() : TConfig(PerUserSettingsPath()) {
 TConfig::TConfig(const QString& settingsFile)
     : FFilePath(QFileInfo(settingsFile).absoluteFilePath()),
       FUserNameFile(QFileInfo(FFilePath).dir().filePath(SettingsKeys::UserNameFileName)) {
-    RequireReadableSettings(FFilePath);
-    EnsureDefaults();
-}
-
-void TConfig::EnsureDefaults() {
-    QSettings settings(FFilePath, QSettings::IniFormat);
-    // A new store and one that lost ImapServer both get every default again.
-    if (!settings.contains(SettingsKeys::ImapServer))
+    // Only a new store gets the defaults; an existing one must be whole.
+    if (QFileInfo::exists(FFilePath))
+        RequireReadableSettings(FFilePath);
+    else
         WriteDefaults();
 }
 

@@ -17,8 +17,9 @@ public:
     // The per-user store; writes the defaults on the first run.
     TConfig();
     // An explicit settings file (tests, the CLI's --config); the user-name file sits beside it.
-    // Either throws EConfigError naming the file and line when the file exists but cannot be read
-    // as settings; defaults are only for a missing file or a missing ImapServer.
+    // Either throws EConfigError naming the file (and the line) when the file exists but cannot be
+    // read as settings or has no ImapServer (an empty file included); defaults are only for a
+    // missing file.
     explicit TConfig(const QString& settingsFile);
 
     QString FilePath() const { return FFilePath; }
@@ -132,7 +133,6 @@ public:
     void SaveUserName(const QString& userName) const;
 
 private:
-    void EnsureDefaults();
     QString ReadString(const char* name, const QString& fallback = QString()) const;
     int ReadInteger(const char* name) const;
     int ReadIntegerOr(const char* name, int fallback) const;

@@ -37,11 +37,8 @@ std::optional<TMailStack> TMailStack::FromEnvironment() {
 
 std::optional<TMailStack> TMailStack::Required(QString& problem) {
     const QString file = qEnvironmentVariable("STOWBOX_MAILSTACK_ENV");
-    if (file.isEmpty()) {
-        std::printf("SKIP: STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack\n");
-        std::fflush(stdout);
-        std::_Exit(77);
-    }
+    if (file.isEmpty())
+        Skip(QStringLiteral("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack"));
     std::optional<TMailStack> stack = FromEnvironment();
     if (!stack) {
         problem =
@@ -60,6 +57,12 @@ std::optional<TMailStack> TMailStack::Required(QString& problem) {
         return std::nullopt;
     }
     return stack;
+}
+
+void TMailStack::Skip(const QString& reason) {
+    std::printf("SKIP: %s\n", qPrintable(reason));
+    std::fflush(stdout);
+    std::_Exit(77);
 }
 
 TEndpoint TMailStack::Imaps() const {

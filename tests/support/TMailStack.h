@@ -26,6 +26,8 @@ struct TMailStack {
     // With one that names no usable stack (no such file, keys missing, nothing listening) it
     // returns nothing and problem says why, so the test fails instead of passing.
     static std::optional<TMailStack> Required(QString& problem);
+    // Ends the test program at once with CTest's skip code, saying why on stdout.
+    [[noreturn]] static void Skip(const QString& reason);
     // The env file's KEY=VALUE lines as they are; empty without a stack.
     static QMap<QString, QString> ReadEnvironment();
 

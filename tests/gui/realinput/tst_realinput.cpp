@@ -80,12 +80,13 @@ private:
 private slots:
     void initTestCase() {
         if (qEnvironmentVariableIsEmpty("STOWBOX_TEST_DISPLAY"))
-            QSKIP("STOWBOX_TEST_DISPLAY is not set; scripts/test starts an X server for this test");
+            TMailStack::Skip(QStringLiteral(
+                "STOWBOX_TEST_DISPLAY is not set; scripts/test starts an X server for this test"));
         if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            QSKIP("xdotool is not installed");
-        FStack = TMailStack::FromEnvironment();
-        if (!FStack)
-            QSKIP("STOWBOX_MAILSTACK_ENV is not set; scripts/test starts the mail stack");
+            TMailStack::Skip(QStringLiteral("xdotool is not installed"));
+        QString problem;
+        FStack = TMailStack::Required(problem);
+        QVERIFY2(FStack, qPrintable(problem));
         RemoveRoot();
         TStorageEngine engine;
         FStack->ConfigureEngine(engine, 2);

@@ -114,10 +114,13 @@ private:
 
 private slots:
     void initTestCase() {
-        FStack = TMailStack::FromEnvironment();
+        QString problem;
+        FStack = TMailStack::Required(problem);
+        QVERIFY2(FStack, qPrintable(problem));
         FAuthServer = TMailStack::ReadEnvironment().value(QStringLiteral("MAILSTACK_OAUTH_URL"));
-        if (!FStack || FAuthServer.isEmpty())
-            QSKIP("no mail stack with OAuth (scripts/test starts one)");
+        if (FAuthServer.isEmpty())
+            TMailStack::Skip(QStringLiteral("the mail stack has no authorization server (scripts/test starts "
+                                            "one)"));
         QDesktopServices::setUrlHandler(QStringLiteral("http"), &FBrowser, "Open");
         QDesktopServices::setUrlHandler(QStringLiteral("https"), &FBrowser, "Open");
     }

@@ -175,11 +175,13 @@ private:
 
 private slots:
     void initTestCase() {
-        FStack = TMailStack::FromEnvironment();
+        QString problem;
+        FStack = TMailStack::Required(problem);
+        QVERIFY2(FStack, qPrintable(problem));
         FAuthServer = TMailStack::ReadEnvironment().value("MAILSTACK_OAUTH_URL");
-        if (!FStack || FAuthServer.isEmpty())
-            QSKIP("no mail stack with OAuth (scripts/test starts one; MAILSTACK_OAUTH=1 scripts/mailstack "
-                  "start)");
+        if (FAuthServer.isEmpty())
+            TMailStack::Skip(QStringLiteral("the mail stack has no authorization server (scripts/test starts "
+                                            "one; MAILSTACK_OAUTH=1 scripts/mailstack start)"));
         QVERIFY(FDir.isValid());
         FFolder = "_SB/oauth-" + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8);
     }
@@ -299,23 +301,37 @@ private slots:
         VerifyNoTokens(QString::fromLatin1(ReadAll(config.FilePath())));
     }
 
-    // Tokens of 3 seconds: each new connection after one expired signs in with a fresh one.
+    // An access token past its lifetime on the tokens' clock (set ahead, no waiting): the next
+    // connection signs in with a fresh one, renewed before connecting, never after a refusal.
     void refreshesBeforeAConnection() {
-        TConfig config(Settings("short", true));
+        TConfig config(Settings("ahead"));
         TOAuthTokens tokens(config, User());
-        tokens.Store(DeviceGrant(Client(true)));
+        qint64 ahead = 0;
+        tokens.SetClock([&ahead] { return QDateTime::currentDateTimeUtc().addSecs(ahead); });
+        tokens.Store(DeviceGrant(Client()));
         TStorageEngine engine;
         int renewals = 0;
         QStringList trace;
         Configure(engine, tokens, &renewals, &trace);
-        const QByteArray first = tokens.AccessToken(false);
+        QList<QByteArray> used;
+        engine.SetAccessTokenSource([&](bool renew) {
+            renewals += renew;
+            used << tokens.AccessToken(renew);
+            return used.last();
+        });
         engine.ListFolders();
-        QThread::sleep(4); // the first token has expired at the server
-        const QString path = FDir.filePath("short.bin");
+        QVERIFY(!used.isEmpty());
+        const QByteArray first = used.first();
+        engine.Disconnect();
+        used.clear();
+        ahead = 2 * 3600; // the server's tokens last an hour
+        const QString path = FDir.filePath("ahead.bin");
         WriteAll(path, TestBytes(50000, 3));
         engine.UploadFiles({path}, FFolder);
-        QVERIFY(tokens.AccessToken(false) != first);
-        QCOMPARE(renewals, 0); // refreshed before connecting, never refused
+        QVERIFY(!used.isEmpty());
+        for (const QByteArray& token : used)
+            QVERIFY(token != first && token == used.first());
+        QCOMPARE(renewals, 0);
         QVERIFY(!engine.ListFiles(FFolder).isEmpty());
     }
 
@@ -369,30 +385,31 @@ private slots:
         QVERIFY(grant.Expires.isValid());
     }
 
-    void browserFlowRefusesAForeignState() {
+    // An answer with another state first: ignored, and the real one that follows signs in.
+    void browserFlowIgnoresAForeignState() {
         QNetworkAccessManager browser;
         browser.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
-        try {
-            TBrowserSignIn::Run(
-                Client(), User(),
-                [&](const QUrl& url) {
-                    QNetworkReply* reply = browser.get(QNetworkRequest(url));
-                    connect(reply, &QNetworkReply::finished, this, [&browser, reply] {
-                        QUrl back = reply->header(QNetworkRequest::LocationHeader).toUrl();
-                        QUrlQuery query(back);
-                        query.removeQueryItem("state");
-                        query.addQueryItem("state", "forged");
-                        back.setQuery(query);
+        const TOAuthGrant grant = TBrowserSignIn::Run(
+            Client(), User(),
+            [&](const QUrl& url) {
+                QNetworkReply* reply = browser.get(QNetworkRequest(url));
+                connect(reply, &QNetworkReply::finished, this, [&browser, reply] {
+                    const QUrl back = reply->header(QNetworkRequest::LocationHeader).toUrl();
+                    QUrl forged = back;
+                    QUrlQuery query(back);
+                    query.removeQueryItem("state");
+                    query.addQueryItem("state", "forged");
+                    forged.setQuery(query);
+                    QNetworkReply* first = browser.get(QNetworkRequest(forged));
+                    connect(first, &QNetworkReply::finished, first, [&browser, first, back] {
                         browser.get(QNetworkRequest(back));
-                        reply->deleteLater();
+                        first->deleteLater();
                     });
-                },
-                30);
-            QFAIL("an answer with another state was taken");
-        } catch (const EOAuthError& e) {
-            QCOMPARE(e.Kind(), TErrorKind::ekRefused);
-            QVERIFY2(e.Message().contains("state differs"), e.what());
-        }
+                    reply->deleteLater();
+                });
+            },
+            30);
+        QVERIFY(grant.AccessToken.startsWith("at-"));
     }
 
     void browserFlowCancelsDuringTheWait() {

@@ -806,6 +806,42 @@ private slots:
         QVERIFY(!run.Err.contains(u"secret"));
         QVERIFY(!QFile::exists(QFileInfo(config).dir().filePath(QStringLiteral("stowbox.ini"))));
     }
+
+    // A renewal that fails is the sign-in server's failure, not the mail servers'.
+    void signInServerFailures_data() {
+        QTest::addColumn<bool>("listening");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("it never answers")
+            << true << "The sign-in server http://127.0.0.1:%1/token did not answer in time";
+        QTest::newRow("nothing listens")
+            << false << "Cannot reach the authorization server http://127.0.0.1:%1/token";
+    }
+
+    void signInServerFailures() {
+        QFETCH(bool, listening);
+        QFETCH(QString, message);
+        // Listening without ever accepting: the request goes in and nothing comes back.
+        QTcpServer silent;
+        const quint16 port =
+            listening && silent.listen(QHostAddress::LocalHost, 0) ? silent.serverPort() : ClosedPort();
+        const QString path = ServerSettings(QString::fromLatin1(QTest::currentDataTag()), ClosedPort());
+        {
+            TConfig config(path);
+            config.SetAuthMethod(QStringLiteral("oauth2"));
+            config.SetOAuthProvider(QStringLiteral("custom"));
+            config.SetOAuthTokenUrl(QStringLiteral("http://127.0.0.1:%1/token").arg(port));
+            config.SetOAuthClientId(QStringLiteral("stowbox-test"));
+            config.SetReadTimeout(1);
+            config.SetOAuthRefreshToken(QStringLiteral("bob"), "rt-S3CRET");
+        }
+        const TRun run =
+            CliWith(path, {QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("folders")});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(message.arg(port)), qPrintable(run.Err));
+        QVERIFY2(!run.Err.contains(QStringLiteral("SMTP")) && !run.Err.contains(QStringLiteral("IMAP")),
+                 qPrintable(run.Err));
+        QVERIFY(!run.Err.contains(QStringLiteral("S3CRET")));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestCli)

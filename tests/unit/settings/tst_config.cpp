@@ -93,12 +93,46 @@ private slots:
         QCOMPARE(config.ImapServer(), QStringLiteral("mail.test"));
     }
 
-    void missingImapServerRewritesEveryDefault() {
-        WriteRaw({{SettingsKeys::ImapPort, 1143}, {SettingsKeys::SMTPUser, QStringLiteral("kept")}});
-        TConfig config(FFile);
-        QCOMPARE(config.ImapPort(), 993);
-        QCOMPARE(config.ImapServer(), QStringLiteral("imap.gmail.com"));
-        QCOMPARE(config.SMTPUser(), QStringLiteral("kept"));
+    // Only a missing file means the defaults: an existing one without ImapServer (empty, or cut
+    // before it) would send the password to the default provider, so it is refused untouched.
+    void fileWithoutImapServer_data() {
+        QTest::addColumn<QByteArray>("content"); // null: no file
+        QTest::addColumn<QString>("problem");    // empty: the defaults are written
+        // clang-format off
+        QTest::newRow("missing file") << QByteArray() << QString();
+        QTest::newRow("empty file") << QByteArray("") << "it is empty";
+        QTest::newRow("section only") << QByteArray("[General]\n") << "no ImapServer";
+        QTest::newRow("cut before ImapServer")
+            << QByteArray("[General]\nContainerFormat=2\nImapPort=993\nImapSSL=1\n") << "no ImapServer";
+        QTest::newRow("other keys only") << QByteArray("[General]\nImapPort=1143\nSMTPUser=kept\n") << "no ImapServer";
+        QTest::newRow("comments only") << QByteArray("; mine\n\n") << "no ImapServer";
+        QTest::newRow("ImapServer in another section") << QByteArray("[Other]\nImapServer=mail.test\n") << "no ImapServer";
+        // clang-format on
+    }
+
+    void fileWithoutImapServer() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, problem);
+        if (!content.isNull()) {
+            QFile file(FFile);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        if (problem.isEmpty()) {
+            QCOMPARE(TConfig(FFile).ImapServer(), QStringLiteral("imap.gmail.com"));
+            QCOMPARE(Raw().allKeys().size(), 8);
+            return;
+        }
+        try {
+            TConfig config(FFile);
+            QFAIL(qPrintable("read as settings, ImapServer " + config.ImapServer()));
+        } catch (const EConfigError& e) {
+            const QString text = QString::fromUtf8(e.what());
+            QVERIFY2(text.contains(FFile) && text.contains(problem), e.what());
+        }
+        QFile file(FFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
     }
 
     // Defaults would send the password to the default provider: a file that exists but cannot be
@@ -141,7 +175,6 @@ private slots:
     void readableFilesStayReadable_data() {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("server");
-        QTest::newRow("empty file gets the defaults") << QByteArray() << "imap.gmail.com";
         QTest::newRow("comments, blanks, CRLF and tabs")
             << QByteArray("; mine\r\n# also\r\n\r\n[General]\r\nImapServer = \tmail.test\r\n") << "mail.test";
         QTest::newRow("non-ASCII value")
