@@ -5,10 +5,19 @@
 
 #include <QJsonDocument>
 
+// application/x-www-form-urlencoded (RFC 6749 appendix B): every byte but the unreserved ones
+// escaped. QUrlQuery leaves "+" as it is, which the server reads as a space.
+QByteArray FormBody(const QUrlQuery& form) {
+    QByteArrayList pairs;
+    for (const auto& [key, value] : form.queryItems(QUrl::FullyDecoded))
+        pairs << QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    return pairs.join('&');
+}
+
 QJsonObject PostOAuthForm(const QUrl& url, const QUrlQuery& form, int readTimeoutSeconds) {
     TOAuthHttpExchange exchange(url, readTimeoutSeconds);
     // A redirect is not followed: it could carry the form, secrets included, to another address.
-    const bool answered = exchange.Post(form.query(QUrl::FullyEncoded).toUtf8());
+    const bool answered = exchange.Post(FormBody(form));
     const QString where = url.host() + (url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString());
     if (!answered)
         throw EOAuthError(exchange.Failure()->Kind, exchange.Failure()->Message, where);

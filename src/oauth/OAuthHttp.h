@@ -11,6 +11,8 @@
 // callers know which errors are theirs to handle. No connection, an answer too slow or too large
 // for TOAuthHttpExchange, or one that is not a JSON object throw EOAuthError (ekUnreachable,
 // ekConnection, ekFormat).
+// The form as a request body, every value escaped as RFC 6749 appendix B asks.
+QByteArray FormBody(const QUrlQuery& form);
 QJsonObject PostOAuthForm(const QUrl& url, const QUrlQuery& form, int readTimeoutSeconds);
 
 // The JSON object of an answer's body; nothing when it is not one.

@@ -193,6 +193,19 @@ private slots:
     }
 
     // A renewal answer without a refresh token (Google sends none) leaves the stored one in place.
+    // Secrets and tokens may hold any character: the server must read back exactly what was sent.
+    void formValuesAreEscaped() {
+        QUrlQuery form;
+        const QString value = QStringLiteral("a+b c&d=e%f/\u00e4~");
+        form.addQueryItem(QStringLiteral("refresh_token"), value);
+        form.addQueryItem(QStringLiteral("k+y"), QStringLiteral("1"));
+        const QByteArray body = FormBody(form);
+        QCOMPARE(body, QByteArray("refresh_token=a%2Bb%20c%26d%3De%25f%2F%C3%A4~&k%2By=1"));
+        // As a server decodes application/x-www-form-urlencoded: "+" is a space.
+        QUrlQuery read(QString::fromLatin1(QByteArray(body).replace('+', ' ')));
+        QCOMPARE(read.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded), value);
+    }
+
     void renewalKeepsOrReplacesTheRefreshToken_data() {
         QTest::addColumn<QByteArray>("answer");
         QTest::addColumn<QByteArray>("stored");
