@@ -42,7 +42,7 @@ TBrowserSignIn::~TBrowserSignIn() {
 }
 
 QString TBrowserSignIn::RedirectUri() const {
-    return FHandler->callback();
+    return FRedirectUri.isEmpty() ? FHandler->callback() : FRedirectUri;
 }
 
 // RFC 6749 section 4.1.1 with PKCE (RFC 7636 section 4.3).
@@ -59,7 +59,8 @@ void TBrowserSignIn::Start() {
     };
     add("response_type", QStringLiteral("code"));
     add("client_id", FClient.ClientId);
-    add("redirect_uri", RedirectUri());
+    FRedirectUri = FHandler->callback();
+    add("redirect_uri", FRedirectUri);
     if (!FClient.Scopes.isEmpty())
         add("scope", FClient.Scopes);
     add("state", QString::fromLatin1(FState));

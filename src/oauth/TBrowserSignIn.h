@@ -50,6 +50,9 @@ private:
     QString FLoginHint;
     QByteArray FVerifier;
     QByteArray FState;
+    // The loopback address as the authorization request named it: the code exchange must repeat
+    // it exactly, and the listener has closed by then.
+    QString FRedirectUri;
     QOAuthHttpServerReplyHandler* FHandler = nullptr;
     bool FExchanging = false; // the right answer came; no other is taken
     bool FDone = false;

@@ -29,7 +29,8 @@ namespace {
 struct TQuitCalled {};
 
 // The system browser as the window sees it: follows the authorization address (the server
-// approves at once and redirects back), answers with another state, or does nothing.
+// approves at once and redirects back), answers with another state before the real answer, or
+// does nothing.
 class TBrowser : public QObject {
     Q_OBJECT
 
@@ -52,12 +53,18 @@ public slots:
             reply->deleteLater();
             if (Mode != TMode::ForgeState)
                 return;
-            QUrl back = reply->header(QNetworkRequest::LocationHeader).toUrl();
-            QUrlQuery query(back);
+            const QUrl real = reply->header(QNetworkRequest::LocationHeader).toUrl();
+            QUrl forged = real;
+            QUrlQuery query(forged);
             query.removeQueryItem(QStringLiteral("state"));
             query.addQueryItem(QStringLiteral("state"), QStringLiteral("forged"));
-            back.setQuery(query);
-            FManager.get(QNetworkRequest(back))->setParent(this);
+            forged.setQuery(query);
+            // The forged answer first; the real one once it was taken.
+            QNetworkReply* first = FManager.get(QNetworkRequest(forged));
+            connect(first, &QNetworkReply::finished, this, [this, first, real] {
+                first->deleteLater();
+                FManager.get(QNetworkRequest(real))->setParent(this);
+            });
         });
     }
 
@@ -193,22 +200,19 @@ private slots:
         QCOMPARE(FBrowser.Opened.size(), 1);
     }
 
-    void refusesAnAnswerWithAnotherState() {
+    // An answer with another state (another program, a forged page) is ignored: the sign-in
+    // waits on and takes the real answer that follows.
+    void ignoresAnAnswerWithAnotherState() {
         FBrowser.Mode = TBrowser::TMode::ForgeState;
         TConfig config(NewSettings());
         TfrmLogin login(config, nullptr);
         login.edtUsername->setText(FStack->User1);
         TModalDriver driver;
-        QString error;
-        driver.Then([](QWidget*) {}).Then([&](QWidget* modal) {
-            error = TModalDriver::Describe(modal);
-            TModalDriver::Click(modal, QStringLiteral("OK"));
-        });
+        driver.Then([](QWidget*) {});
         login.btnBrowserSignIn->click();
         QVERIFY2(driver.Unexpected().isEmpty(), qPrintable(driver.Seen().join('\n')));
-        QVERIFY2(error.contains(QStringLiteral("state differs")), qPrintable(error));
-        QVERIFY(!login.TakeGrant());
-        QVERIFY(config.OAuthRefreshToken(FStack->User1).isEmpty());
+        QCOMPARE(driver.Seen(), QStringList{QStringLiteral("Sign in with the browser")});
+        QVERIFY(login.TakeGrant());
     }
 
     // A sign-in revoked at the provider: the login says to sign in again, with the button.

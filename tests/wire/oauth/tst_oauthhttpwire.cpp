@@ -55,6 +55,8 @@ public:
         Next();
     }
 
+    const QUrl& Redirect() const { return FRedirect; }
+
 private:
     void Next() {
         if (FCallbacks.isEmpty())
@@ -283,6 +285,11 @@ private slots:
         QCOMPARE(grant.AccessToken, QByteArray("at-1"));
         QCOMPARE(peer.Requests.size(), 1);
         QVERIFY2(peer.Requests.first().contains("code=ac-1&"), peer.Requests.first().constData());
+        // The exchange names the loopback address exactly as the authorization request did.
+        const QByteArray redirect =
+            "redirect_uri=" + QUrl::toPercentEncoding(browser.Redirect().toString()) + '&';
+        QVERIFY2(browser.Redirect().port() > 0 && peer.Requests.first().contains(redirect),
+                 peer.Requests.first().constData());
     }
 };
 
