@@ -21,11 +21,13 @@ const QString Connect = QStringLiteral(R"(
     S: C2 OK done
 )");
 
-const QByteArray Header = "Subject: STOWBOX:w.txt:,3\r\nDate: Wed, 5 Mar 2025 14:03:09 +0100\r\n\r\n";
+// An upload of ours: sent from the account, with a boundary of the composer's form.
+const QByteArray Header =
+    "Subject: STOWBOX:w.txt:,3\r\nDate: Wed, 5 Mar 2025 14:03:09 +0100\r\nFrom: \"alice\" <alice>\r\n\r\n";
 const QString Structure = QStringLiteral(
     R"((("text" "plain" NIL NIL NIL "7bit" 19 1 NIL NIL NIL NIL))"
     R"(("application" "octet-stream" ("name" "w.txt.crp") NIL NIL "base64" 4 1 NIL NIL NIL NIL))"
-    R"( "mixed" ("boundary" "b1") NIL NIL NIL))");
+    R"( "mixed" ("boundary" "abcdefghij=_klmnopqrstuvwxyzABCDEF") NIL NIL NIL))");
 
 // The listing of Inbox from tag C3 on: one waiting upload at UID 42 (sequence number 2), or none.
 QString InboxListing(bool waiting) {
@@ -35,9 +37,9 @@ QString InboxListing(bool waiting) {
         return script + "S: * SEARCH\nS: C4 OK done\nC: C5 LOGOUT\nS: * BYE bye\nS: C5 OK done\n";
     return script +
            "S: * SEARCH 2\nS: C4 OK done\nC: C5 FETCH 2 (UID BODY.PEEK[HEADER.FIELDS (SUBJECT DATE "
-           "X-STOWBOX-CHUNK)] "
+           "X-STOWBOX-CHUNK FROM)] "
            "BODYSTRUCTURE)\n" +
-           "S: * 2 FETCH (UID 42 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK)] {" +
+           "S: * 2 FETCH (UID 42 BODY[HEADER.FIELDS (SUBJECT DATE X-STOWBOX-CHUNK FROM)] {" +
            QString::number(Header.size()) +
            "}\nS= " + QString::fromLatin1(Header).replace(QStringLiteral("\r\n"), QStringLiteral("\\r\\n")) +
            " BODYSTRUCTURE " + Structure +
