@@ -12,6 +12,7 @@
 #include <atomic>
 #include <thread>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -285,9 +286,9 @@ private slots:
         if (readAs != written)
             QVERIFY(QFile::rename(FDir.filePath(written), FDir.filePath(readAs)));
         QFile::remove(Path("out"));
-        const TRun run =
-            Cli(QStringList{QStringLiteral("decrypt"), FDir.filePath(readAs), QStringLiteral("-o"), Path("out")} +
-                decryptArgs);
+        const TRun run = Cli(
+            QStringList{QStringLiteral("decrypt"), FDir.filePath(readAs), QStringLiteral("-o"), Path("out")} +
+            decryptArgs);
         if (message.isEmpty()) {
             QVERIFY2(run.Status == 0, qPrintable(run.Err));
             QCOMPARE(Read(Path("out")), plain);
@@ -296,6 +297,41 @@ private slots:
             QVERIFY2(run.Err.contains(message), qPrintable(run.Err));
             QVERIFY(!QFile::exists(Path("out")));
         }
+    }
+
+    // A file name that is not UTF-8 cannot be carried through Qt's names: it is refused with the
+    // bytes shown, never taken for another file.
+    void namesThatAreNotUtf8AreRefused_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("shown");
+        // clang-format off
+        QTest::newRow("Latin-1")                << QByteArray("caf\xe9.txt") << QStringLiteral("caf\\xE9.txt");
+        QTest::newRow("cut in a character")     << QByteArray("\xc3\xa4" "b\xe6\x97") << QStringLiteral("\u00e4b\\xE6\\x97");
+        // clang-format on
+    }
+
+    void namesThatAreNotUtf8AreRefused() {
+        QFETCH(QByteArray, name);
+        QFETCH(QString, shown);
+        const QByteArray path = QFile::encodeName(FDir.path()) + '/' + name;
+        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        // The name's bytes reach the program only through a shell (QProcess's arguments are text),
+        // written as printf's octal escapes.
+        QString escaped;
+        for (const char c : path)
+            escaped += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
+        QProcess process;
+        process.start(QStringLiteral("/bin/sh"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("exec \"$0\" --config \"$1\" encrypt \"$(printf \"$2\")\""),
+                       QStringLiteral(STOWBOX_CLI), FDir.filePath(QStringLiteral("settings.conf")), escaped});
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        ::unlink(path.constData());
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY2(err.contains(shown + QStringLiteral("\" is not UTF-8")), qPrintable(err));
     }
 
     void passphraseComesFromTheSettings() {
