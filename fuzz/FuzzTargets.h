@@ -19,6 +19,7 @@ int FuzzSettingsFile(const uint8_t* data, size_t size);
 int FuzzContainer(const uint8_t* data, size_t size);
 int FuzzVersionAnswer(const uint8_t* data, size_t size);
 int FuzzOAuthAnswer(const uint8_t* data, size_t size);
+int FuzzChunkHeader(const uint8_t* data, size_t size);
 
 struct TFuzzTargetEntry {
     const char* Name; // also the name of its corpus folder and of its libFuzzer executable
@@ -31,4 +32,5 @@ inline constexpr TFuzzTargetEntry FuzzTargets[] = {
     {"download_sink", FuzzDownloadSink},   {"smtp_replies", FuzzSmtpReplies},
     {"settings_file", FuzzSettingsFile},   {"container", FuzzContainer},
     {"version_answer", FuzzVersionAnswer}, {"oauth_answer", FuzzOAuthAnswer},
+    {"chunk_header", FuzzChunkHeader},
 };

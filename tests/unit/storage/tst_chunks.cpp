@@ -216,13 +216,31 @@ private slots:
     }
 
     // Files of 4 GiB and more go in chunks below the container's limit even with no message limit.
+    void containerLimitSplits_data() {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<qint64>("last"); // the last chunk's length
+        const qint64 most = ContainerSizeLimit - 1;
+        // clang-format off
+        QTest::newRow("a byte below 4 GiB")      << most << 0 << qint64(0);
+        QTest::newRow("exactly 4 GiB")           << ContainerSizeLimit << 2 << qint64(1);
+        QTest::newRow("4 GiB and 5 bytes")       << ContainerSizeLimit + 5 << 2 << qint64(6);
+        QTest::newRow("two full chunks")         << 2 * most << 2 << most;
+        QTest::newRow("two full chunks and one") << 2 * most + 1 << 3 << qint64(1);
+        // clang-format on
+    }
+
     void containerLimitSplits() {
-        const qint64 size = ContainerSizeLimit + 5;
+        QFETCH(qint64, size);
+        QFETCH(int, count);
+        QFETCH(qint64, last);
         const TChunkPlan plan = TChunkPlan::Make(size, 0, ContainerSizeLimit, ModelSize);
-        QCOMPARE(plan.Count(), 2);
+        QCOMPARE(plan.Count(), count);
+        if (count == 0)
+            return;
         QCOMPARE(plan.ChunkBytes(), ContainerSizeLimit - 1);
-        QCOMPARE(plan.Length(2), qint64(6));
-        QCOMPARE(TChunkPlan::Make(ContainerSizeLimit - 1, 0, ContainerSizeLimit, ModelSize).Count(), 0);
+        QCOMPARE(plan.Length(count), last);
+        QCOMPARE(plan.Offset(count) + plan.Length(count), size);
     }
 
     void planRefusesATinyLimit() {
