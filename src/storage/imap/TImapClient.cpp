@@ -449,24 +449,23 @@ TImapResponse TImapClient::parse(const QByteArray& frame) const {
         if (allowance.held != qMax<qint64>(0, TImapFramer::MaxHeldBytes - m_keptBytes))
             throw;
         // What the command keeps has reached its cap.
-        raise(QStringLiteral("The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
-                             "such answers are refused.")
-                  .arg(m_endpoint.describe())
-                  .arg(MaxKeptResponses)
-                  .arg(TImapFramer::MaxHeldBytes / (1024 * 1024)),
-              TErrorKind::ekFormat);
+        raiseKeptTooMuch();
     }
+}
+
+void TImapClient::raiseKeptTooMuch() const {
+    raise(QStringLiteral("The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
+                         "such answers are refused.")
+              .arg(m_endpoint.describe())
+              .arg(MaxKeptResponses)
+              .arg(TImapFramer::MaxHeldBytes / (1024 * 1024)),
+          TErrorKind::ekFormat);
 }
 
 void TImapClient::keep(TImapResponse&& response, qint64 heldBytes, TImapResult& result) {
     m_keptBytes += heldBytes;
     if (result.untagged.size() >= MaxKeptResponses || m_keptBytes > TImapFramer::MaxHeldBytes)
-        raise(QStringLiteral("The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
-                             "such answers are refused.")
-                  .arg(m_endpoint.describe())
-                  .arg(MaxKeptResponses)
-                  .arg(TImapFramer::MaxHeldBytes / (1024 * 1024)),
-              TErrorKind::ekFormat);
+        raiseKeptTooMuch();
     result.untagged.append(std::move(response));
 }
 

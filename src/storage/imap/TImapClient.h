@@ -228,6 +228,8 @@ private:
     TAllowance allowanceFor(QByteArrayView head) const;
     TImapResponse parse(const QByteArray& frame) const;
     void keep(TImapResponse&& response, qint64 heldBytes, TImapResult& result);
+    // What one command keeps passed MaxKeptResponses or TImapFramer::MaxHeldBytes.
+    [[noreturn]] void raiseKeptTooMuch() const;
     void requireState(Needs needs) const;
     void setState(State state);
     void drop() noexcept;

@@ -101,6 +101,29 @@ private:
         return messages;
     }
 
+    // As another client would: the message uid of the chunk folder is deleted, and, with alter, the
+    // message alter makes of it stored in its place. False when a command failed or alter gave
+    // nothing.
+    bool ReplaceOnServer(quint32 uid, const std::function<QByteArray(const QByteArray&)>& alter) {
+        TStorageEngine other;
+        Configure(other);
+        const QString wire = other.ServerMailboxName(FFolder);
+        TImapClient& imap = other.Imap();
+        imap.connectAndLogin(FStack->User1, FStack->Password1);
+        imap.select(wire);
+        const QByteArray set = QByteArray::number(uid);
+        bool done = true;
+        if (alter) {
+            TRecordingBodySink raw;
+            const QByteArray altered =
+                imap.fetchBody(set, "", raw, true).ok() ? alter(raw.data) : QByteArray();
+            done = !altered.isEmpty() && imap.append(wire, "", altered).ok();
+        }
+        done = done && imap.uidStore(set, "+FLAGS.SILENT", "(\\Deleted)").ok() && imap.uidExpunge(set).ok();
+        imap.close();
+        return done;
+    }
+
     // Empties both folders, so each case starts from nothing.
     void Clear() {
         TStorageEngine engine;
@@ -338,18 +361,7 @@ private slots:
         const QByteArray data = TestBytes(2 * LargestSingle(name) + 9, 19);
         const TFileInfos files = Upload(name, data);
         QCOMPARE(files.size(), 1);
-        const quint32 second = files.first()->Chunks->Chunks[1]->Uid;
-        {
-            TStorageEngine other;
-            Configure(other);
-            const QString wire = other.ServerMailboxName(FFolder);
-            TImapClient& imap = other.Imap();
-            imap.connectAndLogin(FStack->User1, FStack->Password1);
-            imap.select(wire);
-            QVERIFY(imap.uidStore(QByteArray::number(second), "+FLAGS.SILENT", "(\\Deleted)").ok());
-            QVERIFY(imap.uidExpunge(QByteArray::number(second)).ok());
-            imap.close();
-        }
+        QVERIFY(ReplaceOnServer(files.first()->Chunks->Chunks[1]->Uid, nullptr));
         TStorageEngine engine;
         Configure(engine);
         const TFileInfos listed = engine.ListFiles(FFolder);
@@ -394,28 +406,18 @@ private slots:
         const QString name = QStringLiteral("digest.bin");
         const TFileInfos files = Upload(name, TestBytes(2 * LargestSingle(name) + 5, 23));
         QCOMPARE(files.size(), 1);
-        const quint32 last = files.first()->Chunks->Chunks.last()->Uid;
-        {
-            TStorageEngine other;
-            Configure(other);
-            const QString wire = other.ServerMailboxName(FFolder);
-            TImapClient& imap = other.Imap();
-            imap.connectAndLogin(FStack->User1, FStack->Password1);
-            imap.select(wire);
-            TRecordingBodySink raw;
-            QVERIFY(imap.fetchBody(QByteArray::number(last), "", raw, true).ok());
-            const QRegularExpressionMatch digest =
-                QRegularExpression(QStringLiteral(";\\r\\n sha256=([0-9a-f]{64})"))
-                    .match(QString::fromLatin1(raw.data));
-            QVERIFY(digest.hasMatch());
-            QByteArray altered = raw.data;
-            altered.replace(digest.captured(0).toLatin1(),
-                            remove ? QByteArray() : ";\r\n sha256=" + QByteArray(64, 'a'));
-            QVERIFY(imap.append(wire, "", altered).ok());
-            QVERIFY(imap.uidStore(QByteArray::number(last), "+FLAGS.SILENT", "(\\Deleted)").ok());
-            QVERIFY(imap.uidExpunge(QByteArray::number(last)).ok());
-            imap.close();
-        }
+        const bool replaced =
+            ReplaceOnServer(files.first()->Chunks->Chunks.last()->Uid, [remove](const QByteArray& message) {
+                const QRegularExpressionMatch digest =
+                    QRegularExpression(QStringLiteral(";\\r\\n sha256=([0-9a-f]{64})"))
+                        .match(QString::fromLatin1(message));
+                if (!digest.hasMatch())
+                    return QByteArray();
+                return QByteArray(message).replace(digest.captured(0).toLatin1(),
+                                                   remove ? QByteArray()
+                                                          : ";\r\n sha256=" + QByteArray(64, 'a'));
+            });
+        QVERIFY(replaced);
         TStorageEngine engine;
         Configure(engine);
         const TFileInfos listed = engine.ListFiles(FFolder);
