@@ -347,7 +347,7 @@ ImapValue Cursor::atom(bool inCode) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             fail("control character in an atom");
         if (c == '[' && opensSection(m_bytes.sliced(start, m_pos - start))) {
-            // section = "[" [section-spec] "]": spaces and a header list inside, no nested brackets.
+            // A body section in brackets: spaces and a header list inside, no nested brackets.
             const qsizetype close = sectionClose(m_pos);
             if (close >= 0) {
                 m_pos = close + 1;
