@@ -2,14 +2,9 @@
 
 #include "storage/imap/BodyStructure.h"
 #include "storage/mime/HeaderFields.h"
+#include "storage/mime/TStoredMessageComposer.h"
 
 namespace {
-
-constexpr qsizetype BoundaryLength = 34;
-
-bool IsBoundaryCharacter(char c) {
-    return (c >= '1' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
 
 // The address of "Name <address>" or of a bare "address".
 QByteArray SenderAddress(QByteArrayView from) {
@@ -22,23 +17,10 @@ QByteArray SenderAddress(QByteArrayView from) {
 
 } // namespace
 
-bool IsComposerBoundary(QByteArrayView boundary) {
-    if (boundary.size() != BoundaryLength)
-        return false;
-    const qsizetype mark = boundary.indexOf("=_");
-    if (mark < 1 || mark > BoundaryLength - 2)
-        return false;
-    for (qsizetype i = 0; i < boundary.size(); ++i) {
-        if (i != mark && i != mark + 1 && !IsBoundaryCharacter(boundary[i]))
-            return false;
-    }
-    return true;
-}
-
 bool IsOwnUpload(QByteArrayView header, const ImapValue& bodyStructure, const QString& account) {
     const QList<TMessagePart> parts = PartsFromBodyStructure(bodyStructure);
     if (parts.isEmpty() || !parts.first().isMultipart ||
-        !IsComposerBoundary(TMessagePart::Find(parts.first().params, "boundary")))
+        !TStoredMessageComposer::IsDrawnBoundary(TMessagePart::Find(parts.first().params, "boundary")))
         return false;
     int senders = 0;
     bool ours = false;

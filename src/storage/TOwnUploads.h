@@ -10,6 +10,3 @@ struct ImapValue;
 // mail the account a message whose Subject looks like a stored file; only our own are listed as
 // waiting uploads and filed by recover. header holds at least the From field.
 bool IsOwnUpload(QByteArrayView header, const ImapValue& bodyStructure, const QString& account);
-
-// The boundary form TStoredMessageComposer::NewBoundary draws.
-bool IsComposerBoundary(QByteArrayView boundary);

@@ -19,6 +19,7 @@ namespace {
 
 constexpr qsizetype LineBytes = 57; // plain bytes behind one base64 line of 76 characters
 constexpr char BoundaryAlphabet[] = "123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr qsizetype BoundaryLength = 34;
 
 bool hasControl(const QString& text) {
     return std::any_of(text.begin(), text.end(),
@@ -220,7 +221,7 @@ QByteArray TStoredMessageComposer::NewBoundary() {
 }
 
 QByteArray TStoredMessageComposer::NewBoundary(QRandomGenerator& random) {
-    constexpr int Length = 34;
+    constexpr int Length = BoundaryLength;
     constexpr int AlphabetSize = sizeof(BoundaryAlphabet) - 1;
     QByteArray boundary(Length, Qt::Uninitialized);
     for (char& c : boundary)
@@ -229,6 +230,20 @@ QByteArray TStoredMessageComposer::NewBoundary(QRandomGenerator& random) {
     boundary[at] = '=';
     boundary[at + 1] = '_';
     return boundary;
+}
+
+bool TStoredMessageComposer::IsDrawnBoundary(QByteArrayView boundary) {
+    if (boundary.size() != BoundaryLength)
+        return false;
+    const qsizetype mark = boundary.indexOf("=_");
+    if (mark < 1 || mark > BoundaryLength - 2)
+        return false;
+    const QByteArrayView alphabet(BoundaryAlphabet);
+    for (qsizetype i = 0; i < boundary.size(); ++i) {
+        if (i != mark && i != mark + 1 && !alphabet.contains(boundary[i]))
+            return false;
+    }
+    return true;
 }
 
 QByteArray TStoredMessageComposer::FormatDate(const QDateTime& date) {

@@ -60,6 +60,8 @@ public:
     // "=_" never occurs in base64 or in the message's fixed text.
     static QByteArray NewBoundary();
     static QByteArray NewBoundary(QRandomGenerator& random);
+    // Whether boundary has the form NewBoundary draws.
+    static bool IsDrawnBoundary(QByteArrayView boundary);
     // RFC 5322 section 3.3 date with the local offset, e.g. "Wed, 5 Mar 2025 14:03:09 +0100".
     static QByteArray FormatDate(const QDateTime& date);
     // Bytes of the base64 lines, CR LF included, that a container of this size becomes.

@@ -27,7 +27,7 @@ private slots:
     void composerBoundaries() {
         QRandomGenerator random(7);
         for (int i = 0; i < 1000; ++i)
-            QVERIFY(IsComposerBoundary(TStoredMessageComposer::NewBoundary(random)));
+            QVERIFY(TStoredMessageComposer::IsDrawnBoundary(TStoredMessageComposer::NewBoundary(random)));
     }
 
     void messages_data() {
