@@ -9,13 +9,15 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <sys/stat.h>
+
 namespace {
 
 const QString CrpSuffix = QStringLiteral(".crp");
 
 struct TCryptArgs {
     QString Input;
-    QString Output;
+    QByteArray Output; // bytes: the name need not be UTF-8
     int Format = 1;
     QByteArray SetId; // decrypt: the chunk set a chunk's container belongs to
 };
@@ -62,7 +64,8 @@ std::optional<TCryptArgs> ParseCryptArgs(TCliContext& context, const char* comma
     if (parser.positionalArguments().size() != 1)
         throw ECliUsage(QStringLiteral("%1 takes exactly one file.").arg(QLatin1String(command)));
 
-    TCryptArgs result{parser.positionalArguments().constFirst(), parser.value(output)};
+    TCryptArgs result;
+    result.Input = parser.positionalArguments().constFirst();
     if (QLatin1String(command) == QLatin1String("decrypt") && parser.isSet(setId)) {
         result.SetId = QByteArray::fromHex(parser.value(setId).toLatin1());
         if (result.SetId.size() != 16 || result.SetId.toHex() != parser.value(setId).toLower().toLatin1())
@@ -77,18 +80,21 @@ std::optional<TCryptArgs> ParseCryptArgs(TCliContext& context, const char* comma
     } else {
         result.Format = context.Config().ContainerFormat();
     }
-    if (result.Output.isEmpty()) {
-        if (QLatin1String(command) == QLatin1String("encrypt"))
-            result.Output = result.Input + CrpSuffix;
-        else if (result.Input.endsWith(CrpSuffix))
-            result.Output = result.Input.chopped(CrpSuffix.size());
-        else
-            throw ECliUsage(QStringLiteral("%1 does not end in .crp; name the output with -o.")
-                                .arg(QDir::toNativeSeparators(result.Input)));
-    }
-    if (!parser.isSet(force) && QFileInfo::exists(result.Output))
-        throw ECliError(QStringLiteral("%1 already exists; use --force to replace it.")
-                            .arg(QDir::toNativeSeparators(result.Output)));
+    const QByteArray input = context.LocalNames.Bytes(result.Input);
+    const QByteArray suffix = CrpSuffix.toLatin1();
+    if (!parser.value(output).isEmpty())
+        result.Output = context.LocalNames.Bytes(parser.value(output));
+    else if (QLatin1String(command) == QLatin1String("encrypt"))
+        result.Output = input + suffix;
+    else if (input.endsWith(suffix))
+        result.Output = input.chopped(suffix.size());
+    else
+        throw ECliUsage(
+            QStringLiteral("%1 does not end in .crp; name the output with -o.").arg(EscapedName(input)));
+    struct stat existing {};
+    if (!parser.isSet(force) && ::stat(result.Output.constData(), &existing) == 0)
+        throw ECliError(
+            QStringLiteral("%1 already exists; use --force to replace it.").arg(EscapedName(result.Output)));
     return result;
 }
 
@@ -101,14 +107,18 @@ int RunEncrypt(TCliContext& context, const QStringList& args) {
         return 0;
     TConfig& config = context.Config();
     if (parsed->Format == 1) {
-        EncryptFileTo(parsed->Input, parsed->Output, config.ContainerPassphrase());
+        context.LocalNames.WriteAs(parsed->Output, [&](const QString& output) {
+            EncryptFileTo(parsed->Input, output, config.ContainerPassphrase());
+        });
         return 0;
     }
     // The salt of the account the command would log in as, so the run's key is that account's.
     const QString account = context.UserName.isEmpty() ? config.LoadUserName() : context.UserName;
-    EncryptFileToFormat2(parsed->Input, parsed->Output,
-                         TFormat2Keying{config.ContainerPassphrase(), config.ContainerSalt(account), {}},
-                         LocalContainerBinding(parsed->Output));
+    const TFormat2Keying keying{config.ContainerPassphrase(), config.ContainerSalt(account), {}};
+    context.LocalNames.WriteAs(parsed->Output, [&](const QString& output) {
+        EncryptFileToFormat2(parsed->Input, output, keying,
+                             LocalContainerBinding(ReadableName(parsed->Output)));
+    });
     return 0;
 }
 
@@ -124,12 +134,15 @@ int RunDecrypt(TCliContext& context, const QStringList& args) {
         return 0;
     // Expecting format 2, a container without its tag is refused: damage to the first bytes must
     // not pass as a format-1 file.
-    const int read = DecryptAnyFileTo(parsed->Input, parsed->Output,
-                                      {context.Config().ContainerPassphrase(), parsed->Format == 2,
-                                       parsed->SetId.isEmpty() ? LocalContainerBinding(parsed->Input)
-                                                               : ChunkBinding(parsed->Input, parsed->SetId)});
+    const TContainerReading reading{context.Config().ContainerPassphrase(), parsed->Format == 2,
+                                    parsed->SetId.isEmpty() ? LocalContainerBinding(parsed->Input)
+                                                            : ChunkBinding(parsed->Input, parsed->SetId)};
+    int read = 0;
+    context.LocalNames.WriteAs(parsed->Output, [&](const QString& output) {
+        read = DecryptAnyFileTo(parsed->Input, output, reading);
+    });
     if (context.Verbose)
-        context.Err() << "Read " << QDir::toNativeSeparators(parsed->Input) << " as container format " << read
+        context.Err() << "Read " << context.LocalNames.Shown(parsed->Input) << " as container format " << read
                       << (context.Config().UsesSharedPassphrase() ? " with the shared default pass phrase\n"
                                                                   : " with your own pass phrase\n");
     return 0;

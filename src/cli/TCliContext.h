@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/TByteNames.h"
 #include "cli/TProgressLine.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ public:
     QString PasswordFile; // empty: STOWBOX_PASSWORD, else a prompt
     bool Verbose = false; // the protocol trace on stderr
     bool Quiet = false;   // no progress and no result lines; errors still
+
+    TByteNames LocalNames; // arguments whose bytes are not UTF-8
 
     // How transfers show their progress on stderr: quiet when asked; plain lines when stderr is
     // not a terminal or carries the protocol trace, which would tear a redrawn line apart.

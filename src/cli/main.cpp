@@ -71,9 +71,9 @@ int Run(TCliContext& context, const QStringList& arguments) {
 }
 
 // Every line of a message that reports several problems carries the program's name; server texts
-// and names inside it are shown visibly.
-QString ErrorLines(const std::exception& error) {
-    QStringList lines = QString::fromUtf8(error.what()).split(QLatin1Char('\n'));
+// and names inside it are shown visibly, local ones as the user typed them.
+QString ErrorLines(const std::exception& error, const TByteNames& names) {
+    QStringList lines = names.Shown(QString::fromUtf8(error.what())).split(QLatin1Char('\n'));
     for (QString& line : lines)
         line = QStringLiteral("stowbox-cli: ") + VisibleControls(line);
     return lines.join(QLatin1Char('\n'));
@@ -91,35 +91,6 @@ int ExitStatus(TErrorKind kind) {
     }
 }
 
-// Qt reads every argument as UTF-8 and puts U+FFFD for what is not, so such a file name would
-// name another file, or none. The bytes that are not UTF-8 are shown as \xNN.
-void RequireUtf8Arguments(int argc, char* argv[]) {
-    // Bytes that are UTF-8 come back unchanged; others come back as U+FFFD.
-    const auto isUtf8 = [](QByteArrayView bytes) { return QString::fromUtf8(bytes).toUtf8() == bytes; };
-    for (int i = 1; i < argc; ++i) {
-        const QByteArrayView raw(argv[i]);
-        if (isUtf8(raw))
-            continue;
-        QString shown;
-        for (qsizetype at = 0; at < raw.size();) {
-            const uchar lead = uchar(raw[at]);
-            const qsizetype length = lead < 0x80 ? 1 : lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : 2;
-            if (at + length <= raw.size() && isUtf8(raw.sliced(at, length))) {
-                shown += QString::fromUtf8(raw.sliced(at, length));
-                at += length;
-            } else {
-                shown += QStringLiteral("\\x") + QString::number(lead, 16).toUpper().rightJustified(2, u'0');
-                ++at;
-            }
-        }
-        throw ECliUsage(
-            QStringLiteral("The argument \"%1\" is not UTF-8, and stowbox-cli reads and writes only "
-                           "file names in UTF-8. Rename the file (for example with convmv -f latin1 -t "
-                           "utf8 --notest) and run the command again.")
-                .arg(VisibleText(shown)));
-    }
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -128,11 +99,11 @@ int main(int argc, char* argv[]) {
     TCliContext context;
     int status = 0;
     try {
-        RequireUtf8Arguments(argc, argv);
-        status = Run(context, QCoreApplication::arguments());
+        status = Run(context, context.LocalNames.Arguments(argc, argv));
     } catch (const std::exception& e) {
         const TErrorKind kind = ErrorKindOf(e);
-        context.Err() << ErrorLines(e) << (kind == TErrorKind::ekUsage ? " (see --help)\n" : "\n");
+        context.Err() << ErrorLines(e, context.LocalNames)
+                      << (kind == TErrorKind::ekUsage ? " (see --help)\n" : "\n");
         status = ExitStatus(kind);
     }
     context.Out().flush();

@@ -1,5 +1,6 @@
 // stowbox-cli against the local mail stack, as a user runs it: bob's account, a private settings
 // file, exit codes and messages. Everything made here carries a name of this run and goes at the end.
+#include "ByteArguments.h"
 #include "TMailStack.h"
 #include "TScriptedPeer.h"
 #include "TestFiles.h"
@@ -17,7 +18,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 class TestCliMailStack : public QObject {
     Q_OBJECT
@@ -62,12 +65,29 @@ private:
              const QString& workingDirectory = QString()) const {
         args.prepend(config);
         args.prepend(QStringLiteral("--config"));
+        return Started([&](QProcess& process) { process.start(QStringLiteral(STOWBOX_CLI), args); }, password,
+                       workingDirectory);
+    }
+
+    // bob, with arguments as bytes, which need not be UTF-8.
+    TRun BobBytes(const QList<QByteArray>& args) const {
+        const QList<QByteArray> all{"--config", QFile::encodeName(Settings(QStringLiteral("bob"))), "--user",
+                                    User().toUtf8()};
+        return Started(
+            [&](QProcess& process) {
+                StartWithByteArguments(process, QStringLiteral(STOWBOX_CLI), all + args);
+            },
+            Password());
+    }
+
+    template <typename TStart>
+    TRun Started(TStart start, const QString& password, const QString& workingDirectory = QString()) const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("STOWBOX_PASSWORD"), password);
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(workingDirectory.isEmpty() ? FDir.path() : workingDirectory);
-        process.start(QStringLiteral(STOWBOX_CLI), args);
+        start(process);
         process.closeWriteChannel();
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -501,6 +521,29 @@ private slots:
         for (const auto& [name, data] : files)
             QCOMPARE(ReadAll(several + u'/' + name), data);
         QCOMPARE(QDir(several).entryList(QDir::Files | QDir::Hidden).size(), qsizetype(3)); // no leftovers
+    }
+
+    // A local name that is not UTF-8 is stored under its readable name (each such byte as its
+    // Latin-1 letter) and comes back under that name.
+    void putsANameThatIsNotUtf8() {
+        const QString folder = FPrefix + QStringLiteral(" latin-1");
+        const QByteArray local = QFile::encodeName(Local(QString())) + "caf\xe9 \xe0 la carte.txt";
+        const QByteArray data = TestBytes(300, 7);
+        const int fd = ::open(local.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, data.constData(), size_t(data.size())), ssize_t(data.size()));
+        ::close(fd);
+        TRun run = BobBytes({"put", local, "--to", folder.toUtf8()});
+        ::unlink(local.constData());
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        const QString stored = QStringLiteral("caf\u00e9 \u00e0 la carte.txt");
+        QCOMPARE(Lines(run.Err), QStringList{QStringLiteral("uploaded %1 (300 bytes)").arg(stored)});
+        run = Bob({QStringLiteral("ls"), folder});
+        QCOMPARE(Lines(run.Out), QStringList{QStringLiteral("300\t") + stored});
+        const QString here = NewDirectory(QStringLiteral("get latin-1"));
+        run = Bob({QStringLiteral("get"), stored, QStringLiteral("--from"), folder}, here);
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(ReadAll(here + u'/' + stored), data);
     }
 
     // An upload left in Inbox (as a killed put leaves it) is listed by inbox and filed by recover.

@@ -1,4 +1,5 @@
 #include "BuildSettings.h"
+#include "ByteArguments.h"
 #include "TScriptedPeer.h"
 #include "crypto/Container.h"
 #include "settings/UConfig.h"
@@ -12,9 +13,11 @@
 #include <atomic>
 #include <thread>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -91,6 +94,23 @@ private:
                         const QStringList& extra = QStringList()) {
         args.prepend(configFile);
         args.prepend(QStringLiteral("--config"));
+        return Started(
+            configFile, [&](QProcess& process) { process.start(QStringLiteral(STOWBOX_CLI), args); }, input,
+            extra);
+    }
+
+    // Arguments as bytes, which need not be UTF-8.
+    TRun CliBytes(const QList<QByteArray>& args) const {
+        const QString configFile = FDir.filePath(QStringLiteral("settings.conf"));
+        return Started(configFile, [&](QProcess& process) {
+            StartWithByteArguments(process, QStringLiteral(STOWBOX_CLI),
+                                   QList<QByteArray>{"--config", QFile::encodeName(configFile)} + args);
+        });
+    }
+
+    template <typename TStart>
+    static TRun Started(const QString& configFile, TStart start, const QByteArray& input = QByteArray(),
+                        const QStringList& extra = QStringList()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("STOWBOX_PASSWORD"));
         // No session bus, so no desktop keychain: secrets stay in the test's settings file.
@@ -100,7 +120,7 @@ private:
             environment.insert(pair.section(u'=', 0, 0), pair.section(u'=', 1));
         QProcess process;
         process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(STOWBOX_CLI), args);
+        start(process);
         process.write(input);
         process.closeWriteChannel();
         if (!process.waitForFinished(60000))
@@ -299,39 +319,76 @@ private slots:
         }
     }
 
-    // A file name that is not UTF-8 cannot be carried through Qt's names: it is refused with the
-    // bytes shown, never taken for another file.
-    void namesThatAreNotUtf8AreRefused_data() {
+    // A local name that is not UTF-8 (an old Latin-1 system's, one cut inside a character) is
+    // read and written by its bytes, never taken for another file; the container is bound to the
+    // readable name, so it still opens once a mail program saved it under that name in UTF-8.
+    void namesThatAreNotUtf8AreReadAndWritten_data() {
         QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("readable");
         QTest::addColumn<QString>("shown");
         // clang-format off
-        QTest::newRow("Latin-1")                << QByteArray("caf\xe9.txt") << QStringLiteral("caf\\xE9.txt");
-        QTest::newRow("cut in a character")     << QByteArray("\xc3\xa4" "b\xe6\x97") << QStringLiteral("\u00e4b\\xE6\\x97");
+        QTest::newRow("Latin-1")                << QByteArray("caf\xe9.txt")      << QStringLiteral("caf\u00e9.txt")       << QStringLiteral("caf\\xE9.txt");
+        QTest::newRow("cut in a character")     << QByteArray("\xc3\xa4" "b\xe6\x97") << QStringLiteral("\u00e4b\u00e6\u0097") << QStringLiteral("\u00e4b\\xE6\\x97");
+        QTest::newRow("in a directory so named") << QByteArray("d\xe9/x.bin")      << QStringLiteral("x.bin")               << QStringLiteral("d\\xE9/x.bin");
         // clang-format on
     }
 
-    void namesThatAreNotUtf8AreRefused() {
+    void namesThatAreNotUtf8AreReadAndWritten() {
         QFETCH(QByteArray, name);
+        QFETCH(QString, readable);
         QFETCH(QString, shown);
-        const QByteArray path = QFile::encodeName(FDir.path()) + '/' + name;
-        const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0600);
-        QVERIFY(fd >= 0);
-        ::close(fd);
-        // The name's bytes reach the program only through a shell (QProcess's arguments are text),
-        // written as printf's octal escapes.
-        QString escaped;
-        for (const char c : path)
-            escaped += QStringLiteral("\\%1").arg(uint(uchar(c)), 3, 8, QLatin1Char('0'));
-        QProcess process;
-        process.start(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"),
-                       QStringLiteral("exec \"$0\" --config \"$1\" encrypt \"$(printf \"$2\")\""),
-                       QStringLiteral(STOWBOX_CLI), FDir.filePath(QStringLiteral("settings.conf")), escaped});
-        QVERIFY(process.waitForFinished(60000));
-        const QString err = QString::fromUtf8(process.readAllStandardError());
-        ::unlink(path.constData());
-        QCOMPARE(process.exitCode(), 2);
-        QVERIFY2(err.contains(shown + QStringLiteral("\" is not UTF-8")), qPrintable(err));
+        const QByteArray directory = QFile::encodeName(FDir.path()) + '/';
+        const QByteArray plain = directory + name;
+        const QByteArray container = plain + ".crp";
+        const QByteArray copy = plain + "\xff";
+        ::mkdir((directory + "d\xe9").constData(), 0700);
+        const QByteArray data("bytes under a name that is not UTF-8\n");
+        const auto writeBytes = [](const QByteArray& path, const QByteArray& bytes) {
+            const int fd = ::open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+            return fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() &&
+                   ::close(fd) == 0;
+        };
+        const auto readBytes = [](const QByteArray& path) {
+            QByteArray bytes(1 << 16, '\0');
+            const int fd = ::open(path.constData(), O_RDONLY);
+            const ssize_t got = fd < 0 ? -1 : ::read(fd, bytes.data(), size_t(bytes.size()));
+            if (fd >= 0)
+                ::close(fd);
+            return got < 0 ? QByteArray() : bytes.left(got);
+        };
+        QVERIFY(writeBytes(plain, data));
+
+        TRun run = CliBytes({"encrypt", "--format", "2", plain});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QVERIFY(!readBytes(container).isEmpty());
+        // The same again is refused, the name shown as typed.
+        run = CliBytes({"encrypt", plain});
+        QCOMPARE(run.Status, 1);
+        QVERIFY2(run.Err.contains(shown + QStringLiteral(".crp already exists")), qPrintable(run.Err));
+
+        run = CliBytes({"decrypt", "--format", "2", container, "-o", copy});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(readBytes(copy), data);
+        // Saved in UTF-8 under the readable name, the container is the same file.
+        const QByteArray saved = directory + readable.toUtf8() + ".crp";
+        QVERIFY(writeBytes(saved, readBytes(container)));
+        QCOMPARE(Cli({QStringLiteral("decrypt"), QStringLiteral("--format"), QStringLiteral("2"),
+                      QFile::decodeName(saved), QStringLiteral("-o"), Path("from-utf8")})
+                     .Status,
+                 0);
+        QCOMPARE(readBytes(QFile::encodeName(Path("from-utf8"))), data);
+
+        // Written beside the file: nothing of our own is left behind.
+        const QByteArray parent = plain.left(plain.lastIndexOf('/'));
+        DIR* listing = ::opendir(parent.constData());
+        QVERIFY(listing);
+        while (const dirent* entry = ::readdir(listing))
+            QVERIFY2(!QByteArray(entry->d_name).startsWith(".stowbox-"), entry->d_name);
+        ::closedir(listing);
+        for (const QByteArray& path : {plain, container, copy, saved})
+            ::unlink(path.constData());
+        ::rmdir((directory + "d\xe9").constData()); // Qt could not name it to remove it
+        QFile::remove(Path("from-utf8"));
     }
 
     void passphraseComesFromTheSettings() {
