@@ -1,12 +1,14 @@
 #include "BuildSettings.h"
 #include "cli/CliCommands.h"
 #include "cli/CliErrors.h"
+#include "cli/JsonOutput.h"
 #include "cli/TCliContext.h"
 #include "cli/Terminal.h"
 #include "settings/UConfig.h"
 #include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <functional>
@@ -16,11 +18,15 @@ namespace {
 
 // One row per setting: how `config show` prints it and how `config set` parses it. Secrets are
 // shown only as set or not, and read from standard input, never from the command line.
+// What a value is in config show --json.
+enum class TValueKind { vkText, vkNumber, vkBoolean };
+
 struct TSettingRow {
     const char* Key;
     std::function<QString(TConfig&)> Show;
     std::function<void(TConfig&, const QString&)> Set;
     bool Secret = false;
+    TValueKind Kind = TValueKind::vkText;
 };
 
 int ParseInteger(const char* key, const QString& text, int low, int high) {
@@ -54,14 +60,19 @@ QString ShowBoolean(bool value) {
 #define INT_ROW(name, low, high)                                                                             \
     TSettingRow {                                                                                            \
 #name, [](TConfig& c) { return QString::number(c.name()); },                                 \
-                [](TConfig& c, const QString& v) { c.Set##name(ParseInteger(#name, v, low, high)); }               \
+                [](TConfig& c, const QString& v) { c.Set##name(ParseInteger(#name, v, low, high)); }, false,      \
+                TValueKind::vkNumber               \
     }
-#define BOOL_ROW(name)                                                                                       \
-    TSettingRow {                                                                                            \
-#name, [](TConfig &                                                                                  \
-                  c) { return ShowBoolean(c.name()); }, [](TConfig & c,                                      \
-                                                           const QString&                                    \
-                                                               v) { c.Set##name(ParseBoolean(#name, v)); }   \
+#define BOOL_ROW(name)                                                                                           \
+    TSettingRow {                                                                                                \
+#name,                                                                                                   \
+            [](TConfig &                                                                                         \
+               c) { return ShowBoolean(c.name()); },                                                             \
+                                                  [](TConfig & c,                                                \
+                                                     const QString&                                              \
+                                                         v) { c.Set##name(ParseBoolean(#name, v)); }, false,     \
+                                                                                                   TValueKind::  \
+                                                                                                       vkBoolean \
     }
 
 const TSettingRow& FindRow(const QString& key);
@@ -125,18 +136,46 @@ const TSettingRow& FindRow(const QString& key) {
     throw ECliUsage(QStringLiteral("There is no setting \"%1\". Settings: %2.").arg(key, known.join(u", ")));
 }
 
-int ShowSettings(TCliContext& context) {
+QJsonValue JsonValue(const TSettingRow& row, const QString& shown) {
+    switch (row.Kind) {
+    case TValueKind::vkNumber:
+        return shown.toDouble();
+    case TValueKind::vkBoolean:
+        return shown == u"true";
+    case TValueKind::vkText:
+        break;
+    }
+    return shown;
+}
+
+int ShowSettings(TCliContext& context, bool json) {
     int status = 0;
     TConfig& config = context.Config();
-    context.Out() << "# " << config.FilePath() << '\n';
+    QJsonObject values;
+    if (!json)
+        context.Out() << "# " << config.FilePath() << '\n';
     for (const TSettingRow& row : Rows()) {
+        const QString key = QLatin1String(row.Key);
         try {
-            context.Out() << row.Key << '=' << VisibleText(row.Show(config)) << '\n';
+            const QString shown = row.Show(config);
+            if (json)
+                values.insert(key, JsonValue(row, shown));
+            else
+                context.Out() << key << '=' << VisibleText(shown) << '\n';
         } catch (const std::exception& e) {
-            context.Out() << row.Key << "=\n";
+            if (json)
+                values.insert(key, QJsonValue());
+            else
+                context.Out() << key << "=\n";
             context.Err() << "stowbox-cli: " << VisibleControls(QString::fromUtf8(e.what())) << '\n';
             status = 1;
         }
+    }
+    if (json) {
+        PrintJson(context, QJsonObject{{QStringLiteral("file"), config.FilePath()},
+                                       {QStringLiteral("settings"), values},
+                                       {QStringLiteral("secrets"), config.SecretPlace()}});
+        return status;
     }
     context.Out() << "# SMTPPassword and ContainerPassphrase are kept in " << config.SecretPlace() << '\n';
     context.Out() << "# OAuthClientSecret and the OAuth sign-ins (refresh tokens) are kept there too\n";
@@ -183,14 +222,17 @@ int RunConfig(TCliContext& context, const QStringList& args) {
         "append when the provider limits sending (messages per day, size, attachments) or for many\n"
         "small files, which it stores several to a command."));
     parser.addPositionalArgument(QStringLiteral("show|set"), QStringLiteral("What to do."));
+    const QCommandLineOption json = JsonOption();
+    parser.addOption(json);
     // A VALUE such as "-1" is a value, not an option.
     parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
     if (!context.Parse(parser, QStringLiteral("config"), args))
         return 0;
     QStringList words = parser.positionalArguments();
     const QString action = words.isEmpty() ? QString() : words.takeFirst();
-    if (action == u"show" && words.isEmpty())
-        return ShowSettings(context);
+    // Options after "show" arrive as words (a VALUE of set may look like one).
+    if (action == u"show" && (words.isEmpty() || words == QStringList{QStringLiteral("--json")}))
+        return ShowSettings(context, parser.isSet(json) || !words.isEmpty());
     if (action == u"set")
         return SetSetting(context, words);
     throw ECliUsage(QStringLiteral("config takes \"show\" or \"set KEY VALUE\"."));

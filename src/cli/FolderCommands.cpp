@@ -2,12 +2,15 @@
 // relative to the top folder ("a/b").
 #include "cli/CliCommands.h"
 #include "cli/CliErrors.h"
+#include "cli/JsonOutput.h"
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
 #include "storage/UGMailStorage.h"
 #include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonObject>
 
 #include <optional>
 
@@ -47,11 +50,21 @@ void RefuseTopFolder(const QString& folder, const char* command) {
 } // namespace
 
 int RunFolders(TCliContext& context, const QStringList& args) {
-    if (!Folders(context, args, "folders",
-                 "Lists the folders as mailbox names, one per line, in the server's order.", {}))
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lists the folders as mailbox names, one per line, in the server's order."));
+    const QCommandLineOption json = JsonOption();
+    parser.addOption(json);
+    if (!context.Parse(parser, QStringLiteral("folders"), args))
         return 0;
+    if (!parser.positionalArguments().isEmpty())
+        throw ECliUsage(QStringLiteral("folders takes no arguments."));
     QStringList folders;
     TCliSession(context).Run(false, [&](TStorageEngine& engine) { folders = engine.ListFolders(); });
+    if (parser.isSet(json)) {
+        PrintJson(context, QJsonObject{{QStringLiteral("folders"), QJsonArray::fromStringList(folders)}});
+        return 0;
+    }
     for (const QString& folder : folders)
         context.Out() << VisibleText(folder) << '\n';
     return 0;

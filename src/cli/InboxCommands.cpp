@@ -1,6 +1,7 @@
 // Uploads stranded in Inbox: listing them and filing them into a folder.
 #include "cli/CliCommands.h"
 #include "cli/CliErrors.h"
+#include "cli/JsonOutput.h"
 #include "cli/StoredFileSelection.h"
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
@@ -11,18 +12,18 @@
 
 #include <QCommandLineParser>
 #include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
 // The message's Date field as "2025-03-05 14:03:09" in local time; the field as it is when it
 // does not parse; "-" when there is none.
 QString ShownDate(const TFileInfo& file) {
+    if (const QDateTime date = MessageDate(file); date.isValid())
+        return date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     const QString field = file.Message ? file.Message->field("Date").trimmed() : QString();
-    if (field.isEmpty())
-        return QStringLiteral("-");
-    const QDateTime date = QDateTime::fromString(field, Qt::RFC2822Date);
-    return date.isValid() ? date.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
-                          : VisibleText(field);
+    return field.isEmpty() ? QStringLiteral("-") : VisibleText(field);
 }
 
 } // namespace
@@ -34,12 +35,21 @@ int RunInbox(TCliContext& context, const QStringList& args) {
         "(the upload was killed, interrupted or failed later on). One per line: the size in bytes, a tab, "
         "the "
         "name, a tab, the date it was sent. stowbox-cli recover files them into a folder."));
+    const QCommandLineOption json = JsonOption();
+    parser.addOption(json);
     if (!context.Parse(parser, QStringLiteral("inbox"), args))
         return 0;
     if (!parser.positionalArguments().isEmpty())
         throw ECliUsage(QStringLiteral("inbox takes no arguments."));
     TFileInfos files;
     TCliSession(context).Run(false, [&](TStorageEngine& engine) { files = engine.ListInbox(); });
+    if (parser.isSet(json)) {
+        QJsonArray array;
+        for (const auto& file : files)
+            array.append(FileJson(*file));
+        PrintJson(context, QJsonObject{{QStringLiteral("files"), array}});
+        return 0;
+    }
     for (const auto& file : files)
         context.Out() << file->Size << '\t' << VisibleText(file->FileName) << '\t' << ShownDate(*file)
                       << '\n';

@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 #include "cli/CliErrors.h"
+#include "cli/JsonOutput.h"
 #include "cli/StoredFileSelection.h"
 #include "cli/TCliContext.h"
 #include "cli/TCliSession.h"
@@ -8,6 +9,8 @@
 #include "storage/mime/VisibleText.h"
 
 #include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonObject>
 
 int RunList(TCliContext& context, const QStringList& args) {
     QCommandLineParser parser;
@@ -19,6 +22,8 @@ int RunList(TCliContext& context, const QStringList& args) {
         QStringLiteral("\"/\" (the default: the top folder), a name below it (a/b) or "
                        "a full mailbox name (_SB/a/b)."),
         QStringLiteral("[FOLDER]"));
+    const QCommandLineOption json = JsonOption();
+    parser.addOption(json);
     if (!context.Parse(parser, QStringLiteral("ls"), args))
         return 0;
     const QStringList words = parser.positionalArguments();
@@ -29,6 +34,14 @@ int RunList(TCliContext& context, const QStringList& args) {
     TFileInfos files;
     TCliSession(context).Run(false,
                              [&](TStorageEngine& engine) { files = ListExistingFolder(engine, folder); });
+    if (parser.isSet(json)) {
+        QJsonArray array;
+        for (const auto& file : files)
+            array.append(FileJson(*file));
+        PrintJson(context, QJsonObject{{QStringLiteral("folder"), TStorageEngine::ToMailboxName(folder)},
+                                       {QStringLiteral("files"), array}});
+        return 0;
+    }
     for (const auto& file : files)
         context.Out() << file->Size << '\t' << VisibleText(file->FileName) << IncompleteNote(*file) << '\n';
     return 0;

@@ -1,5 +1,7 @@
 #include "cli/TCliContext.h"
 
+#include "BuildSettings.h"
+
 #include "cli/CliErrors.h"
 #include "cli/Terminal.h"
 #include "settings/TKeychainSecrets.h"
@@ -9,6 +11,10 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+
+QString VersionLine() {
+    return QStringLiteral("stowbox-cli ") + QLatin1String(BuildSettings::FileVersion);
+}
 
 QString HelpText(const QCommandLineParser& parser, const QString& command) {
     // Qt names the program by its full path; show what the user types instead.

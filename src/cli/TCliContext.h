@@ -12,6 +12,9 @@ class QCommandLineOption;
 class QCommandLineParser;
 class TConfig;
 
+// "stowbox-cli 1.2.3.4".
+QString VersionLine();
+
 // The parser's help with the program named as the user types it ("stowbox-cli COMMAND").
 QString HelpText(const QCommandLineParser& parser, const QString& command = QString());
 

@@ -37,7 +37,9 @@ int Run(TCliContext& context, const QStringList& arguments) {
                                      QStringLiteral("Shows the protocol on stderr (passwords hidden)."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Shows no progress and no result lines; errors still."));
+    const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version."));
     parser.addOption(help);
+    parser.addOption(version);
     parser.addOption(config);
     parser.addOption(user);
     parser.addOption(passwordFile);
@@ -48,6 +50,10 @@ int Run(TCliContext& context, const QStringList& arguments) {
     if (!parser.parse(arguments))
         throw ECliUsage(parser.errorText());
     QStringList rest = parser.positionalArguments();
+    if (parser.isSet(version)) {
+        context.Out() << VersionLine() << '\n';
+        return 0;
+    }
     if (parser.isSet(help) || rest.isEmpty()) {
         context.Out() << HelpText(parser) << CommandList();
         return rest.isEmpty() && !parser.isSet(help) ? 2 : 0;

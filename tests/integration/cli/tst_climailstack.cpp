@@ -11,6 +11,9 @@
 
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -426,7 +429,8 @@ private slots:
             const QList<QPair<QString, qint64>> files = {{QStringLiteral("report.pdf"), 1234},
                                                          {QStringLiteral("Straße Ω.txt"), 0},
                                                          {QStringLiteral("no size.bin"), -1},
-                                                         {QStringLiteral("bell\a\tand tab.txt"), 5}};
+                                                         {QStringLiteral("bell\a\tand tab.txt"), 5},
+                                                         {QStringLiteral("line\nbreak\\.txt"), 3}};
             for (const auto& [name, size] : files)
                 QVERIFY(imap->append(serverName, {}, StoredMessage(User(), name, size)).ok());
             imap->close();
@@ -438,7 +442,38 @@ private slots:
         QCOMPARE(Lines(run.Out),
                  (QStringList{QStringLiteral("1234\treport.pdf"), QStringLiteral("0\tStraße Ω.txt"),
                               QStringLiteral("-1\tno size.bin"),
-                              QStringLiteral("5\tbell\\u0007\\u0009and tab.txt")}));
+                              QStringLiteral("5\tbell\\u0007\\u0009and tab.txt"),
+                              QStringLiteral("3\tline\\u000abreak\\.txt")}));
+
+        // --json: the names exactly, sizes as numbers (null when unknown), dates in ISO 8601.
+        const TRun json = Bob({QStringLiteral("ls"), QStringLiteral("--json"), fullName ? mailbox : folder});
+        QVERIFY2(json.Status == 0, qPrintable(json.Err));
+        QJsonParseError error;
+        const QJsonObject document = QJsonDocument::fromJson(json.Out.toUtf8(), &error).object();
+        QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(json.Out));
+        QCOMPARE(document.value(u"folder").toString(), mailbox);
+        QStringList names;
+        QList<QJsonValue> sizes;
+        for (const QJsonValue& file : document.value(u"files").toArray()) {
+            names << file[u"name"].toString();
+            sizes << file[u"size"];
+            QVERIFY2(QDateTime::fromString(file[u"date"].toString(), Qt::ISODate).isValid(),
+                     qPrintable(file[u"date"].toString()));
+        }
+        QCOMPARE(names, (QStringList{QStringLiteral("report.pdf"), QStringLiteral("Straße Ω.txt"),
+                                     QStringLiteral("no size.bin"), QStringLiteral("bell\a\tand tab.txt"),
+                                     QStringLiteral("line\nbreak\\.txt")}));
+        QCOMPARE(sizes, (QList<QJsonValue>{1234, 0, QJsonValue(), 5, 3}));
+
+        if (!fullName) {
+            const TRun folders = Bob({QStringLiteral("folders"), QStringLiteral("--json")});
+            QVERIFY2(folders.Status == 0, qPrintable(folders.Err));
+            QVERIFY(QJsonDocument::fromJson(folders.Out.toUtf8())
+                        .object()
+                        .value(u"folders")
+                        .toArray()
+                        .contains(QJsonValue(mailbox)));
+        }
     }
 
     void listingErrors() {
@@ -565,6 +600,14 @@ private slots:
                      .match(mine.first())
                      .hasMatch(),
                  qPrintable(mine.first()));
+        run = Bob({QStringLiteral("inbox"), QStringLiteral("--json")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        bool listed = false;
+        for (const QJsonValue& file :
+             QJsonDocument::fromJson(run.Out.toUtf8()).object().value(u"files").toArray())
+            listed = listed || (file[u"name"] == QJsonValue(name) && file[u"size"] == QJsonValue(42) &&
+                                file[u"date"].toString().endsWith(u'Z'));
+        QVERIFY2(listed, qPrintable(run.Out));
 
         run = Bob({QStringLiteral("recover"), name});
         QCOMPARE(run.Status, 2); // --to is needed

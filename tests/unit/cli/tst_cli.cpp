@@ -4,6 +4,8 @@
 #include "crypto/Container.h"
 #include "settings/UConfig.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
@@ -578,6 +580,14 @@ private slots:
         QVERIFY(!QFile::exists(Path("nothing-here.txt.crp")));
     }
 
+    void versionIsShown() {
+        const TRun run = Cli({QStringLiteral("--version")});
+        QCOMPARE(run.Status, 0);
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^stowbox-cli \\d+(\\.\\d+)+\n$")).match(run.Out).hasMatch(),
+            qPrintable(run.Out));
+    }
+
     void configSetAndShow() {
         QCOMPARE(Cli({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("ImapPort"),
                       QStringLiteral("1993")})
@@ -592,6 +602,21 @@ private slots:
         QVERIFY(run.Out.contains(u"\nImapPort=1993\n"));
         QVERIFY(run.Out.contains(u"\nSMTPTLS=false\n"));
         QVERIFY(run.Out.contains(u"\nSMTPPassword=(empty)\n"));
+        // The same as one JSON document, numbers and booleans as such, with "show" before or after.
+        for (const QStringList& args :
+             {QStringList{QStringLiteral("config"), QStringLiteral("show"), QStringLiteral("--json")},
+              QStringList{QStringLiteral("config"), QStringLiteral("--json"), QStringLiteral("show")}}) {
+            run = Cli(args);
+            QVERIFY2(run.Status == 0, qPrintable(run.Err));
+            QJsonParseError error;
+            const QJsonObject json = QJsonDocument::fromJson(run.Out.toUtf8(), &error).object();
+            QVERIFY2(error.error == QJsonParseError::NoError, qPrintable(run.Out));
+            const QJsonObject settings = json.value(u"settings").toObject();
+            QCOMPARE(settings.value(u"ImapPort"), QJsonValue(1993));
+            QCOMPARE(settings.value(u"SMTPTLS"), QJsonValue(false));
+            QCOMPARE(settings.value(u"SMTPPassword"), QJsonValue(QStringLiteral("(empty)")));
+            QCOMPARE(json.value(u"file").toString(), FDir.filePath(QStringLiteral("settings.conf")));
+        }
 
         run = Cli({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("SMTPPassword")},
                   "hunter2\n");
