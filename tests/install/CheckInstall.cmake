@@ -25,6 +25,9 @@ set(desktop "${DATADIR}/applications/stowbox.desktop")
 expect_file("${desktop}")
 expect_file("${DATADIR}/icons/hicolor/scalable/apps/stowbox.svg")
 expect_file("${MANDIR}/man1/stowbox-cli.1")
+expect_file("${DATADIR}/bash-completion/completions/stowbox-cli")
+expect_file("${DATADIR}/zsh/vendor-completions/_stowbox-cli")
+expect_file("${DATADIR}/fish/vendor_completions.d/stowbox-cli.fish")
 
 # Each PNG must be square at its size: the IHDR chunk holds width and height at offset 16.
 foreach(size IN LISTS SIZES)
