@@ -2,7 +2,7 @@
 
 set -l commands encrypt decrypt config login logout folders mkdir rmdir mvdir ls put get rm mv inbox recover
 set -l settings ImapServer ImapPort ImapSSL SMTPServer SMTPPort SMTPTLS SMTPRequiresLogin SMTPReuseCredentials \
-    SMTPUser SMTPPassword ContainerPassphrase ContainerFormat ReadFormat1 CaFile ConnectTimeout ReadTimeout \
+    SMTPUser SMTPPassword ContainerPassphrase ContainerFormat ReadFormat1 NotifyTransfers CaFile ConnectTimeout ReadTimeout \
     DeliveryTimeout UploadMethod MaxMessageSize AuthMethod OAuthProvider OAuthAuthorizeUrl OAuthTokenUrl \
     OAuthDeviceUrl OAuthScopes OAuthClientId OAuthClientSecret
 

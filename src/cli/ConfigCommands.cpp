@@ -103,6 +103,7 @@ const std::vector<TSettingRow>& Rows() {
                     [](TConfig& c, const QString& v) { c.SetContainerPassphrase(v.toUtf8()); }, true},
         INT_ROW(ContainerFormat, 1, 2),
         BOOL_ROW(ReadFormat1),
+        BOOL_ROW(NotifyTransfers),
         TEXT_ROW(CaFile),
         INT_ROW(ConnectTimeout, 1, 3600),
         INT_ROW(ReadTimeout, 1, 86400),

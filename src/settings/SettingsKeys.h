@@ -23,6 +23,8 @@ inline constexpr char SMTPPassword[] = "SMTPPassword";
 inline constexpr char ContainerFormat[] = "ContainerFormat"; // 1 or 2: what uploads and encrypt write
 // With ContainerFormat 2: 1 lets downloads read format-1 files too (absent: 0, they are refused).
 inline constexpr char ReadFormat1[] = "ReadFormat1";
+// 1 (absent too): the window tells the desktop when a long transfer ends while it is in the background.
+inline constexpr char NotifyTransfers[] = "NotifyTransfers";
 // One format-2 salt per account, drawn at its first use: ContainerSalts/<account, percent-encoded>.
 inline constexpr char ContainerSalts[] = "ContainerSalts";
 // How uploads reach their folder: "smtp" (mailed, then filed from Inbox) or "append" (IMAP APPEND).

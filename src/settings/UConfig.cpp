@@ -344,6 +344,14 @@ void TConfig::SetReadFormat1(bool value) {
     Write(SettingsKeys::ReadFormat1, value ? 1 : 0);
 }
 
+bool TConfig::NotifyTransfers() const {
+    return ReadIntegerOr(SettingsKeys::NotifyTransfers, 1) != 0;
+}
+
+void TConfig::SetNotifyTransfers(bool value) {
+    Write(SettingsKeys::NotifyTransfers, value ? 1 : 0);
+}
+
 // A salt that cannot be read is an error, never replaced: files already stored need it.
 QByteArray TConfig::ContainerSalt(const QString& account) {
     // encrypt before any login has no account; it gets a salt of its own.

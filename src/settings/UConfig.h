@@ -68,6 +68,9 @@ public:
     // With ContainerFormat 2, whether downloads read format-1 files; false when absent.
     bool ReadFormat1() const;
     void SetReadFormat1(bool value);
+    // Whether the window notifies the desktop of long transfers that end in the background.
+    bool NotifyTransfers() const;
+    void SetNotifyTransfers(bool value);
     // The account's format-2 salt; the first call for an account draws it and stores it.
     QByteArray ContainerSalt(const QString& account);
     // "smtp" (the default) or "append"; throws EConfigError for anything else (UConfigUpload.cpp).

@@ -24,6 +24,7 @@
 #include "ui/TMainCommands.h"
 #include "ui/TProgressDisplay.h"
 #include "ui/TSmallDragView.h"
+#include "ui/TTransferNotice.h"
 #include "ui/UfrmConfig.h"
 #include "ui/UfrmLogin.h"
 #include "ui/UfrmProgressWait.h"
@@ -97,6 +98,7 @@ TForm6::TForm6(TForm6Setup setup)
     FFolderTree = std::make_unique<TFolderTree>(trvFolders);
     FFileList = std::make_unique<TFileList>(lstFilesViews, lstFiles, lstFilesIcons);
     FProgress = std::make_unique<TProgressDisplay>(this);
+    FTransferNotice = new TTransferNotice(this);
     SetUpAboutBox();
     BindCommands();
     connect(&FEngine->Busy(), &TEngineBusy::BusyChanged, this, &TForm6::BusyChanged);
@@ -234,6 +236,7 @@ void TForm6::FormCreate() {
     FConfig = FSetup.ConfigFile.isEmpty() ? std::make_unique<TConfig>()
                                           : std::make_unique<TConfig>(FSetup.ConfigFile);
     UseDesktopKeychain(*FConfig);
+    ApplyNotifySetting();
     setWindowTitle(windowTitle() + QStringLiteral(" - v") +
                    ReadOwnFileVersion(QCoreApplication::applicationFilePath()));
     FEngine->Start();
@@ -537,6 +540,15 @@ QString TForm6::MessageLimitText() {
     return FMessageLimitText;
 }
 
+void TForm6::ApplyNotifySetting() {
+    bool notify = true;
+    try {
+        notify = FConfig->NotifyTransfers();
+    } catch (const std::exception&) {
+    }
+    FTransferNotice->SetEnabled(notify);
+}
+
 void TForm6::actOptionsExecute() {
     FEngine->Run([](TGmailStorageImpl& engine) { engine.Disconnect(); });
     TfrmConfig frmConfig(this);
@@ -545,6 +557,7 @@ void TForm6::actOptionsExecute() {
     if (frmConfig.exec() != QDialog::Accepted)
         return;
     frmConfig.SaveTo(*FConfig);
+    ApplyNotifySetting();
     // The setting, or the server behind it, may have changed.
     FMessageLimitText.clear();
     if (frmConfig.ImapServerEdited() && !FLoggingIn) {

@@ -26,6 +26,7 @@ class TFolderTree;
 class TGmailStorageImpl;
 class THelpHook;
 class TInboxNotice;
+class TTransferNotice;
 class TMainCommands;
 class TOAuthTokens;
 struct TOAuthGrant;
@@ -96,7 +97,11 @@ public:
     void DownloadOneFile(const TFileInfo& file);
     // Runs a download; a file of format 1 met under ContainerFormat 2 is read only once the user
     // allows it, and the answer is kept.
-    void RunDownload(const std::function<void(TGmailStorageImpl& engine)>& download);
+    // names: what is downloaded, for the notice when it ends in the background.
+    void RunDownload(const QStringList& names,
+                     const std::function<void(TGmailStorageImpl& engine)>& download);
+    // The notice setting from the settings; on when they cannot say.
+    void ApplyNotifySetting();
     void actUploadExecute();
     void actDeleteFileExecute();
     void actNewFolderExecute();
@@ -127,6 +132,7 @@ public:
     TEngineBusy& Busy() const;
     // Uploads waiting in Inbox, in the status bar; null before the engine exists.
     TInboxNotice* InboxNotice() const { return FInboxNotice; }
+    TTransferNotice& TransferNotice() const { return *FTransferNotice; }
     THelpHook* HelpHook() const { return FHelpHook.get(); }
     bool LoggingIn() const { return FLoggingIn; }
     QString LoginUser() const { return FLoginUser; }
@@ -190,6 +196,7 @@ private:
     QLabel* FStatusLabel;
     QString FConnectedText;
     TInboxNotice* FInboxNotice = nullptr;
+    TTransferNotice* FTransferNotice;
     QString FLoginUser;
     QString FLoginPassword;
     std::unique_ptr<TOAuthTokens> FTokens; // the OAuth account's, while it is logged in

@@ -11,6 +11,7 @@
 #include "ui/TFolderTree.h"
 #include "ui/TInboxNotice.h"
 #include "ui/TReplaceQuestion.h"
+#include "ui/TTransferNotice.h"
 #include "ui/TWaitCursor.h"
 
 #include <QDesktopServices>
@@ -86,11 +87,13 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
     if (send.isEmpty() && !paths.isEmpty())
         return;
     try {
-        FEngine->Run([&](TGmailStorageImpl& engine) {
-            engine.UploadFiles(send, folder, names);
-            // Only once the new file is in the folder does the old one go.
-            if (!replaced.isEmpty())
-                engine.DeleteFiles(folder, replaced);
+        FTransferNotice->Run(TTransferKind::tkUpload, names, folder, [&] {
+            FEngine->Run([&](TGmailStorageImpl& engine) {
+                engine.UploadFiles(send, folder, names);
+                // Only once the new file is in the folder does the old one go.
+                if (!replaced.isEmpty())
+                    engine.DeleteFiles(folder, replaced);
+            });
         });
     } catch (...) {
         // What the failed upload delivered but could not file is offered for filing.
@@ -147,7 +150,7 @@ void TForm6::actOpenFileExecute() {
     const QString target = QDir(FOpenCopies.Path()).filePath(TGmailStorageImpl::SafeFileName(file.FileName));
     {
         TWaitCursor hourglass;
-        RunDownload([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, target); });
+        RunDownload({file.FileName}, [&](TGmailStorageImpl& engine) { engine.DownloadFile(file, target); });
     }
     const QUrl url = QUrl::fromLocalFile(target);
     const bool opened = FOpenWithDesktop ? FOpenWithDesktop(url) : QDesktopServices::openUrl(url);
@@ -171,12 +174,13 @@ void TForm6::DownloadOneFile(const TFileInfo& file) {
         return;
     Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), QFileInfo(path).absolutePath());
     TWaitCursor hourglass;
-    RunDownload([&](TGmailStorageImpl& engine) { engine.DownloadFile(file, path); });
+    RunDownload({file.FileName}, [&](TGmailStorageImpl& engine) { engine.DownloadFile(file, path); });
 }
 
-void TForm6::RunDownload(const std::function<void(TGmailStorageImpl& engine)>& download) {
+void TForm6::RunDownload(const QStringList& names,
+                         const std::function<void(TGmailStorageImpl& engine)>& download) {
     try {
-        FEngine->Run(download);
+        FTransferNotice->Run(TTransferKind::tkDownload, names, {}, [&] { FEngine->Run(download); });
     } catch (const EFormat1Refused& refused) {
         if (!AskYesNo(
                 this, QStringLiteral("Container format 1"),
@@ -192,7 +196,7 @@ void TForm6::RunDownload(const std::function<void(TGmailStorageImpl& engine)>& d
             options.ReadFormat1 = true;
             engine.SetOptions(options);
         });
-        FEngine->Run(download);
+        FTransferNotice->Run(TTransferKind::tkDownload, names, {}, [&] { FEngine->Run(download); });
     }
 }
 
@@ -236,7 +240,10 @@ void TForm6::actDownloadFileExecute() {
             files << selected[i];
             destinations << path;
         }
-        RunDownload([&](TGmailStorageImpl& engine) { engine.DownloadFiles(files, destinations); });
+        QStringList names;
+        for (const auto& file : files)
+            names << file->FileName;
+        RunDownload(names, [&](TGmailStorageImpl& engine) { engine.DownloadFiles(files, destinations); });
     }
 }
 

@@ -76,7 +76,7 @@ int MessageSizeNumber(const QString& text) {
 TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(QStringLiteral("Stowbox Configuration"));
-    SetFixedForm(this, 327, 770);
+    SetFixedForm(this, 327, 792);
 
     Label1 = Label("Label1", QStringLiteral("IMAP4 Server:"), this, 35, 16);
     edtImapServer = Edit("edtImapServer", this, 112, 16, 185);
@@ -110,11 +110,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(65, 735, 75, 25);
+    Button1->setGeometry(65, 757, 75, 25);
     Button1->setDefault(true);
     Button2 = new QPushButton(QStringLiteral("Cancel"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(177, 735, 75, 25);
+    Button2->setGeometry(177, 757, 75, 25);
 
     grpEncryption = new QGroupBox(QStringLiteral("Encryption"), this);
     grpEncryption->setObjectName(QStringLiteral("grpEncryption"));
@@ -159,7 +159,7 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
 
     grpUploads = new QGroupBox(QStringLiteral("Uploads"), this);
     grpUploads->setObjectName(QStringLiteral("grpUploads"));
-    grpUploads->setGeometry(38, 600, 251, 128);
+    grpUploads->setGeometry(38, 600, 251, 150);
     lblUploadMethod = Label("lblUploadMethod", QStringLiteral("Upload by:"), grpUploads, 10, 24);
     cboUploadMethod = new QComboBox(grpUploads);
     cboUploadMethod->setObjectName(QStringLiteral("cboUploadMethod"));
@@ -183,6 +183,11 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     lblMessageLimit->setTextFormat(Qt::PlainText);
     lblMessageLimit->setGeometry(10, 104, 231, 22);
     SetMessageLimitText({});
+    chkNotifyTransfers = CheckBox("chkNotifyTransfers", QStringLiteral("Notify when a long transfer ends"),
+                                  grpUploads, 10, 128, 231);
+    chkNotifyTransfers->setToolTip(
+        QStringLiteral("Tells the desktop when an upload or download of more than a few seconds ends "
+                       "while this window is in the background."));
 
     SetHelpContext(this, OptionsHelpContext);
     for (QWidget* control : findChildren<QWidget*>())
@@ -208,7 +213,8 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
                                    edtOAuthClientId,
                                    chkSignOut,
                                    cboUploadMethod,
-                                   edtMaxMessageSize};
+                                   edtMaxMessageSize,
+                                   chkNotifyTransfers};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtImapServer->setFocus();
@@ -285,6 +291,7 @@ void TfrmConfig::LoadFrom(const TConfig& config) {
     chkSignOut->setChecked(false);
     chkSignOut->setEnabled(!user.isEmpty() && !config.OAuthRefreshToken(user).isEmpty());
     edtMaxMessageSize->setText(QString::number(config.MaxMessageSize()));
+    chkNotifyTransfers->setChecked(config.NotifyTransfers());
 }
 
 void TfrmConfig::SetMessageLimitText(const QString& text) {
@@ -312,6 +319,7 @@ void TfrmConfig::SaveTo(TConfig& config) const {
         config.SetContainerPassphrase(edtPassphrase->text().toUtf8());
     config.SetAuthMethod(cboAuthMethod->currentData().toString());
     config.SetUploadMethod(cboUploadMethod->currentData().toString());
+    config.SetNotifyTransfers(chkNotifyTransfers->isChecked());
     // A preset written again would undo addresses a user changed by hand.
     const QString provider = cboOAuthProvider->currentData().toString();
     if (provider != FLoadedProvider)

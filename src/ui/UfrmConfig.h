@@ -63,6 +63,7 @@ public:
     QLabel* lblOAuthClientId;
     QLineEdit* edtOAuthClientId;
     QCheckBox* chkSignOut;
+    QCheckBox* chkNotifyTransfers;
     // The largest message of our own and the limit in use, in the Uploads group.
     QLabel* lblMaxMessageSize;
     QLineEdit* edtMaxMessageSize;

@@ -334,7 +334,7 @@ void TestOptionsDialog::geometryAndOrder() {
     TfrmConfig dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox Configuration"));
     // The Encryption and Sign-in groups below the server settings.
-    QCOMPARE(dialog.size(), QSize(327, 770));
+    QCOMPARE(dialog.size(), QSize(327, 792));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QCOMPARE(dialog.chkSMTPLogin->geometry(), QRect(52, 186, 145, 17));
     QCOMPARE(dialog.edtSMTPPassword->geometry(), QRect(104, 72, 121, 21));
@@ -364,7 +364,8 @@ void TestOptionsDialog::geometryAndOrder() {
                                    dialog.edtOAuthClientId,
                                    dialog.chkSignOut,
                                    dialog.cboUploadMethod,
-                                   dialog.edtMaxMessageSize};
+                                   dialog.edtMaxMessageSize,
+                                   dialog.chkNotifyTransfers};
     // The focus chain also passes widgets that take no focus (labels, the group box).
     QList<QWidget*> tabOrder;
     QWidget* widget = order.first();
@@ -420,12 +421,16 @@ void TestOptionsDialog::uploadMethodIsLoadedAndSaved() {
     QCOMPARE(dialog.grpUploads->title(), QStringLiteral("Uploads"));
     QCOMPARE(dialog.cboUploadMethod->currentData().toString(), QStringLiteral("smtp"));
     QVERIFY(dialog.lblUploadMethodNote->text().contains(u"limits sending"));
+    QVERIFY(dialog.chkNotifyTransfers->isChecked()); // notices are on until turned off
     dialog.cboUploadMethod->setCurrentIndex(dialog.cboUploadMethod->findData(QStringLiteral("append")));
+    dialog.chkNotifyTransfers->setChecked(false);
     dialog.SaveTo(config);
     QCOMPARE(config.UploadMethod(), QStringLiteral("append"));
+    QVERIFY(!config.NotifyTransfers());
     TfrmConfig again;
     again.LoadFrom(config);
     QCOMPARE(again.cboUploadMethod->currentText(), QStringLiteral("IMAP APPEND"));
+    QVERIFY(!again.chkNotifyTransfers->isChecked());
 }
 
 // The setting in its field, the limit in use beside it; a field that is no number saves nothing.
