@@ -5,14 +5,14 @@ STOWBOX_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # Packages that building Stowbox needs on Debian 12.
 STOWBOX_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools
   libgl-dev libssl-dev openssl ca-certificates librsvg2-bin libsodium-dev
-  qtkeychain-qt6-dev qt6-networkauth-dev)
+  qtkeychain-qt6-dev qt6-networkauth-dev qt6-l10n-tools)
 
 # What scripts/fuzz needs beyond the build: clang with libFuzzer and the sanitizers.
 STOWBOX_FUZZ_PACKAGES=(clang)
 
 # What the window needs at run time beyond the build: a font (the dialogs are laid out for a
-# small sans font) and fontconfig to find it.
-STOWBOX_GUI_PACKAGES=(fontconfig fonts-dejavu-core adwaita-icon-theme)
+# small sans font) and fontconfig to find it; Qt's translations for the standard dialogs.
+STOWBOX_GUI_PACKAGES=(fontconfig fonts-dejavu-core adwaita-icon-theme qt6-translations-l10n)
 
 _apt_updated=0
 

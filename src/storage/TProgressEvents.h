@@ -62,5 +62,8 @@ private:
     TUploadEndEvent FOnUploadEnd;
 };
 
-// The status the window shows while an upload's messages are filed into their folder.
-inline const QString FilingStatus = QStringLiteral("Moving files to destination folder...");
+// The status the window shows while an upload's messages are filed into their folder (the
+// window translates it in the context "Stowbox").
+inline constexpr char FilingStatusText[] =
+    QT_TRANSLATE_NOOP("Stowbox", "Moving files to destination folder...");
+inline const QString FilingStatus = QString::fromLatin1(FilingStatusText);

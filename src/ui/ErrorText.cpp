@@ -2,13 +2,16 @@
 
 #include "base/EStowboxError.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Refusals with a plain next step.
 QString ReasonHint(TRefusalReason reason) {
     switch (reason) {
     case TRefusalReason::rrExists:
-        return QStringLiteral("A folder of that name exists already: choose another name.");
+        return QCoreApplication::translate("ErrorText",
+                                           "A folder of that name exists already: choose another name.");
     case TRefusalReason::rrMissing:
         return QStringLiteral(
             "It is no longer on the server: choose Refresh (F5) to see the folders as they are.");
@@ -35,7 +38,8 @@ QString ErrorText(const std::exception& error) {
     QString hint;
     const TErrorKind kind = ErrorKindOf(error);
     if (kind == TErrorKind::ekUnreachable || kind == TErrorKind::ekConnection)
-        hint = QStringLiteral("Check the server, port and SSL settings in Options.");
+        hint =
+            QCoreApplication::translate("ErrorText", "Check the server, port and SSL settings in Options.");
     else if (const auto* own = dynamic_cast<const EStowboxError*>(&error))
         hint = ReasonHint(own->Reason());
     if (!hint.isEmpty())

@@ -58,8 +58,9 @@ constexpr int StatusBarHeight = 19;
 constexpr int LeftPanelWidth = 185;
 const QSize MinimumWindowSize(420, 280);
 
-const char LoginErrorText[] = "Username and password do not match.\n"
-                              "If using GMail, please be sure to enable IMAP in your GMail settings.";
+const char LoginErrorText[] =
+    QT_TRANSLATE_NOOP("TForm6", "Username and password do not match.\n"
+                                "If using GMail, please be sure to enable IMAP in your GMail settings.");
 
 // A refused login keeps its familiar text; anything else says what really failed. A refused
 // OAuth sign-in says so and how to sign in again.
@@ -67,8 +68,9 @@ QString LoginFailureText(const std::exception& error, bool oauth) {
     if (ErrorKindOf(error) == TErrorKind::ekLoginRefused) {
         if (oauth)
             return QString::fromUtf8(error.what()) +
-                   QStringLiteral("\nPress \"Sign in with the browser\" in the login dialog.");
-        return QString::fromUtf8(LoginErrorText);
+                   QCoreApplication::translate("TForm6",
+                                               "\nPress \"Sign in with the browser\" in the login dialog.");
+        return QCoreApplication::translate("TForm6", LoginErrorText);
     }
     return ErrorText(error);
 }
@@ -159,13 +161,13 @@ void TForm6::SetUpAboutBox() {
     fwkAboutBox1->SetProductName(QStringLiteral("Ferrowick Stowbox"));
     fwkAboutBox1->SetAutoVersion(true);
     fwkAboutBox1->SetGeneralMessageCentered(false);
-    fwkAboutBox1->SetCopyright(QStringLiteral("Copyright \u00a9 2024 Ferrowick. All rights reserved."));
+    fwkAboutBox1->SetCopyright(tr("Copyright \u00a9 2024 Ferrowick. All rights reserved."));
     fwkAboutBox1->SetGeneralMessage({
         QStringLiteral("Blowfish by Bruce Schneier (schneier.com)"),
         QStringLiteral("IMAP4 by Mark Crispin (rfc-editor.org)"),
         QStringLiteral("MIME by Nathaniel Borenstein (rfc-editor.org)"),
         QString(),
-        QStringLiteral("Gmail is a trademark of Google LLC."),
+        tr("Gmail is a trademark of Google LLC."),
     });
     fwkAboutBox1->SetLogoImage(TImageLists::Logo());
 }
@@ -316,8 +318,8 @@ void TForm6::StartupUpdateCheck() {
 }
 
 void TForm6::OfferDownload() {
-    if (!AskYesNo(isVisible() ? this : nullptr, QStringLiteral("Information"),
-                  QString::fromUtf8(UpdateCheck::NewVersionQuestion)))
+    if (!AskYesNo(isVisible() ? this : nullptr, InformationCaption(),
+                  QCoreApplication::translate("Stowbox", UpdateCheck::NewVersionQuestion)))
         return;
     // Only the build's own http(s) page is opened; nothing the service answered.
     if (const QUrl page = UpdateCheck::ProductPageToOpen(); !page.isEmpty())
@@ -381,8 +383,8 @@ void TForm6::FinishLogin(TfrmLogin& frmLogin) {
         problems << QString::fromUtf8(e.what());
     }
     try {
-        FConnectedText = QStringLiteral("Connected to ") + FConfig->ImapServer() + QStringLiteral(" as ") +
-                         frmLogin.edtUsername->text();
+        FConnectedText =
+            tr("Connected to ") + FConfig->ImapServer() + tr(" as ") + frmLogin.edtUsername->text();
         FStatusLabel->setText(FConnectedText);
     } catch (const std::exception& e) {
         problems << QString::fromUtf8(e.what());
@@ -391,7 +393,7 @@ void TForm6::FinishLogin(TfrmLogin& frmLogin) {
     activateWindow();
     if (!problems.isEmpty())
         ShowWarningBox(isVisible() ? this : nullptr,
-                       QStringLiteral("You are logged in, but:\n") + problems.join(QLatin1Char('\n')));
+                       tr("You are logged in, but:\n") + problems.join(QLatin1Char('\n')));
     TellSharedPassphraseOnce();
 }
 
@@ -408,7 +410,8 @@ void TForm6::TellSharedPassphraseOnce() {
     if (!shared)
         return;
     FSharedPassphraseTold = true;
-    ShowInformationBox(isVisible() ? this : nullptr, QString::fromUtf8(SharedPassphraseWindowNotice));
+    ShowInformationBox(isVisible() ? this : nullptr,
+                       QCoreApplication::translate("Stowbox", SharedPassphraseWindowNotice));
 }
 
 void TForm6::ApplySettings(bool ensureRoot) {
@@ -447,10 +450,10 @@ void TForm6::Run(const std::function<void()>& command) {
     RunCommand(this, command, [this, &failed](const std::exception& error) {
         failed = true;
         if (IsConnectionFailure(error))
-            FStatusLabel->setText(QString::fromUtf8(NotConnectedText));
+            FStatusLabel->setText(tr(NotConnectedText));
     });
     // Any command that went through reached the server again.
-    if (!failed && FStatusLabel->text() == QLatin1String(NotConnectedText) && !FConnectedText.isEmpty())
+    if (!failed && FStatusLabel->text() == tr(NotConnectedText) && !FConnectedText.isEmpty())
         FStatusLabel->setText(FConnectedText);
 }
 
@@ -534,7 +537,7 @@ QString TForm6::MessageLimitText() {
             FEngine->Run(
                 [this](TGmailStorageImpl& engine) { FMessageLimitText = engine.MessageLimit().Describe(); });
         } catch (const EStowboxError& e) {
-            return QStringLiteral("unknown (%1)").arg(e.Message());
+            return tr("unknown (%1)").arg(e.Message());
         }
     }
     return FMessageLimitText;
@@ -561,7 +564,7 @@ void TForm6::actOptionsExecute() {
     // The setting, or the server behind it, may have changed.
     FMessageLimitText.clear();
     if (frmConfig.ImapServerEdited() && !FLoggingIn) {
-        ShowInformationBox(this, QStringLiteral("New options require a new login."));
+        ShowInformationBox(this, tr("New options require a new login."));
         RunLogin();
         RefreshFolderTree();
         // Another account: its root, listed as every selection is.
@@ -589,5 +592,5 @@ void TForm6::actCheckForUpdatesExecute() {
     if (IsNewerVersionAvailable(OwnVersion(), *service))
         OfferDownload();
     else
-        ShowInformationBox(this, QString::fromUtf8(UpdateCheck::UpToDateMessage));
+        ShowInformationBox(this, QCoreApplication::translate("Stowbox", UpdateCheck::UpToDateMessage));
 }

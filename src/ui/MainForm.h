@@ -137,7 +137,7 @@ public:
     bool LoggingIn() const { return FLoggingIn; }
     QString LoginUser() const { return FLoginUser; }
     QString StatusText() const;
-    static constexpr char NotConnectedText[] = "Not connected";
+    static constexpr char NotConnectedText[] = QT_TR_NOOP("Not connected");
 
     QWidget* pnlLeft;
     QSplitter* Splitter1;

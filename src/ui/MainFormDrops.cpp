@@ -94,8 +94,8 @@ void TForm6::WMDropFiles(const QStringList& paths, QTreeWidgetItem* node) {
     // Refused before the first file goes, rather than failing midway through the batch.
     for (const QString& path : paths) {
         if (QFileInfo(path).isDir())
-            throw std::runtime_error(QStringLiteral("\"%1\" is a folder. Only files can be uploaded: "
-                                                    "drop the files inside it instead.")
+            throw std::runtime_error(tr("\"%1\" is a folder. Only files can be uploaded: "
+                                        "drop the files inside it instead.")
                                          .arg(QDir::toNativeSeparators(path))
                                          .toStdString());
     }

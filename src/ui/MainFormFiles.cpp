@@ -63,7 +63,7 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
         QString storedName = name;
         bool number = used.contains(name);
         if (!number && taken.contains(name)) {
-            switch (question.Ask(QStringLiteral("The folder already holds a file named \"%1\".").arg(name),
+            switch (question.Ask(tr("The folder already holds a file named \"%1\".").arg(name),
                                  i + 1 < paths.size())) {
             case TReplaceChoice::rcSkip:
                 continue;
@@ -133,8 +133,8 @@ void Remember(void (TConfig::*write)(const QString&), TConfig* config, const QSt
 void TForm6::actUploadExecute() {
     // "*" rather than "*.*": on this platform a file name need not have a dot.
     const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QStringLiteral("Select file(s) to upload to Stowbox"),
-        Remembered(&TConfig::LastUploadDirectory, FConfig.get()), QStringLiteral("Any file (*)"));
+        this, tr("Select file(s) to upload to Stowbox"),
+        Remembered(&TConfig::LastUploadDirectory, FConfig.get()), tr("Any file (*)"));
     if (paths.isEmpty())
         return;
     Remember(&TConfig::SetLastUploadDirectory, FConfig.get(), QFileInfo(paths.first()).absolutePath());
@@ -156,9 +156,9 @@ void TForm6::actOpenFileExecute() {
     const bool opened = FOpenWithDesktop ? FOpenWithDesktop(url) : QDesktopServices::openUrl(url);
     if (opened)
         return;
-    if (AskYesNo(this, QStringLiteral("Information"),
-                 QStringLiteral("No program on this computer opens \"%1\".\nDownload it to a folder of your "
-                                "choice instead?")
+    if (AskYesNo(this, InformationCaption(),
+                 tr("No program on this computer opens \"%1\".\nDownload it to a folder of your "
+                    "choice instead?")
                      .arg(file.FileName)))
         DownloadOneFile(file);
 }
@@ -168,8 +168,8 @@ void TForm6::DownloadOneFile(const TFileInfo& file) {
     const QString directory = Remembered(&TConfig::LastDownloadDirectory, FConfig.get());
     const QString name = TGmailStorageImpl::SafeFileName(file.FileName);
     const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("Select location to save downloaded file"),
-        directory.isEmpty() ? name : QDir(directory).filePath(name), QStringLiteral("All Files (*)"));
+        this, tr("Select location to save downloaded file"),
+        directory.isEmpty() ? name : QDir(directory).filePath(name), tr("All Files (*)"));
     if (path.isEmpty())
         return;
     Remember(&TConfig::SetLastDownloadDirectory, FConfig.get(), QFileInfo(path).absolutePath());
@@ -182,12 +182,11 @@ void TForm6::RunDownload(const QStringList& names,
     try {
         FTransferNotice->Run(TTransferKind::tkDownload, names, {}, [&] { FEngine->Run(download); });
     } catch (const EFormat1Refused& refused) {
-        if (!AskYesNo(
-                this, QStringLiteral("Container format 1"),
-                QStringLiteral("\"%1\" is stored in container format 1, which cannot show whether it was "
-                               "changed on the server or sealed with another pass phrase.\nRead files "
-                               "stored in format 1 from now on?")
-                    .arg(refused.FileName())))
+        if (!AskYesNo(this, tr("Container format 1"),
+                      tr("\"%1\" is stored in container format 1, which cannot show whether it was "
+                         "changed on the server or sealed with another pass phrase.\nRead files "
+                         "stored in format 1 from now on?")
+                          .arg(refused.FileName())))
             return;
         if (FConfig)
             FConfig->SetReadFormat1(true);
@@ -206,7 +205,7 @@ void TForm6::actDownloadFileExecute() {
         DownloadOneFile(*selected.first());
     } else if (selected.size() > 1) {
         const QString directory = QFileDialog::getExistingDirectory(
-            this, QStringLiteral("Select directory for download"),
+            this, tr("Select directory for download"),
             Remembered(&TConfig::LastDownloadDirectory, FConfig.get()), QFileDialog::ShowDirsOnly);
         if (directory.isEmpty())
             return;
@@ -226,10 +225,9 @@ void TForm6::actDownloadFileExecute() {
             QString path = target.filePath(name);
             bool number = used.contains(path);
             if (!number && exists(path)) {
-                const TReplaceChoice choice =
-                    question.Ask(QStringLiteral("\"%1\" exists already in %2.")
-                                     .arg(name, QDir::toNativeSeparators(directory)),
-                                 i + 1 < selected.size());
+                const TReplaceChoice choice = question.Ask(
+                    tr("\"%1\" exists already in %2.").arg(name, QDir::toNativeSeparators(directory)),
+                    i + 1 < selected.size());
                 if (choice == TReplaceChoice::rcSkip)
                     continue;
                 number = choice == TReplaceChoice::rcKeepBoth;
@@ -248,8 +246,7 @@ void TForm6::actDownloadFileExecute() {
 }
 
 void TForm6::actDeleteFileExecute() {
-    if (!AskYesNo(this, QStringLiteral("Information"),
-                  QStringLiteral("Are you sure you want to delete the selected file(s)?")))
+    if (!AskYesNo(this, InformationCaption(), tr("Are you sure you want to delete the selected file(s)?")))
         return;
     QTreeWidgetItem* node = SelectedFolderNode();
     const std::shared_ptr<TFileInfo> next = FFileList->NextAfterSelection();

@@ -12,6 +12,7 @@
 
 #include "base/EStowboxError.h"
 
+#include <QCoreApplication>
 #include <QInputDialog>
 #include <QSignalBlocker>
 #include <QTreeWidget>
@@ -21,18 +22,23 @@ namespace {
 // "/" separates folders on the server: a name with one would make folders the tree does not show.
 void RequireOneLevel(const QString& name) {
     if (name.contains(QLatin1Char('/')))
-        throw EStowboxError(TErrorKind::ekUsage,
-                            QStringLiteral("A folder name cannot contain \"/\". To put a folder inside "
-                                           "another, select that folder first, then choose New Folder."));
+        throw EStowboxError(
+            TErrorKind::ekUsage,
+            QCoreApplication::translate("TForm6", "A folder name cannot contain \"/\". To put a folder "
+                                                  "inside another, select that folder first, then choose "
+                                                  "New Folder."));
 }
 
 QString Count(qint64 n, const char* one, const char* many) {
-    return QStringLiteral("%1 %2").arg(n).arg(QLatin1String(n == 1 ? one : many));
+    return QStringLiteral("%1 %2").arg(n).arg(QCoreApplication::translate("TForm6", n == 1 ? one : many));
 }
 
 QString DeleteTreeQuestion(qsizetype folders, qint64 files) {
-    return QStringLiteral("The folder holds %1 and %2, which are deleted with it. Confirm?")
-        .arg(Count(folders, "sub-folder", "sub-folders"), Count(files, "file", "files"));
+    return QCoreApplication::translate("TForm6",
+                                       "The folder holds %1 and %2, which are deleted with it. Confirm?")
+        .arg(Count(folders, QT_TRANSLATE_NOOP("TForm6", "sub-folder"),
+                   QT_TRANSLATE_NOOP("TForm6", "sub-folders")),
+             Count(files, QT_TRANSLATE_NOOP("TForm6", "file"), QT_TRANSLATE_NOOP("TForm6", "files")));
 }
 
 } // namespace
@@ -82,8 +88,7 @@ void TForm6::actNewFolderExecute() {
     if (!parent)
         parent = FFolderTree->RootNode();
     bool entered = false;
-    const QString name = QInputDialog::getText(this, QStringLiteral("Folder Name"),
-                                               QStringLiteral("Please enter new folder name:"),
+    const QString name = QInputDialog::getText(this, tr("Folder Name"), tr("Please enter new folder name:"),
                                                QLineEdit::Normal, QString(), &entered);
     if (!entered)
         return;
@@ -131,10 +136,10 @@ void TForm6::actDeleteFolderExecute() {
     }
     // One question for the whole tree; a folder alone asks only when its list shows files.
     if (size.SubFolders > 0) {
-        if (!AskYesNo(this, QStringLiteral("Confirm"), DeleteTreeQuestion(size.SubFolders, size.Files)))
+        if (!AskYesNo(this, ConfirmCaption(), DeleteTreeQuestion(size.SubFolders, size.Files)))
             return;
     } else if ((FFileList->Count() > 0 || size.Files > 0) &&
-               !AskYesNo(this, QStringLiteral("Confirm"), QStringLiteral("Folder is not empty. Confirm?"))) {
+               !AskYesNo(this, ConfirmCaption(), tr("Folder is not empty. Confirm?"))) {
         return;
     }
     try {

@@ -2,6 +2,7 @@
 
 #include "ui/FormStyle.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -11,7 +12,8 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, co
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     box.setFont(FormFont());
     box.setTextFormat(Qt::PlainText);
-    QPushButton* ok = box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok =
+        box.addButton(QCoreApplication::translate("MessageBoxes", "OK"), QMessageBox::AcceptRole);
     box.setDefaultButton(ok);
     box.setEscapeButton(ok);
     box.exec();
@@ -19,26 +21,35 @@ void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, co
 
 } // namespace
 
+QString ConfirmCaption() {
+    return QCoreApplication::translate("MessageBoxes", "Confirm");
+}
+
+QString InformationCaption() {
+    return QCoreApplication::translate("MessageBoxes", "Information");
+}
+
 void ShowErrorBox(QWidget* parent, const QString& text) {
-    ShowBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text);
+    ShowBox(parent, QMessageBox::Critical, QCoreApplication::translate("MessageBoxes", "Error"), text);
 }
 
 void ShowInformationBox(QWidget* parent, const QString& text) {
-    ShowBox(parent, QMessageBox::Information, QStringLiteral("Information"), text);
+    ShowBox(parent, QMessageBox::Information, InformationCaption(), text);
 }
 
 void ShowWarningBox(QWidget* parent, const QString& text) {
-    ShowBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), text);
+    ShowBox(parent, QMessageBox::Warning, QCoreApplication::translate("MessageBoxes", "Warning"), text);
 }
 
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
     const QMessageBox::Icon icon =
-        caption == QLatin1String("Confirm") ? QMessageBox::Question : QMessageBox::Information;
+        caption == ConfirmCaption() ? QMessageBox::Question : QMessageBox::Information;
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
     box.setFont(FormFont());
     box.setTextFormat(Qt::PlainText);
-    QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+    QPushButton* yes =
+        box.addButton(QCoreApplication::translate("MessageBoxes", "&Yes"), QMessageBox::YesRole);
+    QPushButton* no = box.addButton(QCoreApplication::translate("MessageBoxes", "&No"), QMessageBox::NoRole);
     box.setDefaultButton(yes);
     box.setEscapeButton(no);
     box.exec();

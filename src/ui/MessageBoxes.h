@@ -8,5 +8,9 @@ class QWidget;
 void ShowErrorBox(QWidget* parent, const QString& text);
 void ShowInformationBox(QWidget* parent, const QString& text);
 void ShowWarningBox(QWidget* parent, const QString& text);
-// true for Yes; No, Esc and closing the box answer no. caption is "Confirm" or "Information".
+// The captions of a question: "Confirm" for one that acts, "Information" for one that offers.
+QString ConfirmCaption();
+QString InformationCaption();
+// true for Yes; No, Esc and closing the box answer no. A ConfirmCaption() question shows the
+// question icon.
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);

@@ -2,6 +2,7 @@
 #include "storage/TChunkSets.h"
 #include "storage/mime/VisibleText.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHeaderView>
 #include <QListView>
@@ -46,7 +47,9 @@ QDateTime TFileList::Modified(const TFileInfo& file) {
 TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* lstFilesIcons)
     : FViews(views), FList(lstFiles), FIcons(lstFilesIcons) {
     FList->setColumnCount(3);
-    FList->setHeaderLabels({QStringLiteral("File Name"), QStringLiteral("Size"), QStringLiteral("Modified")});
+    FList->setHeaderLabels({QCoreApplication::translate("TFileList", "File Name"),
+                            QCoreApplication::translate("TFileList", "Size"),
+                            QCoreApplication::translate("TFileList", "Modified")});
     FList->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     FList->setRootIsDecorated(false);
     FList->setUniformRowHeights(true);
@@ -203,5 +206,5 @@ int TFileList::ImageIndex(int entry) const {
 QString TFileList::SizeText(qint64 size) {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(double(size) / 1024.0, 'f', 2) + QStringLiteral(" KB");
+    return locale.toString(double(size) / 1024.0, 'f', 2) + QCoreApplication::translate("TFileList", " KB");
 }

@@ -70,7 +70,7 @@ void THelpHook::ShowContext(int context) {
         FViewer->setObjectName(QStringLiteral("HelpViewer"));
         FViewer->setAttribute(Qt::WA_DeleteOnClose);
         FViewer->setAttribute(Qt::WA_QuitOnClose, false);
-        FViewer->setWindowTitle(QStringLiteral("Stowbox Help"));
+        FViewer->setWindowTitle(tr("Stowbox Help"));
         FViewer->setOpenExternalLinks(true);
         FViewer->resize(520, 460);
     }

@@ -10,8 +10,7 @@
 
 TInboxNotice::TInboxNotice(TEngineGateway& engine, TSelectedFolder folder, TFiled filed, QWidget* parent)
     : QWidget(parent), FEngine(engine), FFolder(std::move(folder)), FFiled(std::move(filed)),
-      FLabel(new QLabel(this)),
-      FFile(new QPushButton(QStringLiteral("File them into the selected folder"), this)) {
+      FLabel(new QLabel(this)), FFile(new QPushButton(tr("File them into the selected folder"), this)) {
     setObjectName(QStringLiteral("InboxNotice"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,7 +32,7 @@ void TInboxNotice::Refresh() {
     } catch (const std::exception&) {
         FWaiting = 0;
     }
-    FLabel->setText(QStringLiteral("%1 uploaded files are waiting in Inbox").arg(FWaiting));
+    FLabel->setText(tr("%1 uploaded files are waiting in Inbox").arg(FWaiting));
     setVisible(FWaiting > 0);
 }
 

@@ -17,25 +17,23 @@ constexpr int ToolBarHeight = 27;
 } // namespace
 
 TMainCommands::TMainCommands(QMainWindow* window) : QObject(window) {
-    actOpenFile =
-        Command("actOpenFile", QStringLiteral("Open"), QStringLiteral("File"), TImageLists::DiscPlay);
-    actDownloadFile = Command("actDownloadFile", QStringLiteral("Download"), QStringLiteral("File"),
-                              TImageLists::DiscArrowDown);
+    actOpenFile = Command("actOpenFile", tr("Open"), QStringLiteral("File"), TImageLists::DiscPlay);
+    actDownloadFile =
+        Command("actDownloadFile", tr("Download"), QStringLiteral("File"), TImageLists::DiscArrowDown);
     actDownloadFile->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    actUpload =
-        Command("actUpload", QStringLiteral("Upload"), QStringLiteral("File"), TImageLists::DiscArrowUp);
+    actUpload = Command("actUpload", tr("Upload"), QStringLiteral("File"), TImageLists::DiscArrowUp);
     actUpload->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    actDeleteFile = Command("actDeleteFile", QStringLiteral("Delete File"), QStringLiteral("File"),
-                            TImageLists::RedCross);
-    Action1 = Command("Action1", QStringLiteral("Exit"), QString(), NoImage);
-    actNewFolder = Command("actNewFolder", QStringLiteral("New Folder"), QStringLiteral("Folder"),
-                           TImageLists::StackedFolders);
-    actRenameFolder = Command("actRenameFolder", QStringLiteral("Rename Folder"), QStringLiteral("Folder"),
-                              TImageLists::FolderCursor);
-    actDeleteFolder = Command("actDeleteFolder", QStringLiteral("Delete Folder"), QStringLiteral("Folder"),
-                              TImageLists::FolderCross);
-    actViewDetails = Command("actViewDetails", QStringLiteral("Details"), QStringLiteral("View"), NoImage);
-    actViewIcons = Command("actViewIcons", QStringLiteral("Icons"), QStringLiteral("View"), NoImage);
+    actDeleteFile =
+        Command("actDeleteFile", tr("Delete File"), QStringLiteral("File"), TImageLists::RedCross);
+    Action1 = Command("Action1", tr("Exit"), QString(), NoImage);
+    actNewFolder =
+        Command("actNewFolder", tr("New Folder"), QStringLiteral("Folder"), TImageLists::StackedFolders);
+    actRenameFolder =
+        Command("actRenameFolder", tr("Rename Folder"), QStringLiteral("Folder"), TImageLists::FolderCursor);
+    actDeleteFolder =
+        Command("actDeleteFolder", tr("Delete Folder"), QStringLiteral("Folder"), TImageLists::FolderCross);
+    actViewDetails = Command("actViewDetails", tr("Details"), QStringLiteral("View"), NoImage);
+    actViewIcons = Command("actViewIcons", tr("Icons"), QStringLiteral("View"), NoImage);
     // One of the two views is always shown, and the View menu marks which.
     auto* views = new QActionGroup(this);
     views->setExclusive(true);
@@ -44,13 +42,13 @@ TMainCommands::TMainCommands(QMainWindow* window) : QObject(window) {
         views->addAction(view);
     }
     actViewDetails->setChecked(true);
-    actRefresh = Command("actRefresh", QStringLiteral("Refresh"), QStringLiteral("View"), NoImage);
+    actRefresh = Command("actRefresh", tr("Refresh"), QStringLiteral("View"), NoImage);
     actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
-    actOptions = Command("actOptions", QStringLiteral("Options"), QStringLiteral("View"), NoImage);
-    actHelp = Command("actHelp", QStringLiteral("Stowbox Help"), QStringLiteral("Help"), NoImage);
+    actOptions = Command("actOptions", tr("Options"), QStringLiteral("View"), NoImage);
+    actHelp = Command("actHelp", tr("Stowbox Help"), QStringLiteral("Help"), NoImage);
     actCheckForUpdates =
-        Command("actCheckForUpdates", QStringLiteral("Check for Updates"), QStringLiteral("Help"), NoImage);
-    actAbout = Command("actAbout", QStringLiteral("About Stowbox"), QStringLiteral("Help"), NoImage);
+        Command("actCheckForUpdates", tr("Check for Updates"), QStringLiteral("Help"), NoImage);
+    actAbout = Command("actAbout", tr("About Stowbox"), QStringLiteral("Help"), NoImage);
 
     // The short-cuts work wherever the focus is in the window.
     window->addActions(Commands());
@@ -114,32 +112,31 @@ void TMainCommands::BuildMenuBar(QMainWindow* window) {
     ActionMainMenuBar1->setFont(FormFont());
     ActionMainMenuBar1->setFixedHeight(MenuBarHeight);
 
-    QMenu* file = ActionMainMenuBar1->addMenu(QStringLiteral("&File"));
-    file->addAction(Entry(actOpenFile, QStringLiteral("&Open"), true));
-    file->addAction(Entry(actDownloadFile, QStringLiteral("Do&wnload"), true));
-    file->addAction(Entry(actUpload, QStringLiteral("&Upload"), true));
-    file->addAction(Entry(actDeleteFile, QStringLiteral("&Delete File"), true, QKeySequence(Qt::Key_Delete)));
+    QMenu* file = ActionMainMenuBar1->addMenu(tr("&File"));
+    file->addAction(Entry(actOpenFile, tr("&Open"), true));
+    file->addAction(Entry(actDownloadFile, tr("Do&wnload"), true));
+    file->addAction(Entry(actUpload, tr("&Upload"), true));
+    file->addAction(Entry(actDeleteFile, tr("&Delete File"), true, QKeySequence(Qt::Key_Delete)));
     file->addSeparator();
-    file->addAction(Entry(Action1, QStringLiteral("&Exit"), true));
+    file->addAction(Entry(Action1, tr("&Exit"), true));
 
-    QMenu* folder = ActionMainMenuBar1->addMenu(QStringLiteral("F&older"));
-    folder->addAction(Entry(actNewFolder, QStringLiteral("&New Folder"), true));
-    folder->addAction(
-        Entry(actRenameFolder, QStringLiteral("&Rename Folder"), true, QKeySequence(Qt::Key_F2)));
-    folder->addAction(Entry(actDeleteFolder, QStringLiteral("&Delete Folder"), true));
+    QMenu* folder = ActionMainMenuBar1->addMenu(tr("F&older"));
+    folder->addAction(Entry(actNewFolder, tr("&New Folder"), true));
+    folder->addAction(Entry(actRenameFolder, tr("&Rename Folder"), true, QKeySequence(Qt::Key_F2)));
+    folder->addAction(Entry(actDeleteFolder, tr("&Delete Folder"), true));
 
-    QMenu* view = ActionMainMenuBar1->addMenu(QStringLiteral("&View"));
-    view->addAction(Entry(actViewDetails, QStringLiteral("&Details"), true));
-    view->addAction(Entry(actViewIcons, QStringLiteral("&Icons"), true));
+    QMenu* view = ActionMainMenuBar1->addMenu(tr("&View"));
+    view->addAction(Entry(actViewDetails, tr("&Details"), true));
+    view->addAction(Entry(actViewIcons, tr("&Icons"), true));
     view->addSeparator();
-    view->addAction(Entry(actRefresh, QStringLiteral("&Refresh"), true));
+    view->addAction(Entry(actRefresh, tr("&Refresh"), true));
     view->addSeparator();
-    view->addAction(Entry(actOptions, QStringLiteral("&Options"), true));
+    view->addAction(Entry(actOptions, tr("&Options"), true));
 
-    QMenu* help = ActionMainMenuBar1->addMenu(QStringLiteral("&Help"));
-    help->addAction(Entry(actHelp, QStringLiteral("&Stowbox Help"), true));
+    QMenu* help = ActionMainMenuBar1->addMenu(tr("&Help"));
+    help->addAction(Entry(actHelp, tr("&Stowbox Help"), true));
     help->addSeparator();
-    help->addAction(Entry(actCheckForUpdates, QStringLiteral("&Check for Updates"), true));
+    help->addAction(Entry(actCheckForUpdates, tr("&Check for Updates"), true));
     help->addSeparator();
     help->addAction(actAbout);
     for (QMenu* menu : {file, folder, view, help})
@@ -147,7 +144,7 @@ void TMainCommands::BuildMenuBar(QMainWindow* window) {
 }
 
 void TMainCommands::BuildToolBar(QMainWindow* window) {
-    ActionToolBar1 = window->addToolBar(QStringLiteral("Commands"));
+    ActionToolBar1 = window->addToolBar(tr("Commands"));
     ActionToolBar1->setObjectName(QStringLiteral("ActionToolBar1"));
     ActionToolBar1->setFont(FormFont());
     ActionToolBar1->setMovable(false);
@@ -159,21 +156,21 @@ void TMainCommands::BuildToolBar(QMainWindow* window) {
     ActionToolBar1->setStyleSheet(
         QStringLiteral("QToolBar { border: none; border-top: 1px solid palette(mid); "
                        "spacing: 2px; padding: 0px 2px; }"));
-    ActionToolBar1->addAction(Entry(actOpenFile, QStringLiteral("&Open"), false));
-    ActionToolBar1->addAction(Entry(actDownloadFile, QStringLiteral("&Download"), false));
+    ActionToolBar1->addAction(Entry(actOpenFile, tr("&Open"), false));
+    ActionToolBar1->addAction(Entry(actDownloadFile, tr("&Download"), false));
     ActionToolBar1->addAction(actUpload);
-    ActionToolBar1->addAction(Entry(actDeleteFile, QStringLiteral("D&elete File"), false));
+    ActionToolBar1->addAction(Entry(actDeleteFile, tr("D&elete File"), false));
     ActionToolBar1->addSeparator();
-    ActionToolBar1->addAction(Entry(actNewFolder, QStringLiteral("&New Folder"), false));
-    ActionToolBar1->addAction(Entry(actDeleteFolder, QStringLiteral("De&lete Folder"), false));
+    ActionToolBar1->addAction(Entry(actNewFolder, tr("&New Folder"), false));
+    ActionToolBar1->addAction(Entry(actDeleteFolder, tr("De&lete Folder"), false));
     ActionToolBar1->addSeparator();
-    ActionToolBar1->addAction(Entry(actRefresh, QStringLiteral("&Refresh"), false));
+    ActionToolBar1->addAction(Entry(actRefresh, tr("&Refresh"), false));
 }
 
 void TMainCommands::BuildPopups(QMainWindow* window) {
     ppmFiles = new QMenu(window);
     ppmFiles->setObjectName(QStringLiteral("ppmFiles"));
-    QMenu* view = ppmFiles->addMenu(QStringLiteral("View"));
+    QMenu* view = ppmFiles->addMenu(tr("View"));
     view->addAction(actViewDetails);
     view->addAction(actViewIcons);
     ppmFiles->addAction(actOpenFile);

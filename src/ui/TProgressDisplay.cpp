@@ -5,6 +5,7 @@
 #include "ui/TransferDetail.h"
 #include "ui/UfrmProgress.h"
 
+#include <QCoreApplication>
 #include <QProgressBar>
 
 TProgressDisplay::TProgressDisplay(QWidget* owner) : FOwner(owner) {}
@@ -20,13 +21,16 @@ void TProgressDisplay::Bind(TGmailStorageImpl& engine) {
 
 void TProgressDisplay::Show(const TTransferProgress& report) {
     const QString place = report.FileCount > 1
-                              ? QStringLiteral(" (%1 of %2)").arg(report.FileIndex + 1).arg(report.FileCount)
+                              ? QCoreApplication::translate("TProgressDisplay", " (%1 of %2)")
+                                    .arg(report.FileIndex + 1)
+                                    .arg(report.FileCount)
                               : QString();
     switch (report.Phase) {
     case TTransferPhase::tpReceiving:
         if (report.Step == TTransferStep::tsBegin) {
             ProgressDownloadBegin(report.BytesTotal);
-            FProgressDialog->SetStatus(QStringLiteral("Downloading %1%2").arg(report.Name, place));
+            FProgressDialog->SetStatus(
+                QCoreApplication::translate("TProgressDisplay", "Downloading %1%2").arg(report.Name, place));
             FFileClock.start();
         } else if (report.Step == TTransferStep::tsAdvance) {
             ProgressDownload(report.BytesDone);
@@ -44,7 +48,9 @@ void TProgressDisplay::Show(const TTransferProgress& report) {
             ProgressUploadBegin(report.BytesTotal);
             FFileClock.start();
         }
-        ProgressUpload(QStringLiteral("Uploading %1%2").arg(report.Name, place), report.BytesDone);
+        ProgressUpload(
+            QCoreApplication::translate("TProgressDisplay", "Uploading %1%2").arg(report.Name, place),
+            report.BytesDone);
         break;
     case TTransferPhase::tpFiling:
         if (report.Step == TTransferStep::tsFinished) {
@@ -53,7 +59,8 @@ void TProgressDisplay::Show(const TTransferProgress& report) {
         }
         if (FProgressDialog)
             FProgressDialog->SetDetail(QString());
-        ProgressUpload(FilingStatus, FProgressDialog ? FProgressDialog->Maximum() : 0);
+        ProgressUpload(QCoreApplication::translate("Stowbox", FilingStatusText),
+                       FProgressDialog ? FProgressDialog->Maximum() : 0);
         return;
     }
     if (FProgressDialog)
@@ -85,7 +92,7 @@ void TProgressDisplay::Release() {
 }
 
 void TProgressDisplay::ProgressDownloadBegin(qint64 expected) {
-    NewDialog(QStringLiteral("Downloading..."))->SetMaximum(expected);
+    NewDialog(QCoreApplication::translate("TProgressDisplay", "Downloading..."))->SetMaximum(expected);
     ShowInFront();
 }
 
@@ -101,7 +108,7 @@ void TProgressDisplay::ProgressDownloadEnd() {
 
 void TProgressDisplay::ProgressUploadBegin(qint64 total) {
     if (!FProgressDialog)
-        NewDialog(QStringLiteral("Uploading..."));
+        NewDialog(QCoreApplication::translate("TProgressDisplay", "Uploading..."));
     FProgressDialog->SetPosition(0);
     FProgressDialog->SetMaximum(total);
     ShowInFront();

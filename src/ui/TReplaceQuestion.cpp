@@ -1,25 +1,31 @@
 #include "ui/TReplaceQuestion.h"
 
 #include "ui/FormStyle.h"
+#include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
 TReplaceChoice TReplaceQuestion::Ask(const QString& text, bool others) {
     if (FForAll)
         return FChoice;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, FParent);
+    QMessageBox box(QMessageBox::Question, ConfirmCaption(), text, QMessageBox::NoButton, FParent);
     box.setFont(FormFont());
     box.setTextFormat(Qt::PlainText);
-    QPushButton* replace = box.addButton(QStringLiteral("&Replace"), QMessageBox::AcceptRole);
-    QPushButton* keepBoth = box.addButton(QStringLiteral("&Keep Both"), QMessageBox::AcceptRole);
-    QPushButton* skip = box.addButton(QStringLiteral("&Skip"), QMessageBox::RejectRole);
+    QPushButton* replace =
+        box.addButton(QCoreApplication::translate("TReplaceQuestion", "&Replace"), QMessageBox::AcceptRole);
+    QPushButton* keepBoth =
+        box.addButton(QCoreApplication::translate("TReplaceQuestion", "&Keep Both"), QMessageBox::AcceptRole);
+    QPushButton* skip =
+        box.addButton(QCoreApplication::translate("TReplaceQuestion", "&Skip"), QMessageBox::RejectRole);
     // Nothing is lost by the answers a stray Enter or Esc gives.
     box.setDefaultButton(keepBoth);
     box.setEscapeButton(skip);
     if (others)
-        box.setCheckBox(new QCheckBox(QStringLiteral("Do the same for the other files")));
+        box.setCheckBox(new QCheckBox(
+            QCoreApplication::translate("TReplaceQuestion", "Do the same for the other files")));
     box.exec();
     FChoice = box.clickedButton() == replace    ? TReplaceChoice::rcReplace
               : box.clickedButton() == keepBoth ? TReplaceChoice::rcKeepBoth

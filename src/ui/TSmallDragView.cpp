@@ -1,5 +1,6 @@
 #include "ui/TSmallDragView.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPalette>
@@ -14,7 +15,8 @@ constexpr int WidestText = 220;
 
 QPixmap SmallDragImage(const QIcon& icon, const QString& name, int more, const QFont& font,
                        qreal pixelRatio) {
-    const QString text = more > 0 ? QStringLiteral("%1 and %2 more").arg(name).arg(more) : name;
+    const QString text =
+        more > 0 ? QCoreApplication::translate("TSmallDragView", "%1 and %2 more").arg(name).arg(more) : name;
     const QFontMetrics metrics(font);
     const QString shown = metrics.elidedText(text, Qt::ElideMiddle, WidestText);
     const int height = std::max(IconSize, metrics.height()) + 2 * Padding;

@@ -26,19 +26,19 @@ TTransferNotice::~TTransferNotice() = default;
 
 QString TTransferNotice::Summary(TTransferKind kind, bool failed) {
     if (kind == TTransferKind::tkUpload)
-        return failed ? QStringLiteral("Upload failed") : QStringLiteral("Upload finished");
-    return failed ? QStringLiteral("Download failed") : QStringLiteral("Download finished");
+        return failed ? tr("Upload failed") : tr("Upload finished");
+    return failed ? tr("Download failed") : tr("Download finished");
 }
 
 QString TTransferNotice::Body(TTransferKind kind, const QStringList& names, const QString& folder,
                               const QString& error) {
     if (!error.isEmpty())
         return error;
-    const QString what = names.size() == 1 ? QStringLiteral("\"%1\"").arg(VisibleText(names.first()))
-                                           : QStringLiteral("%1 files").arg(names.size());
+    const QString what =
+        names.size() == 1 ? tr("\"%1\"").arg(VisibleText(names.first())) : tr("%1 files").arg(names.size());
     if (kind == TTransferKind::tkUpload)
-        return QStringLiteral("%1 stored in %2.").arg(what, VisibleText(folder));
-    return QStringLiteral("%1 downloaded.").arg(what);
+        return tr("%1 stored in %2.").arg(what, VisibleText(folder));
+    return tr("%1 downloaded.").arg(what);
 }
 
 void TTransferNotice::Run(TTransferKind kind, const QStringList& names, const QString& folder,

@@ -1,5 +1,6 @@
 #include "ui/TransferDetail.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QStringList>
 
@@ -26,14 +27,17 @@ QString DurationText(qint64 seconds) {
 
 QString TransferDetail(qint64 done, qint64 total, qint64 elapsedMs, int index, int count) {
     QStringList parts;
-    parts << (total >= 0 ? QStringLiteral("%1 of %2").arg(Bytes(done), Bytes(total)) : Bytes(done));
+    parts << (total >= 0
+                  ? QCoreApplication::translate("TransferDetail", "%1 of %2").arg(Bytes(done), Bytes(total))
+                  : Bytes(done));
     if (elapsedMs >= LeastRateMs && done > 0) {
         const double rate = double(done) * 1000.0 / double(elapsedMs);
-        parts << QStringLiteral("%1/s").arg(Bytes(qint64(rate)));
+        parts << QCoreApplication::translate("TransferDetail", "%1/s").arg(Bytes(qint64(rate)));
         if (total >= done)
-            parts << QStringLiteral("%1 left").arg(DurationText(qint64(double(total - done) / rate + 0.5)));
+            parts << QCoreApplication::translate("TransferDetail", "%1 left")
+                         .arg(DurationText(qint64(double(total - done) / rate + 0.5)));
     }
     if (count > 1)
-        parts << QStringLiteral("file %1 of %2").arg(index + 1).arg(count);
+        parts << QCoreApplication::translate("TransferDetail", "file %1 of %2").arg(index + 1).arg(count);
     return parts.join(QStringLiteral(", "));
 }

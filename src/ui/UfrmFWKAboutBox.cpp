@@ -19,7 +19,7 @@ QLabel* FixedLabel(const char* name, QWidget* parent, const QRect& place, Qt::Al
 
 TfrmFWKAboutBox::TfrmFWKAboutBox(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmFWKAboutBox"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     SetFixedForm(this, 279, 314);
 
     imgLogo = FixedLabel("imgLogo", this, QRect(98, 8, 81, 81), Qt::AlignCenter);
@@ -37,7 +37,7 @@ TfrmFWKAboutBox::TfrmFWKAboutBox(QWidget* owner) : QDialog(owner) {
     lblGeneralString->setWordWrap(true);
     lblGeneralString->setTextFormat(Qt::PlainText);
 
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1 = new QPushButton(tr("OK"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(98, 277, 75, 25);
     Button1->setDefault(true);

@@ -19,34 +19,34 @@ constexpr int LoginHelpContext = 100;
 TfrmLogin::TfrmLogin(const TConfig& config, QAction* optionsCommand, QWidget* parent)
     : QDialog(parent), FConfig(config), FOptionsCommand(optionsCommand) {
     setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(QStringLiteral("Stowbox Login"));
+    setWindowTitle(tr("Stowbox Login"));
     SetFixedForm(this, 294, 166);
 
-    Label3 = new QLabel(QStringLiteral("Please provide your IMAP or Google Account credentials:"), this);
+    Label3 = new QLabel(tr("Please provide your IMAP or Google Account credentials:"), this);
     QFont bold = font();
     bold.setBold(true);
     Label3->setFont(bold);
     Label3->setWordWrap(true);
     Label3->setGeometry(16, 8, 270, 26);
-    Label1 = new QLabel(QStringLiteral("Username:"), this);
+    Label1 = new QLabel(tr("Username:"), this);
     Label1->move(32, 48);
     edtUsername = new QLineEdit(this);
     edtUsername->setGeometry(90, 48, 159, 21);
-    Label2 = new QLabel(QStringLiteral("Password:"), this);
+    Label2 = new QLabel(tr("Password:"), this);
     Label2->move(34, 80);
     edtPassword = new QLineEdit(this);
     edtPassword->setGeometry(90, 80, 159, 21);
     SetPasswordEcho(edtPassword);
-    Button1 = new QPushButton(QStringLiteral("OK"), this);
+    Button1 = new QPushButton(tr("OK"), this);
     Button1->setGeometry(16, 120, 75, 25);
     Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
+    Button2 = new QPushButton(tr("Cancel"), this);
     Button2->setGeometry(107, 120, 75, 25);
-    Button3 = new QPushButton(QStringLiteral("&Options"), this);
+    Button3 = new QPushButton(tr("&Options"), this);
     Button3->setGeometry(196, 120, 75, 25);
     for (QLabel* label : {Label1, Label2})
         label->adjustSize();
-    btnBrowserSignIn = new QPushButton(QStringLiteral("Sign in with the browser"), this);
+    btnBrowserSignIn = new QPushButton(tr("Sign in with the browser"), this);
     btnBrowserSignIn->setObjectName(QStringLiteral("btnBrowserSignIn"));
     btnBrowserSignIn->setGeometry(90, 78, 159, 25);
     btnBrowserSignIn->hide();
@@ -96,7 +96,7 @@ void TfrmLogin::ApplySignInMethod() {
 void TfrmLogin::BrowserSignInClick() {
     const QString userName = edtUsername->text().trimmed();
     if (userName.isEmpty()) {
-        ShowErrorBox(this, QStringLiteral("Type your user name (the mail address) first."));
+        ShowErrorBox(this, tr("Type your user name (the mail address) first."));
         edtUsername->setFocus();
         return;
     }

@@ -13,7 +13,7 @@
 
 TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
     setObjectName(QStringLiteral("frmProgress"));
-    setWindowTitle(QStringLiteral("Progress"));
+    setWindowTitle(tr("Progress"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     SetFixedForm(this, 308, 104);
     lblProgress = new QLabel(this);
@@ -29,7 +29,7 @@ TfrmProgress::TfrmProgress(QWidget* owner) : QDialog(owner) {
     lblDetail = new QLabel(this);
     lblDetail->setObjectName(QStringLiteral("lblDetail"));
     lblDetail->setGeometry(8, 48, 289, 16);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel = new QPushButton(tr("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setGeometry(222, 72, 75, 25);
     btnCancel->setAutoDefault(false);
@@ -51,7 +51,7 @@ void TfrmProgress::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmProgress::AskToCancel() {
-    if (!FCancelAsked && AskYesNo(this, QStringLiteral("Confirm"), QStringLiteral("Cancel the transfer?")))
+    if (!FCancelAsked && AskYesNo(this, ConfirmCaption(), tr("Cancel the transfer?")))
         Cancel();
 }
 
@@ -60,13 +60,13 @@ void TfrmProgress::Cancel() {
         return;
     FCancelAsked = true;
     btnCancel->setEnabled(false);
-    SetStatus(QStringLiteral("Cancelling..."));
+    SetStatus(tr("Cancelling..."));
     emit CancelRequested();
 }
 
 void TfrmProgress::SetStatus(const QString& text) {
     // What the transfer says next does not hide that it is stopping.
-    if (FCancelAsked && lblProgress->text() == QStringLiteral("Cancelling..."))
+    if (FCancelAsked && lblProgress->text() == tr("Cancelling..."))
         return;
     lblProgress->setText(text);
     lblProgress->adjustSize();

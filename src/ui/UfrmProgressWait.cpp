@@ -9,10 +9,10 @@ TfrmProgressWait* frmProgressWait = nullptr;
 TfrmProgressWait::TfrmProgressWait()
     : QDialog(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("frmProgressWait"));
-    setWindowTitle(QStringLiteral("Stowbox - Please wait..."));
+    setWindowTitle(tr("Stowbox - Please wait..."));
     setAttribute(Qt::WA_QuitOnClose, false);
     SetFixedForm(this, 250, 44);
-    Label1 = new QLabel(QStringLiteral("Please wait while Stowbox logs in..."), this);
+    Label1 = new QLabel(tr("Please wait while Stowbox logs in..."), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     QFont bold = font();
     bold.setBold(true);

@@ -5,8 +5,10 @@
 #include "ui/TApplication.h"
 #include "ui/TImageLists.h"
 #include "ui/TProgressDisplay.h"
+#include "ui/Translations.h"
 
 #include <QFile>
+#include <QLocale>
 
 namespace {
 
@@ -26,6 +28,7 @@ QIcon ApplicationIcon() {
 int main(int argc, char* argv[]) {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Stowbox"));
+    InstallTranslations(app, QLocale());
     app.setWindowIcon(ApplicationIcon());
     QGuiApplication::setDesktopFileName(QStringLiteral("stowbox"));
     QApplication::setFont(FormFont());

@@ -13,9 +13,10 @@ class VersionInfoServiceSoap;
 //             empty, then end the program.
 namespace UpdateCheck {
 
-inline constexpr char NewVersionQuestion[] =
-    "There's a new version of Stowbox Available, would you like to download it?";
-inline constexpr char UpToDateMessage[] = "Current version is up to date.";
+// Translated in the context "Stowbox".
+inline constexpr char NewVersionQuestion[] = QT_TRANSLATE_NOOP(
+    "Stowbox", "There's a new version of Stowbox Available, would you like to download it?");
+inline constexpr char UpToDateMessage[] = QT_TRANSLATE_NOOP("Stowbox", "Current version is up to date.");
 
 // The start-up check: true when the download is to be offered. Every failure on the way is
 // dropped, so start-up goes on as if there were no newer version.
