@@ -10,6 +10,10 @@ STOWBOX_BUILD_PACKAGES=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-b
 # What scripts/fuzz needs beyond the build: clang with libFuzzer and the sanitizers.
 STOWBOX_FUZZ_PACKAGES=(clang)
 
+# What scripts/package needs beyond the build: CPack finds the binaries with file and their
+# libraries' packages with dpkg-shlibdeps (dpkg-dev).
+STOWBOX_PACKAGE_PACKAGES=(dpkg-dev file)
+
 # What the window needs at run time beyond the build: a font (the dialogs are laid out for a
 # small sans font) and fontconfig to find it; Qt's translations for the standard dialogs.
 STOWBOX_GUI_PACKAGES=(fontconfig fonts-dejavu-core adwaita-icon-theme qt6-translations-l10n)

@@ -1,6 +1,6 @@
 # Installs the build tree into a staging directory and checks what a desktop gets: the programs,
 # the keychain module they load, the desktop entry (valid for desktop-file-validate), the icon in
-# every size, the man page.
+# every size, the man pages.
 # Arguments: BUILD_DIR STAGE BINDIR LIBDIR DATADIR MANDIR SIZES ("16;22;...") WITH_GUI VALIDATE GROFF.
 file(REMOVE_RECURSE "${STAGE}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${STAGE}"
@@ -25,6 +25,7 @@ set(desktop "${DATADIR}/applications/stowbox.desktop")
 expect_file("${desktop}")
 expect_file("${DATADIR}/icons/hicolor/scalable/apps/stowbox.svg")
 expect_file("${MANDIR}/man1/stowbox-cli.1")
+expect_file("${MANDIR}/man1/stowbox.1")
 expect_file("${DATADIR}/bash-completion/completions/stowbox-cli")
 expect_file("${DATADIR}/zsh/vendor-completions/_stowbox-cli")
 expect_file("${DATADIR}/fish/vendor_completions.d/stowbox-cli.fish")
@@ -64,13 +65,15 @@ if(EXISTS "${STAGE}/${desktop}")
   endif()
 endif()
 
-if(GROFF AND EXISTS "${STAGE}/${MANDIR}/man1/stowbox-cli.1")
-  execute_process(COMMAND "${GROFF}" -man -ww -z "${STAGE}/${MANDIR}/man1/stowbox-cli.1" RESULT_VARIABLE rc
-                  OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
-    string(APPEND failures "groff warns about the man page:\n${out}${err}")
+foreach(page stowbox.1 stowbox-cli.1)
+  if(GROFF AND EXISTS "${STAGE}/${MANDIR}/man1/${page}")
+    execute_process(COMMAND "${GROFF}" -man -ww -z "${STAGE}/${MANDIR}/man1/${page}" RESULT_VARIABLE rc
+                    OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0 OR NOT "${out}${err}" STREQUAL "")
+      string(APPEND failures "groff warns about the man page ${page}:\n${out}${err}")
+    endif()
   endif()
-endif()
+endforeach()
 
 file(REMOVE_RECURSE "${STAGE}")
 if(NOT failures STREQUAL "")
