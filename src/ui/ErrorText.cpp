@@ -13,8 +13,8 @@ QString ReasonHint(TRefusalReason reason) {
         return QCoreApplication::translate("ErrorText",
                                            "A folder of that name exists already: choose another name.");
     case TRefusalReason::rrMissing:
-        return QStringLiteral(
-            "It is no longer on the server: choose Refresh (F5) to see the folders as they are.");
+        return QCoreApplication::translate(
+            "ErrorText", "It is no longer on the server: choose Refresh (F5) to see the folders as they are.");
     default:
         return QString();
     }
