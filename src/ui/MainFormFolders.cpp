@@ -14,8 +14,10 @@
 
 #include <QCoreApplication>
 #include <QInputDialog>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 namespace {
 
@@ -51,23 +53,30 @@ void TForm6::RefreshFolderTree() {
     }
     const QTreeWidgetItem* before = trvFolders->currentItem();
     const bool hadSelection = before != nullptr;
-    const bool rootWasSelected = before == FFolderTree->RootNode();
     const QString selected = FFolderTree->NodeMailboxName(before);
+    // The folders open now stay open.
+    QSet<QString> expanded;
+    for (QTreeWidgetItemIterator it(trvFolders); *it; ++it) {
+        if ((*it)->isExpanded())
+            expanded.insert(FFolderTree->NodeMailboxName(*it));
+    }
     {
         // The selection comes back below, listed once, instead of jumping to the root first.
         const QSignalBlocker quiet(trvFolders);
         FFolderTree->ClearFolders();
+        FFolderTree->AddFolders(folders);
+        for (QTreeWidgetItemIterator it(trvFolders); *it; ++it) {
+            if (expanded.contains(FFolderTree->NodeMailboxName(*it)))
+                (*it)->setExpanded(true);
+        }
     }
-    FFolderTree->AddFolders(folders);
-    // The list follows the selection: to the folder of the same name where there is one, else
-    // the root, whose list stands when it was selected before.
+    // The list follows the selection, to the folder of the same name where there is one, else
+    // the root; it is read again either way, since Refresh is asked for what changed (or what
+    // an earlier failure left empty).
     if (!hadSelection)
         return;
     QTreeWidgetItem* again = FFolderTree->FindFolder(selected);
-    QTreeWidgetItem* node = again ? again : FFolderTree->RootNode();
-    if (node == FFolderTree->RootNode() && rootWasSelected && trvFolders->currentItem() == node)
-        return;
-    SelectAndList(node);
+    SelectAndList(again ? again : FFolderTree->RootNode());
 }
 
 void TForm6::SelectAndList(QTreeWidgetItem* node) {

@@ -356,12 +356,20 @@ void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
     TStorageEngine other;
     Configure(other);
     other.CreateFolder(Base + QStringLiteral("/a/fresh"));
+    Node(QString())->setExpanded(true);
+    Node(QStringLiteral("a"))->setExpanded(false);
     FForm->Commands().actRefresh->trigger();
     QCOMPARE(TreeShape(Node(QString())).contains(QStringLiteral("a(fresh)")), true);
     QCOMPARE(Selected(), Base + QStringLiteral("/a"));
     // The list belongs to the selected folder, read again for its new node.
     QCOMPARE(FForm->FileList().Count(), 1);
     QCOMPARE(FForm->FileList().SelectedFileInfos().first()->FileName, QStringLiteral("in-a.txt"));
+    // What was open stays open, and what was closed stays closed.
+    QVERIFY(Node(QString())->isExpanded());
+    QVERIFY(!Node(QStringLiteral("a"))->isExpanded());
+    Node(QStringLiteral("a"))->setExpanded(true);
+    FForm->Commands().actRefresh->trigger();
+    QVERIFY(Node(QStringLiteral("a"))->isExpanded());
 
     // A folder another client removed: the root is selected and its files listed.
     Select(QStringLiteral("b"));
@@ -370,6 +378,23 @@ void TestFolderCommands::refreshShowsOtherClientsFoldersAndKeepsTheSelection() {
     QVERIFY(!Node(QStringLiteral("b")));
     QCOMPARE(FForm->trvFolders->currentItem(), FForm->FolderTree().RootNode());
     QCOMPARE(FForm->FileList().Count(), other.ListFiles(QStringLiteral("/")).size());
+
+    // With the top folder selected, Refresh reads its files again too: one stored meanwhile
+    // shows, as a list an earlier failure left empty would fill again.
+    const QString path = FDir.filePath(QStringLiteral("top-refresh.txt"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("top") == 3);
+    file.close();
+    other.UploadFiles({path}, QStringLiteral("/"));
+    FForm->Commands().actRefresh->trigger();
+    QCOMPARE(FForm->trvFolders->currentItem(), FForm->FolderTree().RootNode());
+    QCOMPARE(FForm->FileList().Count(), other.ListFiles(QStringLiteral("/")).size());
+    TFileInfos mine;
+    for (const auto& stored : other.ListFiles(QStringLiteral("/"))) {
+        if (stored->FileName == u"top-refresh.txt")
+            mine << stored;
+    }
+    other.DeleteFiles(QStringLiteral("/"), mine);
     QCOMPARE(FDriver->Seen().size(), 1); // the login only
 }
 
