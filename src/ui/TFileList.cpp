@@ -135,6 +135,7 @@ void TFileList::AddFiles(const TFileInfos& files) {
                         modified.isValid() ? QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat)
                                            : QString()});
         entry->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
+        entry->setToolTip(SizeColumn, ExactSizeText(file->Size));
         entry->setData(SizeColumn, SortRole, file->Size);
         entry->setData(ModifiedColumn, SortRole, modified);
         entry->setIcon(0, icons.Both);
@@ -204,7 +205,13 @@ int TFileList::ImageIndex(int entry) const {
 }
 
 QString TFileList::SizeText(qint64 size) {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(double(size) / 1024.0, 'f', 2) + QCoreApplication::translate("TFileList", " KB");
+    if (size < 0)
+        return QString();
+    return QLocale().formattedDataSize(size, 1);
+}
+
+QString TFileList::ExactSizeText(qint64 size) {
+    if (size < 0)
+        return QCoreApplication::translate("TFileList", "The message does not give the size.");
+    return QCoreApplication::translate("TFileList", "%1 bytes").arg(QLocale().toString(size));
 }

@@ -49,8 +49,10 @@ public:
     const QList<QPixmap>& LargeImages() const { return imlFilesLarge; }
     int ImageIndex(int entry) const;
 
-    // A size in kilobytes with two decimals, the user's decimal separator and " KB".
+    // A size as the desktop shows sizes ("12 bytes", "1.5 KiB", "200.0 MiB", in the user's
+    // numbers); empty when unknown. The exact count is the column's tooltip.
     static QString SizeText(qint64 size);
+    static QString ExactSizeText(qint64 size);
 
 private:
     QStackedWidget* FViews;

@@ -11,6 +11,10 @@
         <source>Check the server, port and SSL settings in Options.</source>
         <translation>Prüfen Sie Server, Port und SSL-Einstellungen unter Optionen.</translation>
     </message>
+    <message>
+        <source>It is no longer on the server: choose Refresh (F5) to see the folders as they are.</source>
+        <translation>Er ist nicht mehr auf dem Server: Wählen Sie Aktualisieren (F5), um die Ordner so zu sehen, wie sie sind.</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxes</name>
@@ -102,8 +106,12 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
         <translation>Geändert</translation>
     </message>
     <message>
-        <source> KB</source>
-        <translation> KB</translation>
+        <source>The message does not give the size.</source>
+        <translation>Die Nachricht nennt die Größe nicht.</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
     </message>
 </context>
 <context>

@@ -131,32 +131,29 @@ void TestTreeAndList::sizeText_data() {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("text");
-    const struct {
-        qint64 size;
-        const char* text;
-    } cases[] = {{0, "0.00 KB"},
-                 {1023, "1.00 KB"},
-                 {1536, "1.50 KB"},
-                 {1048576, "1024.00 KB"},
-                 {5 * 1024 * 1024 * 1024LL, "5242880.00 KB"},
-                 {-1, "-0.00 KB"}};
-    for (const auto& c : cases) {
-        const QString english = QString::fromLatin1(c.text);
-        QTest::addRow("en %lld", c.size) << "en_US" << c.size << english;
-        // The user's decimal separator, and still no thousands separator.
-        QTest::addRow("de %lld", c.size) << "de_DE" << c.size << QString(english).replace(u'.', u',');
-    }
+    QTest::addColumn<QString>("exact");
+    // clang-format off
+    QTest::newRow("en 12")     << "en_US" << qint64(12)                      << "12 bytes"  << "12 bytes";
+    QTest::newRow("en 1536")   << "en_US" << qint64(1536)                    << "1.5 KiB"   << "1,536 bytes";
+    QTest::newRow("en 200Mi")  << "en_US" << qint64(200) * 1024 * 1024       << "200.0 MiB" << "209,715,200 bytes";
+    QTest::newRow("en 5Gi")    << "en_US" << qint64(5) * 1024 * 1024 * 1024  << "5.0 GiB"   << "5,368,709,120 bytes";
+    QTest::newRow("en unknown") << "en_US" << qint64(-1)                     << ""          << "The message does not give the size.";
+    QTest::newRow("de 1536")   << "de_DE" << qint64(1536)                    << "1,5 KiB"   << "1.536 bytes";
+    // clang-format on
 }
 
 void TestTreeAndList::sizeText() {
     QFETCH(QString, locale);
     QFETCH(qint64, size);
     QFETCH(QString, text);
+    QFETCH(QString, exact);
     const QLocale before;
     QLocale::setDefault(QLocale(locale));
     const QString shown = TFileList::SizeText(size);
+    const QString tip = TFileList::ExactSizeText(size);
     QLocale::setDefault(before);
     QCOMPARE(shown, text);
+    QCOMPARE(tip, exact);
 }
 
 void TestTreeAndList::iconsOfTheirOwnPerEntry() {
