@@ -58,19 +58,23 @@ constexpr int StatusBarHeight = 19;
 constexpr int LeftPanelWidth = 185;
 const QSize MinimumWindowSize(420, 280);
 
-const char LoginErrorText[] =
-    QT_TRANSLATE_NOOP("TForm6", "Username and password do not match.\n"
-                                "If using GMail, please be sure to enable IMAP in your GMail settings.");
+QString ImapServerOf(const TConfig* config) {
+    try {
+        return config ? config->ImapServer() : QString();
+    } catch (const std::exception&) {
+        return QString();
+    }
+}
 
 // A refused login keeps its familiar text; anything else says what really failed. A refused
 // OAuth sign-in says so and how to sign in again.
-QString LoginFailureText(const std::exception& error, bool oauth) {
+QString LoginFailureText(const std::exception& error, bool oauth, const QString& server) {
     if (ErrorKindOf(error) == TErrorKind::ekLoginRefused) {
         if (oauth)
             return QString::fromUtf8(error.what()) +
                    QCoreApplication::translate("TForm6",
                                                "\nPress \"Sign in with the browser\" in the login dialog.");
-        return QCoreApplication::translate("TForm6", LoginErrorText);
+        return LoginRefusedText(server);
     }
     return ErrorText(error);
 }
@@ -353,7 +357,7 @@ void TForm6::RunLogin() {
             break;
         } catch (const std::exception& e) {
             // Whatever failed, the user is asked again with the fields as they are.
-            ShowErrorBox(nullptr, LoginFailureText(e, FTokens != nullptr));
+            ShowErrorBox(nullptr, LoginFailureText(e, FTokens != nullptr, ImapServerOf(FConfig.get())));
             frmLogin.ApplySignInMethod();
         }
     }

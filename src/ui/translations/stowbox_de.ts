@@ -15,6 +15,18 @@
         <source>It is no longer on the server: choose Refresh (F5) to see the folders as they are.</source>
         <translation>Er ist nicht mehr auf dem Server: Wählen Sie Aktualisieren (F5), um die Ordner so zu sehen, wie sie sind.</translation>
     </message>
+    <message>
+        <source>Username and password do not match.</source>
+        <translation>Benutzername und Passwort passen nicht zusammen.</translation>
+    </message>
+    <message>
+        <source>If using GMail, please be sure to enable IMAP in your GMail settings.</source>
+        <translation>Bei GMail: Schalten Sie IMAP in den GMail-Einstellungen ein.</translation>
+    </message>
+    <message>
+        <source>The server is not reachable: check that it is running, and its name and port in Options.</source>
+        <translation>Der Server ist nicht erreichbar: Prüfen Sie, ob er läuft, und seinen Namen und Port unter Optionen.</translation>
+    </message>
 </context>
 <context>
     <name>MessageBoxes</name>
@@ -116,12 +128,6 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
 </context>
 <context>
     <name>TForm6</name>
-    <message>
-        <source>Username and password do not match.
-If using GMail, please be sure to enable IMAP in your GMail settings.</source>
-        <translation>Benutzername und Passwort passen nicht zusammen.
-Bei GMail: Schalten Sie IMAP in den GMail-Einstellungen ein.</translation>
-    </message>
     <message>
         <source>
 Press &quot;Sign in with the browser&quot; in the login dialog.</source>

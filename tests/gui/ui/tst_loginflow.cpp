@@ -26,14 +26,14 @@ namespace {
 
 struct TQuitCalled {};
 
-const QString LoginError =
-    QStringLiteral("Error | Username and password do not match.\n"
-                   "If using GMail, please be sure to enable IMAP in your GMail settings.");
+// The stack is no Gmail server: the hint about Gmail's IMAP setting would mislead.
+const QString LoginError = QStringLiteral("Error | Username and password do not match.");
 
 // What the login says when the server cannot be reached: the real cause and where to fix it.
 QString UnreachableError(const QString& server) {
-    return QStringLiteral("Error | Could not connect to %1: Connection refused.\n"
-                          "Check the server, port and SSL settings in Options.")
+    return QStringLiteral(
+               "Error | Could not connect to %1: Connection refused.\n"
+               "The server is not reachable: check that it is running, and its name and port in Options.")
         .arg(server);
 }
 

@@ -3,8 +3,10 @@
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
+#include "base/EStowboxError.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
+#include "ui/ErrorText.h"
 #include "ui/FileVersion.h"
 #include "ui/MainForm.h"
 #include "ui/TFileList.h"
@@ -64,6 +66,8 @@ private slots:
     void aboutBox_data();
     void aboutBox();
     void aboutBoxClosesWithEnter();
+    void errorsInTheUsersWords_data();
+    void errorsInTheUsersWords();
     void helpContextOfFocusedControl_data();
     void helpContextOfFocusedControl();
     void updateCheckOfAnUnreachableService();
@@ -185,6 +189,35 @@ void TestWindowParts::aboutBox() {
     QCOMPARE(versions.at(0), expectedVersion);
     QCOMPARE(versions.at(1), autoVersion ? expectedVersion : changedVersion);
     QVERIFY(owner.findChildren<TfrmFWKAboutBox*>().isEmpty());
+}
+
+// A refused login names Gmail's IMAP setting only for Gmail; a server that refuses connections is
+// "not reachable", which TLS settings would not change.
+void TestWindowParts::errorsInTheUsersWords_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("expected");
+    const QString refused = QStringLiteral("Username and password do not match.");
+    const QString gmail =
+        refused + QStringLiteral("\nIf using GMail, please be sure to enable IMAP in your GMail settings.");
+    // clang-format off
+    QTest::newRow("Gmail")             << LoginRefusedText(QStringLiteral("imap.gmail.com"))      << gmail;
+    QTest::newRow("Gmail in capitals") << LoginRefusedText(QStringLiteral(" IMAP.GMAIL.COM "))    << gmail;
+    QTest::newRow("another server")    << LoginRefusedText(QStringLiteral("127.0.0.1"))           << refused;
+    QTest::newRow("a look-alike")      << LoginRefusedText(QStringLiteral("imap.gmail.com.test")) << refused;
+    QTest::newRow("unreachable")
+        << ErrorText(EStowboxError(TErrorKind::ekUnreachable, QStringLiteral("Could not connect to x: Connection refused.")))
+        << QStringLiteral("Could not connect to x: Connection refused.\nThe server is not reachable: check that it is "
+                          "running, and its name and port in Options.");
+    QTest::newRow("TLS failed")
+        << ErrorText(EStowboxError(TErrorKind::ekConnection, QStringLiteral("TLS negotiation with x failed.")))
+        << QStringLiteral("TLS negotiation with x failed.\nCheck the server, port and SSL settings in Options.");
+    // clang-format on
+}
+
+void TestWindowParts::errorsInTheUsersWords() {
+    QFETCH(QString, shown);
+    QFETCH(QString, expected);
+    QCOMPARE(shown, expected);
 }
 
 void TestWindowParts::aboutBoxClosesWithEnter() {
