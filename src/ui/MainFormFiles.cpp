@@ -5,7 +5,9 @@
 
 #include "settings/UConfig.h"
 #include "storage/EStorageError.h"
+#include "storage/TFolder.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
@@ -128,6 +130,32 @@ void Remember(void (TConfig::*write)(const QString&), TConfig* config, const QSt
     }
 }
 
+// Names what goes: the file and its size, or how many and the first of their names.
+QString DeleteFilesQuestion(const TFileInfos& files, const QString& folderPath) {
+    constexpr qsizetype NamesShown = 10;
+    if (files.size() == 1) {
+        const TFileInfo& file = *files.first();
+        if (file.Size < 0)
+            return QCoreApplication::translate("TForm6", "Delete \"%1\" from %2?")
+                .arg(VisibleText(file.FileName), folderPath);
+        return QCoreApplication::translate("TForm6", "Delete \"%1\" (%2) from %3?")
+            .arg(VisibleText(file.FileName), TFileList::SizeText(file.Size), folderPath);
+    }
+    qint64 total = 0;
+    QStringList names;
+    for (const auto& file : files) {
+        total += qMax<qint64>(file->Size, 0);
+        if (names.size() < NamesShown)
+            names << VisibleText(file->FileName);
+    }
+    if (files.size() > NamesShown)
+        names << QCoreApplication::translate("TForm6", "and %1 more").arg(files.size() - NamesShown);
+    return QCoreApplication::translate("TForm6", "Delete these %1 files (%2) from %3?")
+               .arg(files.size())
+               .arg(TFileList::SizeText(total), folderPath) +
+           u'\n' + names.join(u'\n');
+}
+
 } // namespace
 
 void TForm6::actUploadExecute() {
@@ -246,15 +274,13 @@ void TForm6::actDownloadFileExecute() {
 }
 
 void TForm6::actDeleteFileExecute() {
-    if (!AskYesNo(this, InformationCaption(), tr("Are you sure you want to delete the selected file(s)?")))
-        return;
     QTreeWidgetItem* node = SelectedFolderNode();
+    const QString folder = FFolderTree->NodeMailboxName(node);
+    const TFileInfos files = FFileList->SelectedFileInfos();
+    if (files.isEmpty() || !AskToDelete(this, DeleteFilesQuestion(files, TFolder::OfListing(folder).Path())))
+        return;
     const std::shared_ptr<TFileInfo> next = FFileList->NextAfterSelection();
-    {
-        const QString folder = FFolderTree->NodeMailboxName(node);
-        const TFileInfos files = FFileList->SelectedFileInfos();
-        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DeleteFiles(folder, files); });
-    }
+    FEngine->Run([&](TGmailStorageImpl& engine) { engine.DeleteFiles(folder, files); });
     ShowFolderFiles(node);
     // The user goes on from where the deleted files were, not from the top.
     FFileList->SelectLike(next);

@@ -4,6 +4,7 @@
 
 #include "ui/TEngineGateway.h"
 
+#include "storage/TFolder.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MessageBoxes.h"
 #include "ui/RunCommand.h"
@@ -35,12 +36,20 @@ QString Count(qint64 n, const char* one, const char* many) {
     return QStringLiteral("%1 %2").arg(n).arg(QCoreApplication::translate("TForm6", n == 1 ? one : many));
 }
 
-QString DeleteTreeQuestion(qsizetype folders, qint64 files) {
-    return QCoreApplication::translate("TForm6",
-                                       "The folder holds %1 and %2, which are deleted with it. Confirm?")
-        .arg(Count(folders, QT_TRANSLATE_NOOP("TForm6", "sub-folder"),
+QString FilesCount(qint64 files) {
+    return Count(files, QT_TRANSLATE_NOOP("TForm6", "file"), QT_TRANSLATE_NOOP("TForm6", "files"));
+}
+
+// Names the folder and all that goes with it.
+QString DeleteFolderQuestion(const QString& path, qsizetype folders, qint64 files) {
+    if (folders == 0)
+        return QCoreApplication::translate("TForm6", "Delete the folder \"%1\" and the %2 in it?")
+            .arg(path, FilesCount(files));
+    return QCoreApplication::translate("TForm6", "Delete the folder \"%1\" with its %2 and %3?")
+        .arg(path,
+             Count(folders, QT_TRANSLATE_NOOP("TForm6", "sub-folder"),
                    QT_TRANSLATE_NOOP("TForm6", "sub-folders")),
-             Count(files, QT_TRANSLATE_NOOP("TForm6", "file"), QT_TRANSLATE_NOOP("TForm6", "files")));
+             FilesCount(files));
 }
 
 } // namespace
@@ -143,14 +152,11 @@ void TForm6::actDeleteFolderExecute() {
     {
         FEngine->Run([&](TGmailStorageImpl& engine) { size = engine.MeasureFolderTree(folder); });
     }
-    // One question for the whole tree; a folder alone asks only when its list shows files.
-    if (size.SubFolders > 0) {
-        if (!AskYesNo(this, ConfirmCaption(), DeleteTreeQuestion(size.SubFolders, size.Files)))
-            return;
-    } else if ((FFileList->Count() > 0 || size.Files > 0) &&
-               !AskYesNo(this, ConfirmCaption(), tr("Folder is not empty. Confirm?"))) {
+    // One question for the whole tree; an empty folder alone goes without one.
+    const qint64 files = qMax<qint64>(size.Files, FFileList->Count());
+    if ((size.SubFolders > 0 || files > 0) &&
+        !AskToDelete(this, DeleteFolderQuestion(TFolder::OfListing(folder).Path(), size.SubFolders, files)))
         return;
-    }
     try {
         FEngine->Run([&](TGmailStorageImpl& engine) { engine.DeleteFolderTree(folder); });
     } catch (...) {

@@ -41,6 +41,20 @@ void ShowWarningBox(QWidget* parent, const QString& text) {
     ShowBox(parent, QMessageBox::Warning, QCoreApplication::translate("MessageBoxes", "Warning"), text);
 }
 
+bool AskToDelete(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Question, ConfirmCaption(), text, QMessageBox::NoButton, parent);
+    box.setFont(FormFont());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* remove =
+        box.addButton(QCoreApplication::translate("MessageBoxes", "&Delete"), QMessageBox::DestructiveRole);
+    QPushButton* keep =
+        box.addButton(QCoreApplication::translate("MessageBoxes", "Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
+    box.exec();
+    return box.clickedButton() == remove;
+}
+
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
     const QMessageBox::Icon icon =
         caption == ConfirmCaption() ? QMessageBox::Question : QMessageBox::Information;

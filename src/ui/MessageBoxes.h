@@ -11,6 +11,9 @@ void ShowWarningBox(QWidget* parent, const QString& text);
 // The captions of a question: "Confirm" for one that acts, "Information" for one that offers.
 QString ConfirmCaption();
 QString InformationCaption();
+// A question before something is deleted: "&Delete" and "Cancel", where Cancel, Enter, Esc and
+// closing the box keep everything. true for Delete.
+bool AskToDelete(QWidget* parent, const QString& text);
 // true for Yes; No, Esc and closing the box answer no. A ConfirmCaption() question shows the
 // question icon.
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text);

@@ -58,6 +58,14 @@
         <source>&amp;No</source>
         <translation>&amp;Nein</translation>
     </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
 </context>
 <context>
     <name>Stowbox</name>
@@ -217,16 +225,8 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <translation>„%1“ existiert schon in %2.</translation>
     </message>
     <message>
-        <source>Are you sure you want to delete the selected file(s)?</source>
-        <translation>Möchten Sie die ausgewählten Dateien wirklich löschen?</translation>
-    </message>
-    <message>
         <source>A folder name cannot contain &quot;/&quot;. To put a folder inside another, select that folder first, then choose New Folder.</source>
         <translation>Ein Ordnername kann kein „/“ enthalten. Um einen Ordner in einem anderen anzulegen, wählen Sie zuerst diesen aus und dann Neuer Ordner.</translation>
-    </message>
-    <message>
-        <source>The folder holds %1 and %2, which are deleted with it. Confirm?</source>
-        <translation>Der Ordner enthält %1 und %2, die mit ihm gelöscht werden. Bestätigen?</translation>
     </message>
     <message>
         <source>sub-folder</source>
@@ -253,8 +253,28 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <translation>Bitte den Namen des neuen Ordners eingeben:</translation>
     </message>
     <message>
-        <source>Folder is not empty. Confirm?</source>
-        <translation>Der Ordner ist nicht leer. Bestätigen?</translation>
+        <source>Delete &quot;%1&quot; from %2?</source>
+        <translation>„%1“ aus %2 löschen?</translation>
+    </message>
+    <message>
+        <source>Delete &quot;%1&quot; (%2) from %3?</source>
+        <translation>„%1“ (%2) aus %3 löschen?</translation>
+    </message>
+    <message>
+        <source>and %1 more</source>
+        <translation>und %1 weitere</translation>
+    </message>
+    <message>
+        <source>Delete these %1 files (%2) from %3?</source>
+        <translation>Diese %1 Dateien (%2) aus %3 löschen?</translation>
+    </message>
+    <message>
+        <source>Delete the folder &quot;%1&quot; and the %2 in it?</source>
+        <translation>Den Ordner „%1“ und die %2 darin löschen?</translation>
+    </message>
+    <message>
+        <source>Delete the folder &quot;%1&quot; with its %2 and %3?</source>
+        <translation>Den Ordner „%1“ mit seinen %2 und %3 löschen?</translation>
     </message>
 </context>
 <context>

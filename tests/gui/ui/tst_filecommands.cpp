@@ -39,8 +39,9 @@ struct TStored {
 };
 using TStoredFiles = QList<TStored>;
 
+// Names what goes, and from where.
 const QString DeleteQuestion =
-    QStringLiteral("Information | Are you sure you want to delete the selected file(s)?");
+    QStringLiteral("Confirm | Delete these 2 files (40 bytes) from gui-files?\na.txt\nc.txt");
 
 QStringList Names(const TFileInfos& files) {
     QStringList names;
@@ -593,14 +594,14 @@ void TestFileCommands::fileListSortsAndKeepsThePlaceAfterDelete() {
 
     Select(*form, {1});
     TModalDriver driver;
-    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Yes")); });
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Delete")); });
     form->Commands().actDeleteFile->trigger();
     QCOMPARE(driver.Unexpected(), QStringList());
     QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt", "x.txt"}));
     QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
     // The last one deleted: its place goes to the one before.
     Select(*form, {2});
-    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Yes")); });
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Delete")); });
     QTest::keyClick(form->lstFiles, Qt::Key_Delete);
     QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt"}));
     QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
@@ -610,17 +611,20 @@ void TestFileCommands::deleteFile_data() {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("answer");
 
-    QTest::newRow("command, No") << QStringLiteral("command") << QStringLiteral("&No");
-    QTest::newRow("command, Yes") << QStringLiteral("command") << QStringLiteral("&Yes");
-    QTest::newRow("Delete key, Yes") << QStringLiteral("key") << QStringLiteral("&Yes");
-    QTest::newRow("Delete key in the icons, No") << QStringLiteral("icons key") << QStringLiteral("&No");
-    QTest::newRow("Delete key in the icons, Yes") << QStringLiteral("icons key") << QStringLiteral("&Yes");
+    // clang-format off
+    QTest::newRow("command, Cancel")                << QStringLiteral("command")   << QStringLiteral("Cancel");
+    QTest::newRow("command, Delete")                << QStringLiteral("command")   << QStringLiteral("&Delete");
+    QTest::newRow("command, Enter keeps them")      << QStringLiteral("command")   << QStringLiteral("Enter");
+    QTest::newRow("Delete key, Delete")             << QStringLiteral("key")       << QStringLiteral("&Delete");
+    QTest::newRow("Delete key in the icons, Cancel") << QStringLiteral("icons key") << QStringLiteral("Cancel");
+    QTest::newRow("Delete key in the icons, Delete") << QStringLiteral("icons key") << QStringLiteral("&Delete");
+    // clang-format on
 }
 
 void TestFileCommands::deleteFile() {
     QFETCH(QString, how);
     QFETCH(QString, answer);
-    const bool yes = answer == u"&Yes";
+    const bool yes = answer == u"&Delete";
     Store(FFolder, {{QStringLiteral("a.txt"), TestBytes(10, 12)},
                     {QStringLiteral("b.txt"), TestBytes(20, 13)},
                     {QStringLiteral("c.txt"), TestBytes(30, 14)}});
@@ -634,7 +638,10 @@ void TestFileCommands::deleteFile() {
     driver.Then([&](QWidget* modal) {
         // Meanwhile another client stores a file: only a list read again shows it.
         Append(FFolder, {QStringLiteral("d.txt"), TestBytes(40, 15)});
-        TModalDriver::Click(modal, answer);
+        if (answer == u"Enter")
+            QTest::keyClick(modal, Qt::Key_Return);
+        else
+            TModalDriver::Click(modal, answer);
     });
     if (how == u"command")
         form->Commands().actDeleteFile->trigger();

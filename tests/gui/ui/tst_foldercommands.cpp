@@ -254,20 +254,22 @@ void TestFolderCommands::deleteFolder_data() {
     QTest::addColumn<QStringList>("server");
     QTest::addColumn<QString>("tree");
     const QStringList two{"a", "b"};
-    const QString notEmpty = QStringLiteral("Folder is not empty. Confirm?");
+    // The question names the folder and what goes with it.
+    const QString notEmpty = QStringLiteral("Delete the folder \"gui-tree/a\" and the 1 file in it?");
     QTest::newRow("empty: no question")
         << two << QString() << QString() << QString() << QStringList{"b"} << "b";
-    QTest::newRow("with a file, No") << two << "a" << notEmpty << QStringLiteral("&No") << two << "a b";
-    QTest::newRow("with a file, Yes")
-        << two << "a" << notEmpty << QStringLiteral("&Yes") << QStringList{"b"} << "b";
+    QTest::newRow("with a file, Cancel")
+        << two << "a" << notEmpty << QStringLiteral("Cancel") << two << "a b";
+    QTest::newRow("with a file, Delete")
+        << two << "a" << notEmpty << QStringLiteral("&Delete") << QStringList{"b"} << "b";
     // The sub-folders and their files go with it, after one question that counts them.
     const QString tree =
-        QStringLiteral("The folder holds 2 sub-folders and 1 file, which are deleted with it. Confirm?");
+        QStringLiteral("Delete the folder \"gui-tree/a\" with its 2 sub-folders and 1 file?");
     const QStringList deep{"a", "a/s", "a/s/t", "b"};
-    QTest::newRow("with sub-folders, Yes")
-        << deep << "a/s/t" << tree << QStringLiteral("&Yes") << QStringList{"b"} << "b";
-    QTest::newRow("with sub-folders, No")
-        << deep << "a/s/t" << tree << QStringLiteral("&No") << deep << "a(s(t)) b";
+    QTest::newRow("with sub-folders, Delete")
+        << deep << "a/s/t" << tree << QStringLiteral("&Delete") << QStringList{"b"} << "b";
+    QTest::newRow("with sub-folders, Cancel")
+        << deep << "a/s/t" << tree << QStringLiteral("Cancel") << deep << "a(s(t)) b";
 }
 
 void TestFolderCommands::deleteFolder() {
