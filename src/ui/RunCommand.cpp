@@ -1,5 +1,6 @@
 #include "ui/RunCommand.h"
 
+#include "base/EStowboxError.h"
 #include "ui/ErrorText.h"
 #include "ui/MessageBoxes.h"
 
@@ -14,6 +15,14 @@ void RunCommand(QWidget* parent, const std::function<void()>& command,
     } catch (const std::exception& e) {
         if (failed)
             failed(e);
-        ShowErrorBox(parent, ErrorText(e));
+        ShowFailure(parent, e);
     }
+}
+
+void ShowFailure(QWidget* parent, const std::exception& error) {
+    // A cancel is what the user asked for: what it left is news, not an error.
+    if (ErrorKindOf(error) == TErrorKind::ekCancelled)
+        ShowInformationBox(parent, ErrorText(error));
+    else
+        ShowErrorBox(parent, ErrorText(error));
 }

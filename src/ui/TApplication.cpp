@@ -1,6 +1,6 @@
 #include "ui/TApplication.h"
 
-#include "ui/MessageBoxes.h"
+#include "ui/RunCommand.h"
 
 #include <exception>
 
@@ -10,7 +10,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ShowErrorBox(activeWindow(), QString::fromUtf8(e.what()));
+        ShowFailure(activeWindow(), e);
     }
     return false;
 }

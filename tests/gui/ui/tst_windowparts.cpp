@@ -9,6 +9,7 @@
 #include "ui/ErrorText.h"
 #include "ui/FileVersion.h"
 #include "ui/MainForm.h"
+#include "ui/RunCommand.h"
 #include "ui/TFileList.h"
 #include "ui/THelpHook.h"
 #include "ui/TImageLists.h"
@@ -68,6 +69,8 @@ private slots:
     void aboutBoxClosesWithEnter();
     void errorsInTheUsersWords_data();
     void errorsInTheUsersWords();
+    void cancelIsNoError_data();
+    void cancelIsNoError();
     void helpContextOfFocusedControl_data();
     void helpContextOfFocusedControl();
     void updateCheckOfAnUnreachableService();
@@ -218,6 +221,26 @@ void TestWindowParts::errorsInTheUsersWords() {
     QFETCH(QString, shown);
     QFETCH(QString, expected);
     QCOMPARE(shown, expected);
+}
+
+void TestWindowParts::cancelIsNoError_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    // clang-format off
+    QTest::newRow("cancelled") << int(TErrorKind::ekCancelled) << "Information | The upload was cancelled.";
+    QTest::newRow("refused")   << int(TErrorKind::ekRefused)   << "Error | The upload was cancelled.";
+    // clang-format on
+}
+
+void TestWindowParts::cancelIsNoError() {
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    QWidget owner;
+    TModalDriver driver;
+    driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("OK")); });
+    RunCommand(&owner,
+               [&] { throw EStowboxError(TErrorKind(kind), QStringLiteral("The upload was cancelled.")); });
+    QCOMPARE(driver.Seen(), QStringList{shown});
 }
 
 void TestWindowParts::aboutBoxClosesWithEnter() {
