@@ -1,6 +1,7 @@
 #include "ui/TInboxNotice.h"
 
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 #include "ui/RunCommand.h"
 #include "ui/TEngineGateway.h"
 
@@ -16,7 +17,6 @@ TInboxNotice::TInboxNotice(TEngineGateway& engine, TSelectedFolder folder, TFile
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FLabel);
     layout->addWidget(FFile);
-    FFile->setFlat(true);
     connect(FFile, &QPushButton::clicked, this,
             [this] { RunCommand(window(), [this] { FileIntoSelectedFolder(); }); });
     hide();
@@ -27,13 +27,30 @@ QString TInboxNotice::Text() const {
 }
 
 void TInboxNotice::Refresh() {
+    QStringList names;
     try {
-        FEngine.Run([this](TGmailStorageImpl& engine) { FWaiting = int(engine.ListInbox().size()); });
+        FEngine.Run([&names](TGmailStorageImpl& engine) {
+            for (const auto& file : engine.ListInbox())
+                names << VisibleText(file->FileName);
+        });
     } catch (const std::exception&) {
-        FWaiting = 0;
+        names.clear();
     }
-    FLabel->setText(tr("%1 uploaded files are waiting in Inbox").arg(FWaiting));
+    FWaiting = int(names.size());
+    FLabel->setText(NoticeText(names));
+    // The status bar has room for a few names; all of them are one hover away.
+    FLabel->setToolTip(names.join(u'\n'));
     setVisible(FWaiting > 0);
+}
+
+QString TInboxNotice::NoticeText(const QStringList& names) {
+    constexpr qsizetype NamesShown = 3;
+    if (names.size() == 1)
+        return tr("\"%1\" was uploaded but waits in Inbox").arg(names.first());
+    QStringList shown = names.mid(0, NamesShown);
+    if (names.size() > NamesShown)
+        shown << QStringLiteral("...");
+    return tr("%1 uploaded files wait in Inbox: %2").arg(names.size()).arg(shown.join(QStringLiteral(", ")));
 }
 
 void TInboxNotice::FileIntoSelectedFolder() {

@@ -24,6 +24,8 @@ public:
     void Refresh();
     int Waiting() const { return FWaiting; }
     QString Text() const;
+    // What the notice says of these waiting files: the name of one, the number and first names of more.
+    static QString NoticeText(const QStringList& names);
     QPushButton* FileButton() const { return FFile; }
 
 private:

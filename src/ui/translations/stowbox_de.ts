@@ -291,8 +291,12 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <translation>In den ausgewählten Ordner einordnen</translation>
     </message>
     <message>
-        <source>%1 uploaded files are waiting in Inbox</source>
-        <translation>%1 hochgeladene Dateien warten im Posteingang</translation>
+        <source>&quot;%1&quot; was uploaded but waits in Inbox</source>
+        <translation>„%1“ wurde hochgeladen, wartet aber im Posteingang</translation>
+    </message>
+    <message>
+        <source>%1 uploaded files wait in Inbox: %2</source>
+        <translation>%1 hochgeladene Dateien warten im Posteingang: %2</translation>
     </message>
 </context>
 <context>

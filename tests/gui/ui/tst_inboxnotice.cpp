@@ -96,7 +96,8 @@ private slots:
         notice.Refresh();
         QCOMPARE(notice.Waiting(), 1);
         QVERIFY(!notice.isHidden());
-        QCOMPARE(notice.Text(), QStringLiteral("1 uploaded files are waiting in Inbox"));
+        QCOMPARE(notice.Text(), QStringLiteral("\"w.txt\" was uploaded but waits in Inbox"));
+        QVERIFY(!notice.FileButton()->isFlat()); // a button that looks like one
         // An error box would wait for a click: close it and fail with its text.
         QString error;
         QTimer closer;
@@ -115,6 +116,22 @@ private slots:
         QCOMPARE(notice.Waiting(), 0);
         QVERIFY(notice.isHidden());
         QCOMPARE(listed, 1);
+    }
+
+    void namesWhatWaits_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("text");
+        // clang-format off
+        QTest::newRow("one")  << QStringList{"a.txt"} << "\"a.txt\" was uploaded but waits in Inbox";
+        QTest::newRow("two")  << QStringList{"a.txt", "b.txt"} << "2 uploaded files wait in Inbox: a.txt, b.txt";
+        QTest::newRow("five") << QStringList{"a", "b", "c", "d", "e"} << "5 uploaded files wait in Inbox: a, b, c, ...";
+        // clang-format on
+    }
+
+    void namesWhatWaits() {
+        QFETCH(QStringList, names);
+        QFETCH(QString, text);
+        QCOMPARE(TInboxNotice::NoticeText(names), text);
     }
 };
 
