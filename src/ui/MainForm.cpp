@@ -40,6 +40,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QShortcut>
 #include <QShowEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -230,6 +231,17 @@ void TForm6::BindCommands() {
         connect(view, &QWidget::customContextMenuRequested, this, [this, view](const QPoint& at) {
             ActionManager1Update();
             FCommands->ppmFiles->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
+    // Shift+F10 opens the menu from the keyboard, at the current item (the Menu key already does).
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(trvFolders), static_cast<QAbstractItemView*>(lstFiles),
+          static_cast<QAbstractItemView*>(lstFilesIcons)}) {
+        auto* key =
+            new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), view, nullptr, nullptr, Qt::WidgetShortcut);
+        connect(key, &QShortcut::activated, view, [view] {
+            const QRect current = view->visualRect(view->currentIndex());
+            emit view->customContextMenuRequested(current.isValid() ? current.center() : QPoint(0, 0));
         });
     }
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QShortcut>
 #include <QTextBrowser>
 
 namespace {
@@ -73,6 +74,8 @@ void THelpHook::ShowContext(int context) {
         FViewer->setWindowTitle(tr("Stowbox Help"));
         FViewer->setOpenExternalLinks(true);
         FViewer->resize(520, 460);
+        auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), FViewer);
+        connect(close, &QShortcut::activated, FViewer, &QWidget::close);
     }
     FCurrentContext = context;
     KeepAboveModal();

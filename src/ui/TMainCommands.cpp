@@ -26,6 +26,7 @@ TMainCommands::TMainCommands(QMainWindow* window) : QObject(window) {
     actDeleteFile =
         Command("actDeleteFile", tr("Delete File"), QStringLiteral("File"), TImageLists::RedCross);
     Action1 = Command("Action1", tr("Exit"), QString(), NoImage);
+    Action1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     actNewFolder =
         Command("actNewFolder", tr("New Folder"), QStringLiteral("Folder"), TImageLists::StackedFolders);
     actRenameFolder =

@@ -11,6 +11,7 @@
 #include "ui/MainForm.h"
 #include "ui/RunCommand.h"
 #include "ui/TFileList.h"
+#include "ui/TFolderTree.h"
 #include "ui/THelpHook.h"
 #include "ui/TImageLists.h"
 #include "ui/TMainCommands.h"
@@ -78,6 +79,7 @@ private slots:
     void helpViewerUsableFromModalDialog();
     void commandsInMenusAndToolBar();
     void viewMenuMarksTheCurrentView();
+    void keysForQuitAndMenus();
     void layoutNeverCoversTheList_data();
     void layoutNeverCoversTheList();
     void everyImageWithoutATheme();
@@ -322,6 +324,14 @@ void TestWindowParts::helpCommandAndViewerLifetime() {
         QVERIFY(viewer && viewer->isVisible());
         // The viewer is a window of its own, not one of the main window's.
         QVERIFY(viewer->isWindow() && !viewer->parentWidget());
+        // Esc closes it, as it closes a dialog.
+        viewer->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(viewer));
+        QTest::keyClick(viewer, Qt::Key_Escape);
+        QTRY_VERIFY(!viewer);
+        form.actHelpExecute();
+        viewer = form.HelpHook()->Viewer();
+        QVERIFY(viewer && viewer->isVisible());
         QVERIFY_THROWS_EXCEPTION(TQuitCalled, form.QuitProgram());
         QVERIFY(!viewer);
         QVERIFY(!form.HelpHook());
@@ -376,10 +386,11 @@ void TestWindowParts::commandsInMenusAndToolBar() {
     TMainCommands& c = form.Commands();
     QCOMPARE(
         Entries(c.ActionMainMenuBar1->actions()),
-        (QStringList{QStringLiteral(">&File(&Open,Do&wnload Ctrl+D,&Upload Ctrl+U,&Delete File Del,-,&Exit)"),
-                     QStringLiteral(">F&older(&New Folder,&Rename Folder F2,&Delete Folder)"),
-                     QStringLiteral(">&View(&Details,&Icons,-,&Refresh F5,-,&Options)"),
-                     QStringLiteral(">&Help(&Stowbox Help,-,&Check for Updates,-,About Stowbox)")}));
+        (QStringList{
+            QStringLiteral(">&File(&Open,Do&wnload Ctrl+D,&Upload Ctrl+U,&Delete File Del,-,&Exit Ctrl+Q)"),
+            QStringLiteral(">F&older(&New Folder,&Rename Folder F2,&Delete Folder)"),
+            QStringLiteral(">&View(&Details,&Icons,-,&Refresh F5,-,&Options)"),
+            QStringLiteral(">&Help(&Stowbox Help,-,&Check for Updates,-,About Stowbox)")}));
     QCOMPARE(Entries(c.ActionToolBar1->actions()),
              (QStringList{"&Open", "&Download", "Upload Ctrl+U", "D&elete File", "-", "&New Folder",
                           "De&lete Folder", "-", "&Refresh"}));
@@ -409,6 +420,26 @@ void TestWindowParts::commandsInMenusAndToolBar() {
     connect(c.actOptions, &QAction::triggered, this, [&] { ++runs; });
     menuOptions->trigger();
     QCOMPARE(runs, 1);
+}
+
+// Ctrl+Q is Exit wherever the focus is; Shift+F10 opens the menu of the pane that has the focus.
+void TestWindowParts::keysForQuitAndMenus() {
+    TForm6 form({SettingsFile(), [] { throw TQuitCalled(); }, QString(), UnreachableVersionService});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.FolderTree().AddFolders({QStringLiteral("_SB/a")});
+    form.trvFolders->setCurrentItem(form.FolderTree().RootNode());
+    for (QAbstractItemView* view :
+         {static_cast<QAbstractItemView*>(form.trvFolders), static_cast<QAbstractItemView*>(form.lstFiles)}) {
+        QMenu* menu = view == form.trvFolders ? form.Commands().ppmFolders : form.Commands().ppmFiles;
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY2(menu->isVisible(), qPrintable(view->objectName()));
+        menu->close();
+    }
+    form.lstFiles->setFocus();
+    QTest::keyClick(form.lstFiles, Qt::Key_Q, Qt::ControlModifier);
+    QTRY_VERIFY(!form.isVisible()); // Exit: the window closes, as its close button closes it
 }
 
 void TestWindowParts::viewMenuMarksTheCurrentView() {
