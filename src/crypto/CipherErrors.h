@@ -2,6 +2,8 @@
 
 #include "base/EStowboxError.h"
 
+#include <QCoreApplication>
+
 // Set-up errors of a cipher: an unusable key size, a key that could not be derived.
 class ECipherError : public EStowboxError {
 public:
@@ -33,6 +35,7 @@ public:
 class EContainerDamaged : public EContainerError {
 public:
     EContainerDamaged()
-        : EContainerDamaged(QStringLiteral("damaged or encrypted with another pass phrase")) {}
+        : EContainerDamaged(
+              QCoreApplication::translate("Stowbox", "damaged or encrypted with another pass phrase")) {}
     explicit EContainerDamaged(const QString& what) : EContainerError(what, TErrorKind::ekFormat) {}
 };

@@ -7,6 +7,7 @@
 #include "crypto/TFormat2Writer.h"
 #include "crypto/TSha1.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,49 +19,55 @@ QString Quoted(const QString& path) {
     return u'"' + QDir::toNativeSeparators(path) + u'"';
 }
 
-// Opens a regular file of less than ContainerSizeLimit bytes for reading.
-void OpenSource(QFile& source, const QString& verb) {
+// Opens a regular file of less than ContainerSizeLimit bytes for reading. The messages are whole
+// sentences for encrypting and decrypting, so that each translates as a whole.
+void OpenSource(QFile& source, bool encrypt) {
     const QString sourcePath = source.fileName();
     // A pipe or device has no size to take (and opening a pipe waits for a writer).
     const QFileInfo info(sourcePath);
     if (info.exists() && !info.isFile())
         throw EContainerError(
-            QStringLiteral("Cannot %1 %2: it is not a regular file").arg(verb, Quoted(sourcePath)));
+            (encrypt ? QCoreApplication::translate("Stowbox", "Cannot encrypt %1: it is not a regular file")
+                     : QCoreApplication::translate("Stowbox", "Cannot decrypt %1: it is not a regular file"))
+                .arg(Quoted(sourcePath)));
     if (!source.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        throw EContainerError(
-            QStringLiteral("Cannot open %1 for reading: %2").arg(Quoted(sourcePath), source.errorString()));
+        throw EContainerError(QCoreApplication::translate("Stowbox", "Cannot open %1 for reading: %2")
+                                  .arg(Quoted(sourcePath), source.errorString()));
     const qint64 size = source.size();
     if (size >= ContainerSizeLimit)
         throw EContainerError(
-            QStringLiteral("Cannot %1 %2: it has %3 bytes, and files of 4 GiB (%4 bytes) "
-                           "or more are not supported")
-                .arg(verb, Quoted(sourcePath), QString::number(size), QString::number(ContainerSizeLimit)));
+            (encrypt ? QCoreApplication::translate(
+                           "Stowbox", "Cannot encrypt %1: it has %2 bytes, and files of 4 GiB (%3 bytes) "
+                                      "or more are not supported")
+                     : QCoreApplication::translate(
+                           "Stowbox", "Cannot decrypt %1: it has %2 bytes, and files of 4 GiB (%3 bytes) "
+                                      "or more are not supported"))
+                .arg(Quoted(sourcePath), QString::number(size), QString::number(ContainerSizeLimit)));
 }
 
 void OpenTarget(QSaveFile& target) {
     if (!target.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EContainerError(
-            QStringLiteral("Cannot create %1: %2").arg(Quoted(target.fileName()), target.errorString()));
+        throw EContainerError(QCoreApplication::translate("Stowbox", "Cannot create %1: %2")
+                                  .arg(Quoted(target.fileName()), target.errorString()));
 }
 
 void Commit(QSaveFile& target) {
     if (!target.commit())
-        throw EContainerError(
-            QStringLiteral("Cannot save %1: %2").arg(Quoted(target.fileName()), target.errorString()));
+        throw EContainerError(QCoreApplication::translate("Stowbox", "Cannot save %1: %2")
+                                  .arg(Quoted(target.fileName()), target.errorString()));
 }
 
 void WriteOut(QSaveFile& target, const char* data, qsizetype size) {
     if (target.write(data, size) != size)
-        throw EContainerError(
-            QStringLiteral("Cannot write %1: %2").arg(Quoted(target.fileName()), target.errorString()));
+        throw EContainerError(QCoreApplication::translate("Stowbox", "Cannot write %1: %2")
+                                  .arg(Quoted(target.fileName()), target.errorString()));
 }
 
 // Returns the source's size.
 qint64 Transform(const QString& sourcePath, const QString& targetPath, const QByteArray& passphrase,
                  bool encrypt) {
-    const QString verb = encrypt ? QStringLiteral("encrypt") : QStringLiteral("decrypt");
     QFile source(sourcePath);
-    OpenSource(source, verb);
+    OpenSource(source, encrypt);
     const qint64 size = source.size();
     QSaveFile target(targetPath);
     OpenTarget(target);
@@ -71,8 +78,11 @@ qint64 Transform(const QString& sourcePath, const QString& targetPath, const QBy
     cipher.Wipe();
     if (done != size)
         throw EContainerError(
-            QStringLiteral("Cannot %1 %2: it changed while it was read (%3 of %4 bytes)")
-                .arg(verb, Quoted(sourcePath), QString::number(done), QString::number(size)));
+            (encrypt ? QCoreApplication::translate(
+                           "Stowbox", "Cannot encrypt %1: it changed while it was read (%2 of %3 bytes)")
+                     : QCoreApplication::translate(
+                           "Stowbox", "Cannot decrypt %1: it changed while it was read (%2 of %3 bytes)"))
+                .arg(Quoted(sourcePath), QString::number(done), QString::number(size)));
     Commit(target);
     return size;
 }
@@ -86,7 +96,7 @@ void DecryptFormat2(QFile& source, QSaveFile& target, const TContainerReading& r
             reader.Feed(buffer.constData(), got);
         reader.Finish();
     } catch (const EContainerDamaged& damaged) {
-        throw EContainerError(QStringLiteral("Cannot decrypt %1: it is %2")
+        throw EContainerError(QCoreApplication::translate("Stowbox", "Cannot decrypt %1: it is %2")
                                   .arg(Quoted(source.fileName()), QString::fromUtf8(damaged.what())),
                               damaged.Kind());
     }
@@ -111,7 +121,8 @@ void DecryptContainer(const QString& path, const QByteArray& passphrase) {
     const QLatin1String suffix(ContainerSuffix);
     const QString plainPath = path.chopped(std::min<qsizetype>(path.size(), suffix.size()));
     if (!path.endsWith(suffix, Qt::CaseInsensitive) || QFileInfo(plainPath).fileName().isEmpty())
-        throw EContainerError(QStringLiteral("Cannot decrypt %1: a container's name ends in \"%2\" after "
+        throw EContainerError(QCoreApplication::translate(
+                                  "Stowbox", "Cannot decrypt %1: a container's name ends in \"%2\" after "
                                              "the name of the file it holds")
                                   .arg(Quoted(path), suffix));
     DecryptFileTo(path, plainPath, passphrase);
@@ -120,7 +131,7 @@ void DecryptContainer(const QString& path, const QByteArray& passphrase) {
 qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPath,
                             const TFormat2Keying& keying, const TContainerBinding& binding) {
     QFile source(plainPath);
-    OpenSource(source, QStringLiteral("encrypt"));
+    OpenSource(source, true);
     const qint64 size = source.size();
     TFormat2Writer writer(keying, binding);
     QSaveFile target(containerPath);
@@ -137,7 +148,8 @@ qint64 EncryptFileToFormat2(const QString& plainPath, const QString& containerPa
     }
     if (done != size)
         throw EContainerError(
-            QStringLiteral("Cannot encrypt %1: it changed while it was read (%2 of %3 bytes)")
+            QCoreApplication::translate("Stowbox",
+                                        "Cannot encrypt %1: it changed while it was read (%2 of %3 bytes)")
                 .arg(Quoted(plainPath), QString::number(done), QString::number(size)));
     Commit(target);
     return size;
@@ -152,12 +164,13 @@ TContainerBinding LocalContainerBinding(const QString& containerPath) {
 int DecryptAnyFileTo(const QString& containerPath, const QString& plainPath,
                      const TContainerReading& reading) {
     QFile source(containerPath);
-    OpenSource(source, QStringLiteral("decrypt"));
+    OpenSource(source, false);
     char head[ContainerFormat2::TagBytes];
     const qsizetype got = ReadFully(source, head, sizeof head);
     if (!ContainerFormat2::StartsWithTag(QByteArrayView(head, got))) {
         if (reading.OnlyFormat2)
-            throw EContainerError(QStringLiteral("Cannot decrypt %1: it is not a format-2 container (it is "
+            throw EContainerError(QCoreApplication::translate(
+                                      "Stowbox", "Cannot decrypt %1: it is not a format-2 container (it is "
                                                  "damaged, or of format 1)")
                                       .arg(Quoted(containerPath)));
         source.close();

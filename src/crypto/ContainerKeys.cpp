@@ -2,6 +2,8 @@
 
 #include "crypto/CipherErrors.h"
 
+#include <QCoreApplication>
+
 #include <map>
 #include <mutex>
 
@@ -40,16 +42,18 @@ TContainerKey::~TContainerKey() {
 void RequireSodium() {
     static const int result = sodium_init();
     if (result < 0)
-        throw ECipherError(QStringLiteral("The encryption library (libsodium) could not be initialised."));
+        throw ECipherError(QCoreApplication::translate(
+            "Stowbox", "The encryption library (libsodium) could not be initialised."));
 }
 
 TContainerKey ContainerKeyFor(const QByteArray& passphrase, const QByteArray& salt,
                               const TKeyDerivation& derivation) {
     RequireSodium();
     if (salt.size() != crypto_pwhash_SALTBYTES)
-        throw ECipherError(QStringLiteral("A container key needs a salt of %1 bytes, not %2.")
-                               .arg(crypto_pwhash_SALTBYTES)
-                               .arg(salt.size()));
+        throw ECipherError(
+            QCoreApplication::translate("Stowbox", "A container key needs a salt of %1 bytes, not %2.")
+                .arg(crypto_pwhash_SALTBYTES)
+                .arg(salt.size()));
     const QByteArray index = CacheIndex(passphrase, salt, derivation);
     TKeyCache& cache = Cache();
     // Held while deriving: a second thread asking for the same key waits instead of deriving it twice.
@@ -60,7 +64,8 @@ TContainerKey ContainerKeyFor(const QByteArray& passphrase, const QByteArray& sa
     if (crypto_pwhash(key.Data(), ContainerFormat2::KeyBytes, passphrase.constData(), passphrase.size(),
                       reinterpret_cast<const unsigned char*>(salt.constData()), derivation.OpsLimit,
                       size_t(derivation.MemLimitKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13) != 0)
-        throw ECipherError(QStringLiteral("The container key could not be derived: Argon2id needs %1 MiB "
+        throw ECipherError(QCoreApplication::translate(
+                               "Stowbox", "The container key could not be derived: Argon2id needs %1 MiB "
                                           "of memory that is not available.")
                                .arg(derivation.MemLimitKiB / 1024));
     cache.Keys.emplace(index, key);

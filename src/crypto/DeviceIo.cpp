@@ -2,12 +2,13 @@
 
 #include "crypto/CipherErrors.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 
 QString DeviceName(const QIODevice& device) {
     if (auto* file = qobject_cast<const QFileDevice*>(&device); file && !file->fileName().isEmpty())
         return QStringLiteral("\"%1\"").arg(file->fileName());
-    return QStringLiteral("the stream");
+    return QCoreApplication::translate("Stowbox", "the stream");
 }
 
 qsizetype ReadFully(QIODevice& source, char* buffer, qsizetype wanted) {
@@ -15,8 +16,8 @@ qsizetype ReadFully(QIODevice& source, char* buffer, qsizetype wanted) {
     while (got < wanted) {
         const qint64 n = source.read(buffer + got, wanted - got);
         if (n < 0)
-            throw EContainerError(
-                QStringLiteral("Cannot read %1: %2").arg(DeviceName(source), source.errorString()));
+            throw EContainerError(QCoreApplication::translate("Stowbox", "Cannot read %1: %2")
+                                      .arg(DeviceName(source), source.errorString()));
         if (n == 0)
             break;
         got += n;

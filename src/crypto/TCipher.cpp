@@ -2,6 +2,7 @@
 
 #include "crypto/DeviceIo.h"
 
+#include <QCoreApplication>
 #include <QFileDevice>
 #include <QIODevice>
 #include <openssl/crypto.h>
@@ -16,8 +17,8 @@ void WriteFully(QIODevice& target, const char* data, qsizetype length) {
     while (length > 0) {
         const qint64 n = target.write(data, length);
         if (n <= 0)
-            throw EContainerError(
-                QStringLiteral("Cannot write %1: %2").arg(DeviceName(target), target.errorString()));
+            throw EContainerError(QCoreApplication::translate("Stowbox", "Cannot write %1: %2")
+                                      .arg(DeviceName(target), target.errorString()));
         data += n;
         length -= n;
     }

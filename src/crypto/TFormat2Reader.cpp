@@ -4,6 +4,7 @@
 #include "crypto/ContainerKeys.h"
 #include "crypto/TSecretStreamState.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 #include <cstring>
@@ -55,12 +56,14 @@ void TFormat2Reader::ReadHeader() {
         Damaged();
     if (h[VersionOffset] != Version && h[VersionOffset] != UnboundVersion)
         throw EContainerDamaged(
-            QStringLiteral("of container version %1, which this program does not read (it reads %2 and %3)")
+            QCoreApplication::translate(
+                "Stowbox", "of container version %1, which this program does not read (it reads %2 and %3)")
                 .arg(h[VersionOffset])
                 .arg(UnboundVersion)
                 .arg(Version));
     if (h[HeaderLengthOffset] != HeaderBytes)
-        throw EContainerDamaged(QStringLiteral("damaged: its header claims %1 bytes where version %2 has %3")
+        throw EContainerDamaged(QCoreApplication::translate(
+                                    "Stowbox", "damaged: its header claims %1 bytes where version %2 has %3")
                                     .arg(h[HeaderLengthOffset])
                                     .arg(h[VersionOffset])
                                     .arg(HeaderBytes));
@@ -70,7 +73,8 @@ void TFormat2Reader::ReadHeader() {
     derivation.MemLimitKiB = qFromBigEndian<quint32>(h + MemLimitOffset);
     if (!derivation.Acceptable())
         throw EContainerDamaged(
-            QStringLiteral("sealed with a key that takes %1 passes over %2 KiB to derive, outside what this "
+            QCoreApplication::translate(
+                "Stowbox", "sealed with a key that takes %1 passes over %2 KiB to derive, outside what this "
                            "program accepts (%3 to %4 passes, %5 to %6 KiB)")
                 .arg(derivation.OpsLimit)
                 .arg(derivation.MemLimitKiB)
@@ -101,7 +105,8 @@ void TFormat2Reader::Open(const char* data, qsizetype size, bool last) {
             reinterpret_cast<const uchar*>(FAssociatedData.constData()),
             size_t(FAssociatedData.size())) != 0) {
         if (FVersion == Version)
-            throw EContainerDamaged(QStringLiteral(
+            throw EContainerDamaged(QCoreApplication::translate(
+                "Stowbox",
                 "not the file stored under this name, or damaged or encrypted with another pass phrase"));
         Damaged();
     }

@@ -4,6 +4,7 @@
 #include "crypto/ContainerKeys.h"
 #include "crypto/TSecretStreamState.h"
 
+#include <QCoreApplication>
 #include <QtEndian>
 
 TFormat2Writer::TFormat2Writer(const TFormat2Keying& keying, const TContainerBinding& binding)
@@ -11,7 +12,8 @@ TFormat2Writer::TFormat2Writer(const TFormat2Keying& keying, const TContainerBin
     using namespace ContainerFormat2;
     if (!keying.Derivation.Acceptable())
         throw ECipherError(
-            QStringLiteral("Argon2id limits of %1 passes and %2 KiB are outside what readers accept.")
+            QCoreApplication::translate(
+                "Stowbox", "Argon2id limits of %1 passes and %2 KiB are outside what readers accept.")
                 .arg(keying.Derivation.OpsLimit)
                 .arg(keying.Derivation.MemLimitKiB));
     const TContainerKey key = ContainerKeyFor(keying.Passphrase, keying.Salt, keying.Derivation);

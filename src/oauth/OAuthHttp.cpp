@@ -3,6 +3,7 @@
 #include "oauth/EOAuthError.h"
 #include "oauth/TOAuthHttpExchange.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 
 // application/x-www-form-urlencoded (RFC 6749 appendix B): every byte but the unreserved ones
@@ -25,7 +26,8 @@ QJsonObject PostOAuthForm(const QUrl& url, const QUrlQuery& form, int readTimeou
     if (!answer)
         throw EOAuthError(
             TErrorKind::ekFormat,
-            QStringLiteral("The authorization server %1 answered HTTP %2 without an OAuth answer.")
+            QCoreApplication::translate(
+                "Stowbox", "The authorization server %1 answered HTTP %2 without an OAuth answer.")
                 .arg(url.toString(QUrl::RemoveQuery))
                 .arg(exchange.Status()),
             where);

@@ -3,6 +3,7 @@
 #include "oauth/EOAuthError.h"
 #include "oauth/OAuthHttp.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
 #include <QOAuthHttpServerReplyHandler>
@@ -49,7 +50,8 @@ QString TBrowserSignIn::RedirectUri() const {
 void TBrowserSignIn::Start() {
     if (!FHandler->isListening())
         return Fail(
-            QStringLiteral("Cannot receive the browser's answer: no port on 127.0.0.1 could be opened."),
+            QCoreApplication::translate(
+                "Stowbox", "Cannot receive the browser's answer: no port on 127.0.0.1 could be opened."),
             TErrorKind::ekLocalFile);
     QUrl url = FClient.AuthorizeUrl;
     // Every value percent-encoded, "+" and spaces included, as servers read them.
@@ -79,7 +81,7 @@ void TBrowserSignIn::Start() {
 }
 
 void TBrowserSignIn::Cancel() {
-    Fail(QStringLiteral("The sign-in was cancelled."), TErrorKind::ekCancelled);
+    Fail(QCoreApplication::translate("Stowbox", "The sign-in was cancelled."), TErrorKind::ekCancelled);
 }
 
 void TBrowserSignIn::Fail(const QString& message, TErrorKind kind) {
@@ -103,12 +105,14 @@ void TBrowserSignIn::OnCallback(const QVariantMap& values) {
     if (!error.isEmpty()) {
         const QJsonObject answer{{QStringLiteral("error"), error},
                                  {QStringLiteral("error_description"), value("error_description")}};
-        return Fail(QStringLiteral("The sign-in was refused: %1").arg(OAuthErrorText(answer)),
-                    TErrorKind::ekRefused);
+        return Fail(
+            QCoreApplication::translate("Stowbox", "The sign-in was refused: %1").arg(OAuthErrorText(answer)),
+            TErrorKind::ekRefused);
     }
     const QString code = value("code");
     if (code.isEmpty())
-        return Fail(QStringLiteral("The browser's answer holds no authorization code; sign in again."),
+        return Fail(QCoreApplication::translate(
+                        "Stowbox", "The browser's answer holds no authorization code; sign in again."),
                     TErrorKind::ekRefused);
     FExchanging = true;
     FHandler->close();
@@ -142,11 +146,13 @@ void TBrowserSignIn::Exchange(const QString& code) {
     const std::optional<TOAuthGrant> grant =
         answer.contains(QLatin1String("error")) ? std::nullopt : TOAuthGrant::FromAnswer(answer);
     if (!grant)
-        return Fail(QStringLiteral("The authorization server %1 refused the sign-in: %2")
-                        .arg(FClient.TokenUrl.host(), answer.contains(QLatin1String("error"))
-                                                          ? OAuthErrorText(answer)
-                                                          : QStringLiteral("no bearer token in its answer")),
-                    TErrorKind::ekRefused);
+        return Fail(
+            QCoreApplication::translate("Stowbox", "The authorization server %1 refused the sign-in: %2")
+                .arg(FClient.TokenUrl.host(),
+                     answer.contains(QLatin1String("error"))
+                         ? OAuthErrorText(answer)
+                         : QCoreApplication::translate("Stowbox", "no bearer token in its answer")),
+            TErrorKind::ekRefused);
     FDone = true;
     emit Granted(*grant);
 }
@@ -172,7 +178,8 @@ TOAuthGrant TBrowserSignIn::Run(const TOAuthClient& client, const QString& login
     QTimer timeout;
     timeout.setSingleShot(true);
     connect(&timeout, &QTimer::timeout, &loop, [&] {
-        signIn.Fail(QStringLiteral("No answer from the browser within %1 seconds; sign in again.")
+        signIn.Fail(QCoreApplication::translate(
+                        "Stowbox", "No answer from the browser within %1 seconds; sign in again.")
                         .arg(timeoutSeconds),
                     TErrorKind::ekRefused);
     });

@@ -3,6 +3,7 @@
 #include "oauth/EOAuthError.h"
 #include "oauth/OAuthHttp.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QUrlQuery>
@@ -38,10 +39,11 @@ TDeviceSignIn::TPrompt TDeviceSignIn::Start() {
     prompt.ExpiresIn = FExpiresIn;
     if (answer.contains(QLatin1String("error")) || FDeviceCode.isEmpty() || prompt.UserCode.isEmpty() ||
         prompt.VerificationUri.isEmpty())
-        throw EOAuthError(TErrorKind::ekRefused,
-                          QStringLiteral("The authorization server %1 gave no device code: %2")
-                              .arg(FClient.DeviceUrl.host(), OAuthErrorText(answer)),
-                          FClient.DeviceUrl.host(), OAuthErrorText(answer));
+        throw EOAuthError(
+            TErrorKind::ekRefused,
+            QCoreApplication::translate("Stowbox", "The authorization server %1 gave no device code: %2")
+                .arg(FClient.DeviceUrl.host(), OAuthErrorText(answer)),
+            FClient.DeviceUrl.host(), OAuthErrorText(answer));
     return prompt;
 }
 
@@ -58,7 +60,8 @@ TOAuthGrant TDeviceSignIn::Wait(const std::function<bool()>& cancelled) {
         const QDeadlineTimer next(qint64(FInterval) * 1000);
         while (!next.hasExpired()) {
             if (cancelled && cancelled())
-                throw EOAuthError(TErrorKind::ekCancelled, QStringLiteral("The sign-in was cancelled."));
+                throw EOAuthError(TErrorKind::ekCancelled,
+                                  QCoreApplication::translate("Stowbox", "The sign-in was cancelled."));
             QThread::msleep(qMin<qint64>(100, qMax<qint64>(1, next.remainingTime())));
         }
         const QJsonObject answer = PostOAuthForm(FClient.TokenUrl, form, FClient.ReadTimeout);
@@ -67,7 +70,8 @@ TOAuthGrant TDeviceSignIn::Wait(const std::function<bool()>& cancelled) {
             if (const std::optional<TOAuthGrant> grant = TOAuthGrant::FromAnswer(answer))
                 return *grant;
             throw EOAuthError(TErrorKind::ekFormat,
-                              QStringLiteral("The authorization server %1 answered without a bearer token.")
+                              QCoreApplication::translate(
+                                  "Stowbox", "The authorization server %1 answered without a bearer token.")
                                   .arg(FClient.TokenUrl.host()));
         }
         if (error == QLatin1String("authorization_pending") && !expiry.hasExpired())
@@ -78,9 +82,10 @@ TOAuthGrant TDeviceSignIn::Wait(const std::function<bool()>& cancelled) {
         }
         const bool expired = error == QLatin1String("expired_token") || expiry.hasExpired();
         throw EOAuthError(TErrorKind::ekRefused,
-                          expired
-                              ? QStringLiteral("The code was not entered in time; sign in again.")
-                              : QStringLiteral("The sign-in was not granted: %1").arg(OAuthErrorText(answer)),
+                          expired ? QCoreApplication::translate(
+                                        "Stowbox", "The code was not entered in time; sign in again.")
+                                  : QCoreApplication::translate("Stowbox", "The sign-in was not granted: %1")
+                                        .arg(OAuthErrorText(answer)),
                           FClient.TokenUrl.host(), OAuthErrorText(answer));
     }
 }

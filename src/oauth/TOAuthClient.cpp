@@ -3,6 +3,8 @@
 #include "settings/EConfigError.h"
 #include "settings/UConfig.h"
 
+#include <QCoreApplication>
+
 TOAuthClient TOAuthClient::FromConfig(const TConfig& config) {
     TOAuthClient client;
     client.Provider = config.OAuthProvider();
@@ -14,12 +16,14 @@ TOAuthClient TOAuthClient::FromConfig(const TConfig& config) {
     client.ClientSecret = config.OAuthClientSecret();
     client.ReadTimeout = config.ReadTimeout();
     if (client.TokenUrl.isEmpty())
-        throw EConfigError(QStringLiteral("No authorization server is set for the OAuth sign-in: choose a "
+        throw EConfigError(QCoreApplication::translate(
+                               "Stowbox", "No authorization server is set for the OAuth sign-in: choose a "
                                           "provider (config set OAuthProvider google|microsoft) or set "
                                           "OAuthTokenUrl and OAuthAuthorizeUrl."),
                            TErrorKind::ekUsage);
     if (client.ClientId.isEmpty())
-        throw EConfigError(QStringLiteral("No OAuth client ID is set: register one with the provider and set "
+        throw EConfigError(QCoreApplication::translate(
+                               "Stowbox", "No OAuth client ID is set: register one with the provider and set "
                                           "it in Options or with: config set OAuthClientId ID"),
                            TErrorKind::ekUsage);
     return client;

@@ -1,5 +1,6 @@
 #include "oauth/TOAuthHttpExchange.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 
 namespace {
@@ -78,7 +79,8 @@ bool TOAuthHttpExchange::TakeHead() {
         if (end < 0 || FHeadBytes + end + 4 > MaxHeadBytes) {
             if (FHeadBytes + FIn.size() > MaxHeadBytes)
                 Fail(TErrorKind::ekFormat,
-                     QStringLiteral("The sign-in server %1 sent a head of more than %2 KiB, which no OAuth "
+                     QCoreApplication::translate(
+                         "Stowbox", "The sign-in server %1 sent a head of more than %2 KiB, which no OAuth "
                                     "answer needs, so the sign-in was given up.")
                          .arg(Where())
                          .arg(MaxHeadBytes / 1024));
@@ -92,7 +94,8 @@ bool TOAuthHttpExchange::TakeHead() {
         FStatus = status.value(1).toInt(&number);
         if (!status.first().startsWith("HTTP/1.") || !number || FStatus < 100 || FStatus > 599) {
             Fail(TErrorKind::ekFormat,
-                 QStringLiteral("The sign-in server %1 did not answer in HTTP.").arg(Where()));
+                 QCoreApplication::translate("Stowbox", "The sign-in server %1 did not answer in HTTP.")
+                     .arg(Where()));
             return false;
         }
         // An interim answer (100 Continue): the real one follows.
@@ -111,7 +114,9 @@ bool TOAuthHttpExchange::TakeHead() {
                 length = value.toLongLong(&number);
             if (name == "content-length" && (!number || length < 0)) {
                 Fail(TErrorKind::ekFormat,
-                     QStringLiteral("The sign-in server %1 sent a damaged Content-Length.").arg(Where()));
+                     QCoreApplication::translate("Stowbox",
+                                                 "The sign-in server %1 sent a damaged Content-Length.")
+                         .arg(Where()));
                 return false;
             }
         }
@@ -137,7 +142,9 @@ bool TOAuthHttpExchange::TakeLine(QByteArray& line) {
     if (end < 0 || end > MaxChunkLine) {
         if (FIn.size() > MaxChunkLine)
             Fail(TErrorKind::ekFormat,
-                 QStringLiteral("The sign-in server %1 sent a damaged chunk of its answer.").arg(Where()));
+                 QCoreApplication::translate("Stowbox",
+                                             "The sign-in server %1 sent a damaged chunk of its answer.")
+                     .arg(Where()));
         return false;
     }
     line = FIn.left(end);
@@ -178,9 +185,10 @@ bool TOAuthHttpExchange::TakeBody() {
                 line.truncate(extension);
             FLeft = line.trimmed().toLongLong(&number, 16);
             if (!number || FLeft < 0)
-                Fail(
-                    TErrorKind::ekFormat,
-                    QStringLiteral("The sign-in server %1 sent a damaged chunk of its answer.").arg(Where()));
+                Fail(TErrorKind::ekFormat,
+                     QCoreApplication::translate("Stowbox",
+                                                 "The sign-in server %1 sent a damaged chunk of its answer.")
+                         .arg(Where()));
             else if (FBody.size() + FLeft > MaxAnswerBytes)
                 TooLarge();
             else
@@ -217,7 +225,8 @@ void TOAuthHttpExchange::AddBody(const QByteArray& bytes) {
 
 void TOAuthHttpExchange::TooLarge() {
     Fail(TErrorKind::ekFormat,
-         QStringLiteral("The sign-in server %1 sent an answer of more than %2 KiB, which no OAuth answer "
+         QCoreApplication::translate(
+             "Stowbox", "The sign-in server %1 sent an answer of more than %2 KiB, which no OAuth answer "
                         "needs, so the sign-in was given up.")
              .arg(Where())
              .arg(MaxAnswerBytes / 1024));
@@ -231,35 +240,41 @@ void TOAuthHttpExchange::OnClosed() {
         return Finish();
     Fail(TErrorKind::ekConnection,
          FAnswered
-             ? QStringLiteral("The sign-in server %1 closed the connection before its answer was complete.")
+             ? QCoreApplication::translate(
+                   "Stowbox", "The sign-in server %1 closed the connection before its answer was complete.")
                    .arg(Where())
-             : QStringLiteral("The sign-in server %1 closed the connection without answering.").arg(Where()));
+             : QCoreApplication::translate("Stowbox",
+                                           "The sign-in server %1 closed the connection without answering.")
+                   .arg(Where()));
 }
 
 void TOAuthHttpExchange::OnError() {
     if (FSocket.error() == QAbstractSocket::RemoteHostClosedError)
         return; // OnClosed decides
     if (FAnswered || FPart == TPart::tpDone)
-        return Fail(TErrorKind::ekConnection,
-                    QStringLiteral("The connection to the sign-in server %1 failed: %2.")
-                        .arg(Where(), FSocket.errorString()));
+        return Fail(
+            TErrorKind::ekConnection,
+            QCoreApplication::translate("Stowbox", "The connection to the sign-in server %1 failed: %2.")
+                .arg(Where(), FSocket.errorString()));
     Fail(TErrorKind::ekUnreachable,
-         QStringLiteral("Cannot reach the authorization server %1: %2").arg(Where(), FSocket.errorString()));
+         QCoreApplication::translate("Stowbox", "Cannot reach the authorization server %1: %2")
+             .arg(Where(), FSocket.errorString()));
 }
 
 void TOAuthHttpExchange::CheckRate() {
     const qint64 elapsedMs = FClock.elapsed();
     if (FReceived * 1000 < MinimumBytesPerSecond * elapsedMs)
-        return Fail(
-            TErrorKind::ekConnection,
-            QStringLiteral("The sign-in server %1 did not answer in time: %2 bytes in %3 seconds; after "
-                           "the first %4 seconds (ReadTimeout) an answer must arrive at %5 bytes per "
-                           "second or more on average.")
-                .arg(Where())
-                .arg(FReceived)
-                .arg(elapsedMs / 1000)
-                .arg(FGraceMs / 1000)
-                .arg(MinimumBytesPerSecond));
+        return Fail(TErrorKind::ekConnection,
+                    QCoreApplication::translate(
+                        "Stowbox",
+                        "The sign-in server %1 did not answer in time: %2 bytes in %3 seconds; after "
+                        "the first %4 seconds (ReadTimeout) an answer must arrive at %5 bytes per "
+                        "second or more on average.")
+                        .arg(Where())
+                        .arg(FReceived)
+                        .arg(elapsedMs / 1000)
+                        .arg(FGraceMs / 1000)
+                        .arg(MinimumBytesPerSecond));
     FTick.start(RateCheckMs);
 }
 

@@ -4,6 +4,7 @@
 #include "oauth/OAuthHttp.h"
 #include "settings/UConfig.h"
 
+#include <QCoreApplication>
 #include <QUrlQuery>
 
 namespace {
@@ -49,7 +50,8 @@ void TOAuthTokens::Refresh() {
     if (refresh.isEmpty())
         throw EOAuthError(
             TErrorKind::ekLoginRefused,
-            QStringLiteral("%1 has not signed in with the browser or a device code yet: sign in first.")
+            QCoreApplication::translate(
+                "Stowbox", "%1 has not signed in with the browser or a device code yet: sign in first.")
                 .arg(FAccount));
     const TOAuthClient client = TOAuthClient::FromConfig(FConfig);
     QUrlQuery form;
@@ -64,19 +66,24 @@ void TOAuthTokens::Refresh() {
     if (error == QLatin1String("invalid_grant")) {
         FConfig.SetOAuthRefreshToken(FAccount, {});
         throw EOAuthError(TErrorKind::ekLoginRefused,
-                          QStringLiteral("The authorization server refused to renew the sign-in of %1: %2.")
+                          QCoreApplication::translate(
+                              "Stowbox", "The authorization server refused to renew the sign-in of %1: %2.")
                               .arg(FAccount, QLatin1String(SignInAgainText)),
                           client.TokenUrl.host(), OAuthErrorText(answer));
     }
     const std::optional<TOAuthGrant> grant =
         error.isEmpty() ? TOAuthGrant::FromAnswer(answer, Now()) : std::nullopt;
     if (!grant)
-        throw EOAuthError(error.isEmpty() ? TErrorKind::ekFormat : TErrorKind::ekRefused,
-                          QStringLiteral("The authorization server %1 did not renew the sign-in of %2%3")
-                              .arg(client.TokenUrl.host(), FAccount,
-                                   error.isEmpty() ? QStringLiteral(" (no bearer token in its answer).")
-                                                   : QStringLiteral(": ") + OAuthErrorText(answer)),
-                          client.TokenUrl.host(), OAuthErrorText(answer));
+        throw EOAuthError(
+            error.isEmpty() ? TErrorKind::ekFormat : TErrorKind::ekRefused,
+            error.isEmpty()
+                ? QCoreApplication::translate("Stowbox", "The authorization server %1 did not renew the "
+                                                         "sign-in of %2 (no bearer token in its answer).")
+                      .arg(client.TokenUrl.host(), FAccount)
+                : QCoreApplication::translate(
+                      "Stowbox", "The authorization server %1 did not renew the sign-in of %2: %3")
+                      .arg(client.TokenUrl.host(), FAccount, OAuthErrorText(answer)),
+            client.TokenUrl.host(), OAuthErrorText(answer));
     Store(*grant);
 }
 

@@ -6,6 +6,7 @@
 #include "storage/TAccountSettings.h"
 #include "storage/UGMailStorage.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 namespace {
@@ -13,7 +14,8 @@ namespace {
 // A stored port the engine's 16 bits cannot carry would otherwise wrap to some other port.
 quint16 Port(int value, const char* name, const TConfig& config) {
     if (value < 1 || value > 65535)
-        throw EConfigError(QStringLiteral("The setting \"%1\" in %2 is %3, not a port from 1 to 65535.")
+        throw EConfigError(QCoreApplication::translate(
+                               "Stowbox", "The setting \"%1\" in %2 is %3, not a port from 1 to 65535.")
                                .arg(QLatin1String(name), QDir::toNativeSeparators(config.FilePath()))
                                .arg(value));
     return static_cast<quint16>(value);

@@ -39,12 +39,15 @@ TRunJob LoadModule() {
             problem = library.errorString();
         }
         if (problem.isEmpty())
-            problem = QStringLiteral("no file at %1").arg(QDir::toNativeSeparators(candidates.join(u" or ")));
+            problem = QCoreApplication::translate("Stowbox", "no file at %1")
+                          .arg(QDir::toNativeSeparators(
+                              candidates.join(QCoreApplication::translate("Stowbox", " or "))));
     });
     if (!runJob)
         throw EConfigError(
-            QStringLiteral("The desktop's keychain cannot be reached: Stowbox's keychain module "
-                           "could not be loaded (%1). Reinstall Stowbox.")
+            QCoreApplication::translate("Stowbox",
+                                        "The desktop's keychain cannot be reached: Stowbox's keychain module "
+                                        "could not be loaded (%1). Reinstall Stowbox.")
                 .arg(problem));
     return runJob;
 }
@@ -53,9 +56,9 @@ TStatus RunJob(TJob job, const QString& key, QByteArray& data, QString& error) {
     return LoadModule()(job, QString::fromLatin1(SettingsKeys::Application), key, data, error);
 }
 
-EConfigError Failure(const char* what, const QString& error) {
-    return EConfigError(QStringLiteral("The desktop's keychain could not %1 a Stowbox secret: %2")
-                            .arg(QLatin1String(what), error));
+// text: a whole sentence marked for translation, %1 the keychain's error.
+EConfigError Failure(const char* text, const QString& error) {
+    return EConfigError(QCoreApplication::translate("Stowbox", text).arg(error));
 }
 
 } // namespace
@@ -81,7 +84,9 @@ std::optional<QByteArray> TKeychainSecrets::Read(const QString& name) {
     case TStatus::stNotFound:
         return std::nullopt;
     case TStatus::stFailed:
-        throw Failure("read", error);
+        throw Failure(
+            QT_TRANSLATE_NOOP("Stowbox", "The desktop's keychain could not read a Stowbox secret: %1"),
+            error);
     case TStatus::stDone:
         break;
     }
@@ -92,14 +97,18 @@ void TKeychainSecrets::Write(const QString& name, const QByteArray& value) {
     QByteArray data = value;
     QString error;
     if (RunJob(TJob::jbWrite, Key(name), data, error) != TStatus::stDone)
-        throw Failure("store", error);
+        throw Failure(
+            QT_TRANSLATE_NOOP("Stowbox", "The desktop's keychain could not store a Stowbox secret: %1"),
+            error);
 }
 
 void TKeychainSecrets::Remove(const QString& name) {
     QByteArray data;
     QString error;
     if (RunJob(TJob::jbRemove, Key(name), data, error) == TStatus::stFailed)
-        throw Failure("remove", error);
+        throw Failure(
+            QT_TRANSLATE_NOOP("Stowbox", "The desktop's keychain could not remove a Stowbox secret: %1"),
+            error);
 }
 
 void UseDesktopKeychain(TConfig& config) {

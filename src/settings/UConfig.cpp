@@ -59,11 +59,13 @@ void RequireReadableSettings(const QString& path) {
     const QString shown = QDir::toNativeSeparators(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EConfigError(
-            QStringLiteral("Cannot read the settings file %1: %2. Nothing was changed or sent.")
+            QCoreApplication::translate("Stowbox",
+                                        "Cannot read the settings file %1: %2. Nothing was changed or sent.")
                 .arg(shown, file.errorString()));
     const QByteArray bytes = file.readAll();
     const auto damaged = [&](qsizetype line, const QString& why) {
-        return EConfigError(QStringLiteral("The settings file %1 is damaged at line %2: %3. Repair or remove "
+        return EConfigError(QCoreApplication::translate(
+                                "Stowbox", "The settings file %1 is damaged at line %2: %3. Repair or remove "
                                            "it; nothing was changed or sent.")
                                 .arg(shown)
                                 .arg(line)
@@ -77,28 +79,34 @@ void RequireReadableSettings(const QString& path) {
         QStringDecoder decoder(QStringDecoder::Utf8);
         const QString text = decoder.decode(line);
         if (decoder.hasError())
-            throw damaged(i + 1, QStringLiteral("it is not UTF-8 text"));
+            throw damaged(i + 1, QCoreApplication::translate("Stowbox", "it is not UTF-8 text"));
         if (std::any_of(text.begin(), text.end(),
                         [](QChar c) { return (c < u' ' && c != u'\t') || c == u'\x7f'; }))
-            throw damaged(i + 1, QStringLiteral("it holds control characters"));
+            throw damaged(i + 1, QCoreApplication::translate("Stowbox", "it holds control characters"));
         const QString t = text.trimmed();
         const bool understood = t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#') ||
                                 (t.startsWith(u'[') && t.endsWith(u']')) || t.indexOf(u'=') > 0;
         if (!understood)
-            throw damaged(i + 1, QStringLiteral("it is not \"key=value\""));
+            throw damaged(i + 1, QCoreApplication::translate("Stowbox", "it is not \"key=value\""));
         if (i == lines.size() - 1 && !line.isEmpty())
-            throw damaged(i + 1, QStringLiteral("the line is cut short (no line break ends it)"));
+            throw damaged(i + 1, QCoreApplication::translate(
+                                     "Stowbox", "the line is cut short (no line break ends it)"));
     }
     if (!QSettings(path, QSettings::IniFormat).contains(SettingsKeys::ImapServer))
-        throw EConfigError(QStringLiteral("The settings file %1 is damaged: %2. Repair or remove it; nothing "
-                                          "was changed or sent.")
-                               .arg(shown, bytes.isEmpty() ? QStringLiteral("it is empty")
-                                                           : QStringLiteral("it has no ImapServer setting")));
+        throw EConfigError(
+            QCoreApplication::translate("Stowbox",
+                                        "The settings file %1 is damaged: %2. Repair or remove it; nothing "
+                                        "was changed or sent.")
+                .arg(shown, bytes.isEmpty()
+                                ? QCoreApplication::translate("Stowbox", "it is empty")
+                                : QCoreApplication::translate("Stowbox", "it has no ImapServer setting")));
 }
 
+// expected: marked for translation.
 QString TypeError(const char* name, const QString& file, const char* expected) {
-    return QStringLiteral("The setting \"%1\" in %2 is missing or is not %3.")
-        .arg(QLatin1String(name), QDir::toNativeSeparators(file), QLatin1String(expected));
+    return QCoreApplication::translate("Stowbox", "The setting \"%1\" in %2 is missing or is not %3.")
+        .arg(QLatin1String(name), QDir::toNativeSeparators(file),
+             QCoreApplication::translate("Stowbox", expected));
 }
 
 } // namespace
@@ -134,7 +142,8 @@ QString TConfig::ReadString(const char* name, const QString& fallback) const {
     if (!value.isValid())
         return fallback;
     if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
-        throw EConfigError(TypeError(name, FFilePath, "a text"), TErrorKind::ekFormat);
+        throw EConfigError(TypeError(name, FFilePath, QT_TRANSLATE_NOOP("Stowbox", "a text")),
+                           TErrorKind::ekFormat);
     QString text = value.toString();
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
@@ -152,7 +161,8 @@ int TConfig::ReadInteger(const char* name) const {
     else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong)
         number = value.toLongLong(&ok);
     if (!ok || number < std::numeric_limits<qint32>::min() || number > std::numeric_limits<qint32>::max())
-        throw EConfigError(TypeError(name, FFilePath, "a whole number"), TErrorKind::ekFormat);
+        throw EConfigError(TypeError(name, FFilePath, QT_TRANSLATE_NOOP("Stowbox", "a whole number")),
+                           TErrorKind::ekFormat);
     return static_cast<int>(number);
 }
 
@@ -172,8 +182,9 @@ void TConfig::Write(const char* name, const QVariant& value) const {
     settings.setValue(name, value);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw EConfigError(QStringLiteral("The setting \"%1\" could not be written to %2.")
-                               .arg(QLatin1String(name), QDir::toNativeSeparators(FFilePath)));
+        throw EConfigError(
+            QCoreApplication::translate("Stowbox", "The setting \"%1\" could not be written to %2.")
+                .arg(QLatin1String(name), QDir::toNativeSeparators(FFilePath)));
     QFile::setPermissions(FFilePath, OwnerOnly);
 }
 
@@ -239,8 +250,9 @@ void TConfig::Remove(const char* name) const {
     settings.remove(name);
     settings.sync();
     if (settings.status() != QSettings::NoError)
-        throw EConfigError(QStringLiteral("The setting \"%1\" could not be removed from %2.")
-                               .arg(QLatin1String(name), QDir::toNativeSeparators(FFilePath)));
+        throw EConfigError(
+            QCoreApplication::translate("Stowbox", "The setting \"%1\" could not be removed from %2.")
+                .arg(QLatin1String(name), QDir::toNativeSeparators(FFilePath)));
 }
 
 void TConfig::SetSecretStore(std::shared_ptr<TSecretStore> store) {
@@ -326,13 +338,15 @@ bool TConfig::UsesSharedPassphrase() const {
 int TConfig::ContainerFormat() const {
     const int format = ReadIntegerOr(SettingsKeys::ContainerFormat, SettingsKeys::DefaultContainerFormat);
     if (format != 1 && format != 2)
-        throw EConfigError(TypeError(SettingsKeys::ContainerFormat, FFilePath, "1 or 2"));
+        throw EConfigError(
+            TypeError(SettingsKeys::ContainerFormat, FFilePath, QT_TRANSLATE_NOOP("Stowbox", "1 or 2")));
     return format;
 }
 
 void TConfig::SetContainerFormat(int value) {
     if (value != 1 && value != 2)
-        throw EConfigError(QStringLiteral("The container format is 1 or 2, not %1.").arg(value));
+        throw EConfigError(
+            QCoreApplication::translate("Stowbox", "The container format is 1 or 2, not %1.").arg(value));
     Write(SettingsKeys::ContainerFormat, value);
 }
 
@@ -368,7 +382,8 @@ QByteArray TConfig::ContainerSalt(const QString& account) {
     const auto decoded =
         QByteArray::fromBase64Encoding(stored.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.size() != ContainerFormat2::SaltBytes)
-        throw EConfigError(TypeError(name.constData(), FFilePath, "a salt of 16 bytes in base64"));
+        throw EConfigError(TypeError(name.constData(), FFilePath,
+                                     QT_TRANSLATE_NOOP("Stowbox", "a salt of 16 bytes in base64")));
     return decoded.decoded;
 }
 
@@ -400,7 +415,8 @@ int TConfig::MaxMessageSize() const {
     const int bytes = ReadIntegerOr(SettingsKeys::MaxMessageSize, SettingsKeys::DefaultMaxMessageSize);
     if (bytes < 0)
         throw EConfigError(
-            QStringLiteral("The setting \"%1\" in %2 is %3, not a number of bytes (0 for no limit).")
+            QCoreApplication::translate(
+                "Stowbox", "The setting \"%1\" in %2 is %3, not a number of bytes (0 for no limit).")
                 .arg(QLatin1String(SettingsKeys::MaxMessageSize), QDir::toNativeSeparators(FFilePath))
                 .arg(bytes),
             TErrorKind::ekFormat);
@@ -422,6 +438,6 @@ void TConfig::SaveUserName(const QString& userName) const {
     file.setValue(SettingsKeys::UserNameKey, userName); // keys outside a group live in [General]
     file.sync();
     if (file.status() != QSettings::NoError)
-        throw EConfigError(QStringLiteral("The user name could not be saved to %1.")
+        throw EConfigError(QCoreApplication::translate("Stowbox", "The user name could not be saved to %1.")
                                .arg(QDir::toNativeSeparators(FUserNameFile)));
 }

@@ -5,6 +5,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/UConfig.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QUrl>
 
@@ -19,7 +20,8 @@ QByteArray RefreshTokenFileKey(const QString& account) {
 }
 
 QString BadUrlText(const char* name, const QString& value) {
-    return QStringLiteral("The setting \"%1\" is \"%2\": an authorization server address must start with "
+    return QCoreApplication::translate(
+               "Stowbox", "The setting \"%1\" is \"%2\": an authorization server address must start with "
                           "https:// (or http:// on 127.0.0.1 or localhost).")
         .arg(QLatin1String(name), value);
 }
@@ -31,7 +33,8 @@ QString TConfig::AuthMethod() const {
     if (method != QLatin1String(SettingsKeys::AuthPassword) &&
         method != QLatin1String(SettingsKeys::AuthOAuth2))
         throw EConfigError(
-            QStringLiteral("The setting \"AuthMethod\" in %1 is \"%2\", not password or oauth2.")
+            QCoreApplication::translate("Stowbox",
+                                        "The setting \"AuthMethod\" in %1 is \"%2\", not password or oauth2.")
                 .arg(QDir::toNativeSeparators(FFilePath), method),
             TErrorKind::ekFormat);
     return method;
@@ -41,8 +44,10 @@ void TConfig::SetAuthMethod(const QString& value) {
     const QString method = value.trimmed().toLower();
     if (method != QLatin1String(SettingsKeys::AuthPassword) &&
         method != QLatin1String(SettingsKeys::AuthOAuth2))
-        throw EConfigError(QStringLiteral("The sign-in method is password or oauth2, not \"%1\".").arg(value),
-                           TErrorKind::ekUsage);
+        throw EConfigError(
+            QCoreApplication::translate("Stowbox", "The sign-in method is password or oauth2, not \"%1\".")
+                .arg(value),
+            TErrorKind::ekUsage);
     Write(SettingsKeys::AuthMethod, method);
 }
 
@@ -54,9 +59,10 @@ void TConfig::SetOAuthProvider(const QString& value) {
     const QString name = value.trimmed().toLower();
     const TOAuthPreset* preset = FindOAuthPreset(name);
     if (!preset && name != QLatin1String("custom"))
-        throw EConfigError(
-            QStringLiteral("The OAuth provider is google, microsoft or custom, not \"%1\".").arg(value),
-            TErrorKind::ekUsage);
+        throw EConfigError(QCoreApplication::translate(
+                               "Stowbox", "The OAuth provider is google, microsoft or custom, not \"%1\".")
+                               .arg(value),
+                           TErrorKind::ekUsage);
     Write(SettingsKeys::OAuthProvider, name);
     if (!preset)
         return;
@@ -69,9 +75,10 @@ void TConfig::SetOAuthProvider(const QString& value) {
 QString TConfig::ReadOAuthUrl(const char* name) const {
     const QString value = ReadString(name).trimmed();
     if (!value.isEmpty() && !IsAllowedOAuthUrl(value))
-        throw EConfigError(BadUrlText(name, value) +
-                               QStringLiteral(" (in %1)").arg(QDir::toNativeSeparators(FFilePath)),
-                           TErrorKind::ekFormat);
+        throw EConfigError(
+            BadUrlText(name, value) +
+                QCoreApplication::translate("Stowbox", " (in %1)").arg(QDir::toNativeSeparators(FFilePath)),
+            TErrorKind::ekFormat);
     return value;
 }
 

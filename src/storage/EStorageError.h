@@ -2,6 +2,8 @@
 
 #include "base/EStowboxError.h"
 
+#include <QCoreApplication>
+
 // An engine operation that the server refused (the default) or that cannot be done; the message
 // names the folder or file and quotes the server's reply.
 class EStorageError : public EStowboxError {
@@ -22,13 +24,14 @@ public:
 class EFormat1Refused : public EStorageError {
 public:
     explicit EFormat1Refused(const QString& fileName)
-        : EStorageError(
-              QStringLiteral("\"%1\" is stored in container format 1, which cannot show whether it "
-                             "was changed on the server; with ContainerFormat 2 such files are read "
-                             "only when you allow it (get --allow-format1, or the setting "
-                             "ReadFormat1 true). Nothing was written.")
-                  .arg(fileName),
-              TErrorKind::ekFormat),
+        : EStorageError(QCoreApplication::translate(
+                            "Stowbox",
+                            "\"%1\" is stored in container format 1, which cannot show whether it "
+                            "was changed on the server; with ContainerFormat 2 such files are read "
+                            "only when you allow it (get --allow-format1, or the setting "
+                            "ReadFormat1 true). Nothing was written.")
+                            .arg(fileName),
+                        TErrorKind::ekFormat),
           FFileName(fileName) {}
     const QString& FileName() const { return FFileName; }
 

@@ -1,5 +1,7 @@
 #include "storage/FolderRefusal.h"
 
+#include <QCoreApplication>
+
 TRefusalReason ReasonOf(const TImapResponse& reply) {
     const QByteArray& code = reply.code;
     if (code == "ALREADYEXISTS")
@@ -23,17 +25,20 @@ EStorageError FolderRefusal(const TImapResponse& reply, TRefusalReason reason, c
     QString message;
     switch (reason) {
     case TRefusalReason::rrExists:
-        message = QStringLiteral("The folder %1 already exists on the server")
+        message = QCoreApplication::translate("Stowbox", "The folder %1 already exists on the server")
                       .arg(target.isEmpty() ? path : target);
         break;
     case TRefusalReason::rrMissing:
-        message = QStringLiteral("The folder %1 does not exist on the server").arg(path);
+        message =
+            QCoreApplication::translate("Stowbox", "The folder %1 does not exist on the server").arg(path);
         break;
     case TRefusalReason::rrHasChildren:
-        message = QStringLiteral("The folder %1 has folders inside it on the server").arg(path);
+        message = QCoreApplication::translate("Stowbox", "The folder %1 has folders inside it on the server")
+                      .arg(path);
         break;
     case TRefusalReason::rrNoPermission:
-        message = QStringLiteral("The server does not allow changing the folder %1").arg(path);
+        message = QCoreApplication::translate("Stowbox", "The server does not allow changing the folder %1")
+                      .arg(path);
         break;
     default:
         return EStorageError(QStringLiteral("%1: %2").arg(what, server), TErrorKind::ekRefused, server,

@@ -2,11 +2,15 @@
 
 #include "storage/EStorageError.h"
 
+#include <QCoreApplication>
+
 QString SafeFileName(const QString& name) {
     QString safe = name.section(QLatin1Char('/'), -1);
     if (safe.contains(QChar(0)) || safe.isEmpty() || safe == u"." || safe == u"..")
-        throw EStorageError(QStringLiteral("The stored name \"%1\" cannot be used as a file name.").arg(name),
-                            TErrorKind::ekFormat);
+        throw EStorageError(
+            QCoreApplication::translate("Stowbox", "The stored name \"%1\" cannot be used as a file name.")
+                .arg(name),
+            TErrorKind::ekFormat);
     return safe;
 }
 

@@ -7,6 +7,8 @@
 #include "storage/mime/TStoredMessageComposer.h"
 #include "storage/net/TChunkPipeDevice.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 #include <thread>
 
@@ -56,21 +58,25 @@ qsizetype TPieceReader::Read(char* data, qsizetype size) {
 
 void TPieceReader::Check(const QString& name) {
     if (!Expected.isEmpty() && Own.Result() != Expected)
-        throw std::runtime_error(QStringLiteral("\"%1\" changed while being stored").arg(name).toStdString());
+        throw std::runtime_error(QCoreApplication::translate("Stowbox", "\"%1\" changed while being stored")
+                                     .arg(name)
+                                     .toStdString());
 }
 
 QByteArray HashRange(QFile& file, qint64 offset, qint64 length, TSha256& whole, const QString& name) {
     if (!file.seek(offset))
-        throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()),
-                            TErrorKind::ekLocalFile);
+        throw EStorageError(
+            QCoreApplication::translate("Stowbox", "Cannot read \"%1\": %2").arg(name, file.errorString()),
+            TErrorKind::ekLocalFile);
     TSha256 own;
     QByteArray block(CipherChunkBytes * 16, Qt::Uninitialized);
     for (qint64 left = length; left > 0;) {
         const qsizetype got = ReadUpTo(file, block.data(), qsizetype(std::min<qint64>(block.size(), left)));
         if (got == 0)
-            throw EStorageError(
-                QStringLiteral("\"%1\" became shorter while being stored; upload it again.").arg(name),
-                TErrorKind::ekLocalFile);
+            throw EStorageError(QCoreApplication::translate(
+                                    "Stowbox", "\"%1\" became shorter while being stored; upload it again.")
+                                    .arg(name),
+                                TErrorKind::ekLocalFile);
         own.Add(QByteArrayView(block.constData(), got));
         whole.Add(QByteArrayView(block.constData(), got));
         left -= got;

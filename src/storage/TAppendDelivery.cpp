@@ -6,6 +6,7 @@
 #include "storage/TStorageSession.h"
 #include "storage/TUploadMeter.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -75,9 +76,10 @@ void TAppendDelivery::Deliver(const QList<TOutgoingMessage>& messages, TUploadMe
         const TRefusalReason reason =
             SaysTooLarge(result.tagged) ? TRefusalReason::rrTooLarge : ReasonOf(result.tagged);
         const QString text = QString::fromUtf8(result.text());
-        throw EStorageError(QStringLiteral("The IMAP server refused to store %1 in \"%2\": %3")
-                                .arg(Quoted(messages), FFolder.Path(), text),
-                            TErrorKind::ekRefused, text, reason);
+        throw EStorageError(
+            QCoreApplication::translate("Stowbox", "The IMAP server refused to store %1 in \"%2\": %3")
+                .arg(Quoted(messages), FFolder.Path(), text),
+            TErrorKind::ekRefused, text, reason);
     }
     for (const TOutgoingMessage& message : messages)
         delivered.append({message.File, message.EndsFile(), message.Name, {}, true});
@@ -86,4 +88,17 @@ void TAppendDelivery::Deliver(const QList<TOutgoingMessage>& messages, TUploadMe
 bool TAppendDelivery::RefusedAsTooLarge(const std::exception& error) const {
     const auto* refusal = dynamic_cast<const EStowboxError*>(&error);
     return refusal && refusal->Reason() == TRefusalReason::rrTooLarge;
+}
+
+TDeliveryWords TAppendDelivery::Words() const {
+    return {
+        QCoreApplication::translate("Stowbox", "The upload of \"%1\" was cancelled before it was stored."),
+        QCoreApplication::translate("Stowbox", "The upload was cancelled; no file was stored."),
+        QCoreApplication::translate("Stowbox",
+                                    "Only some of its chunks were stored; delete the incomplete file "
+                                    "and upload it again."),
+        QCoreApplication::translate("Stowbox",
+                                    "%1: only some of its chunks were stored; delete the incomplete "
+                                    "file and upload it again"),
+        QCoreApplication::translate("Stowbox", "%1: not stored")};
 }

@@ -27,7 +27,7 @@ public:
                  QList<TDeliveredMessage>& delivered) override;
     bool RefusedAsTooLarge(const std::exception& error) const override;
     QString Finish(QList<TDeliveredMessage>&, TUploadMeter&) override { return {}; }
-    TDeliveryWords Words() const override { return {QStringLiteral("stored"), QStringLiteral("stored")}; }
+    TDeliveryWords Words() const override;
 
 private:
     TStorageSession& FSession;

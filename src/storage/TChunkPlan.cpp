@@ -2,6 +2,8 @@
 
 #include "storage/EStorageError.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // The most plain bytes (at most most) whose chunk messages, middle and last, stay within limit.
@@ -44,19 +46,21 @@ TChunkPlan TChunkPlan::Make(qint64 fileSize, qint64 limit, qint64 containerLimit
         const qint64 bytes = LargestChunk(std::min(fileSize, containerLimit - 1), limit, count, messageSize);
         if (bytes <= 0)
             throw EStorageError(
-                QStringLiteral("The message size limit of %1 bytes leaves no room for a file's "
-                               "data; raise MaxMessageSize or set it to 0.")
+                QCoreApplication::translate("Stowbox",
+                                            "The message size limit of %1 bytes leaves no room for a file's "
+                                            "data; raise MaxMessageSize or set it to 0.")
                     .arg(limit),
                 TErrorKind::ekUsage);
         const qint64 needed = std::max<qint64>(2, (fileSize + bytes - 1) / bytes);
         if (needed > 999999)
-            throw EStorageError(
-                QStringLiteral("A file of %1 bytes would need %2 messages under the message size "
-                               "limit of %3 bytes; raise MaxMessageSize.")
-                    .arg(fileSize)
-                    .arg(needed)
-                    .arg(limit),
-                TErrorKind::ekUsage);
+            throw EStorageError(QCoreApplication::translate(
+                                    "Stowbox",
+                                    "A file of %1 bytes would need %2 messages under the message size "
+                                    "limit of %3 bytes; raise MaxMessageSize.")
+                                    .arg(fileSize)
+                                    .arg(needed)
+                                    .arg(limit),
+                                TErrorKind::ekUsage);
         if (needed <= count) {
             // Fewer chunks than assumed only shortens names: the room found still holds.
             plan.FCount = int(needed);
@@ -66,7 +70,8 @@ TChunkPlan TChunkPlan::Make(qint64 fileSize, qint64 limit, qint64 containerLimit
         count = int(needed);
     }
     throw EStorageError(
-        QStringLiteral("No way to split a file of %1 bytes into messages of %2 bytes was found.")
+        QCoreApplication::translate("Stowbox",
+                                    "No way to split a file of %1 bytes into messages of %2 bytes was found.")
             .arg(fileSize)
             .arg(limit),
         TErrorKind::ekInternal);

@@ -9,6 +9,7 @@
 #include "storage/TStorageSession.h"
 #include "storage/mime/TStoredMessageComposer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
 
@@ -16,13 +17,14 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
                               const QString& cancelled) {
     const TChunkSet& set = *file.Chunks;
     if (!set.Complete())
-        throw EStorageError(
-            QStringLiteral("\"%1\" is incomplete: %2 of its %3 chunks are missing on the server, so "
-                           "it cannot be downloaded. Delete it and upload the file again.")
-                .arg(file.FileName)
-                .arg(set.Missing())
-                .arg(set.Count),
-            TErrorKind::ekFormat);
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox",
+                                "\"%1\" is incomplete: %2 of its %3 chunks are missing on the server, so "
+                                "it cannot be downloaded. Delete it and upload the file again.")
+                                .arg(file.FileName)
+                                .arg(set.Missing())
+                                .arg(set.Count),
+                            TErrorKind::ekFormat);
     const TFolder folder = TFolder::OfListing(file.Mailbox);
     TMailboxCommands mailboxes(FSession);
     qint64 chunkTotal = 0;
@@ -34,23 +36,25 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
         wireTotal += chunk->Octets >= 0 ? chunk->Octets : TStoredMessageComposer::Base64Size(chunk->Size);
     }
     if (set.Sha256.isEmpty())
-        throw EStorageError(
-            QStringLiteral("The last chunk of \"%1\" carries no SHA-256 of the file, so what its "
-                           "chunks give cannot be checked; it is not downloaded.")
-                .arg(file.FileName),
-            TErrorKind::ekFormat);
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox",
+                                "The last chunk of \"%1\" carries no SHA-256 of the file, so what its "
+                                "chunks give cannot be checked; it is not downloaded.")
+                                .arg(file.FileName),
+                            TErrorKind::ekFormat);
     if (chunkTotal != set.WholeSize)
-        throw EStorageError(
-            QStringLiteral("The chunks of \"%1\" do not make up the stored file (%2 bytes in them, "
-                           "%3 announced); it cannot be downloaded.")
-                .arg(file.FileName)
-                .arg(chunkTotal)
-                .arg(set.WholeSize),
-            TErrorKind::ekFormat);
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox",
+                                "The chunks of \"%1\" do not make up the stored file (%2 bytes in them, "
+                                "%3 announced); it cannot be downloaded.")
+                                .arg(file.FileName)
+                                .arg(chunkTotal)
+                                .arg(set.WholeSize),
+                            TErrorKind::ekFormat);
 
     QSaveFile whole(destination);
     if (!whole.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+        throw EStorageError(QCoreApplication::translate("Stowbox", "Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), whole.errorString()),
                             TErrorKind::ekLocalFile);
     TSha256 digest;
@@ -103,13 +107,14 @@ void TChunkSetDownload::Fetch(const TFileInfo& file, const QString& destination,
     }
     finishBefore();
     if (digest.Result() != set.Sha256)
-        throw EStorageError(
-            QStringLiteral("The download of \"%1\" is damaged: its chunks do not give the file that "
-                           "was stored (the SHA-256 differs). \"%2\" was left as it was.")
-                .arg(file.FileName, QDir::toNativeSeparators(destination)),
-            TErrorKind::ekFormat);
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox",
+                                "The download of \"%1\" is damaged: its chunks do not give the file that "
+                                "was stored (the SHA-256 differs). \"%2\" was left as it was.")
+                                .arg(file.FileName, QDir::toNativeSeparators(destination)),
+                            TErrorKind::ekFormat);
     if (!whole.commit())
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+        throw EStorageError(QCoreApplication::translate("Stowbox", "Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), whole.errorString()),
                             TErrorKind::ekLocalFile);
     progress.Step = TTransferStep::tsEnd;

@@ -3,6 +3,7 @@
 #include "crypto/Container.h"
 #include "storage/mime/TChunkHeader.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <map>
@@ -11,7 +12,7 @@
 QString IncompleteNote(const TFileInfo& file) {
     if (!file.Chunks || file.Chunks->Complete())
         return {};
-    return QStringLiteral(" (incomplete: %1 of %2 chunks missing)")
+    return QCoreApplication::translate("Stowbox", " (incomplete: %1 of %2 chunks missing)")
         .arg(file.Chunks->Missing())
         .arg(file.Chunks->Count);
 }

@@ -6,12 +6,14 @@
 #include "storage/TMailboxCommands.h"
 #include "storage/TStorageSession.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 void TDownloadOperation::Download(const TFileInfos& files, const QStringList& destinations) {
     if (files.size() != destinations.size())
-        throw EStorageError(QStringLiteral("Each file to download needs one destination."),
-                            TErrorKind::ekInternal);
+        throw EStorageError(
+            QCoreApplication::translate("Stowbox", "Each file to download needs one destination."),
+            TErrorKind::ekInternal);
     if (files.isEmpty())
         return;
     TConnectionScope scope(FSession);
@@ -22,10 +24,12 @@ void TDownloadOperation::Download(const TFileInfos& files, const QStringList& de
 }
 
 void TDownloadOperation::Fetch(const TFileInfo& file, const QString& destination, int index, int count) {
-    QString cancelled = QStringLiteral("The download of \"%1\" was cancelled; \"%2\" was left as it was.")
+    QString cancelled = QCoreApplication::translate(
+                            "Stowbox", "The download of \"%1\" was cancelled; \"%2\" was left as it was.")
                             .arg(file.FileName, QDir::toNativeSeparators(destination));
     if (count > 1)
-        cancelled += QStringLiteral(" %1 of %2 files were downloaded before it; the rest were not.")
+        cancelled += QCoreApplication::translate(
+                         "Stowbox", " %1 of %2 files were downloaded before it; the rest were not.")
                          .arg(index)
                          .arg(count);
     FSession.ThrowIfCancelled(cancelled);
@@ -65,18 +69,21 @@ void TDownloadOperation::FetchPartInto(TStorageSession& session, const TFileInfo
     const QByteArray section = file.Section.isEmpty() ? QByteArray::number(file.PartIndex) : file.Section;
     const TImapResult result = session.Imap().fetchBody(QByteArray::number(file.Uid), section, sink, true);
     if (!result.ok())
-        throw EStorageError::Refused(QStringLiteral("Cannot download \"%1\"").arg(file.FileName),
-                                     result.text());
+        throw EStorageError::Refused(
+            QCoreApplication::translate("Stowbox", "Cannot download \"%1\"").arg(file.FileName),
+            result.text());
     if (!sink.Started())
         throw EStorageError(
-            QStringLiteral("Cannot download \"%1\": the server sent no data for it.").arg(file.FileName),
+            QCoreApplication::translate("Stowbox", "Cannot download \"%1\": the server sent no data for it.")
+                .arg(file.FileName),
             TErrorKind::ekFormat);
 }
 
 void TDownloadOperation::RequireListedSize(const TFileInfo& file, const TDownloadSink& sink) {
     if (file.Size >= 0 && sink.PlainBytes() != file.Size)
         throw EStorageError(
-            QStringLiteral("The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
+            QCoreApplication::translate(
+                "Stowbox", "The download of \"%1\" is damaged: %2 bytes arrived, %3 were stored.")
                 .arg(file.FileName)
                 .arg(sink.PlainBytes())
                 .arg(file.Size),

@@ -6,6 +6,7 @@
 #include "storage/EStorageError.h"
 #include "storage/imap/TImapFramer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <cerrno>
@@ -35,7 +36,7 @@ TDownloadSink::TDownloadSink(const QString& destination, const TContainerReading
       FSpare(ChunksAhead + 2) {
     // Whole decrypted chunks go to the file at once; a second buffer would only copy them.
     if (!FFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw EStorageError(QStringLiteral("Cannot write \"%1\": %2")
+        throw EStorageError(QCoreApplication::translate("Stowbox", "Cannot write \"%1\": %2")
                                 .arg(QDir::toNativeSeparators(destination), FFile.errorString()),
                             TErrorKind::ekLocalFile);
     FCipher.InitFromPassphrase<TSha1>(reading.Passphrase);
@@ -72,17 +73,31 @@ void TDownloadSink::begin(const TImapBodySection& section) {
     const qint64 least = FListedSize >= 0 ? EncodedSize(FListedSize) : 0;
     const qint64 most =
         FListedSize < 0 && FListedOctets >= 0 ? FListedOctets : MostWithLineBreaks(ContainerSize(2, plain));
-    if (section.size < least || section.size > most)
-        throw EStorageError(
-            QStringLiteral("The server announced %1 bytes of data for \"%2\", which cannot hold a stored "
-                           "file of %3 bytes; the download was refused before anything was written.")
-                .arg(section.size)
-                .arg(QDir::toNativeSeparators(FDestination))
-                .arg(FListedSize >= 0 ? QString::number(FListedSize)
-                     : FListedOctets >= 0
-                         ? QStringLiteral("%1 encoded bytes as its part was listed with").arg(FListedOctets)
-                         : QStringLiteral("up to %1").arg(plain)),
-            TErrorKind::ekFormat);
+    if (section.size < least || section.size > most) {
+        // One whole sentence per case, so that each translates as a whole.
+        const char* text =
+            FListedSize >= 0
+                ? QT_TRANSLATE_NOOP("Stowbox",
+                                    "The server announced %1 bytes of data for \"%2\", which cannot "
+                                    "hold a stored file of %3 bytes; the download was refused before "
+                                    "anything was written.")
+            : FListedOctets >= 0
+                ? QT_TRANSLATE_NOOP("Stowbox",
+                                    "The server announced %1 bytes of data for \"%2\", which cannot "
+                                    "hold a stored file of %3 encoded bytes as its part was listed with "
+                                    "bytes; the download was refused before anything was written.")
+                : QT_TRANSLATE_NOOP("Stowbox",
+                                    "The server announced %1 bytes of data for \"%2\", which cannot "
+                                    "hold a stored file of up to %3 bytes; the download was refused "
+                                    "before anything was written.");
+        throw EStorageError(QCoreApplication::translate("Stowbox", text)
+                                .arg(section.size)
+                                .arg(QDir::toNativeSeparators(FDestination))
+                                .arg(FListedSize >= 0     ? FListedSize
+                                     : FListedOctets >= 0 ? FListedOctets
+                                                          : plain),
+                            TErrorKind::ekFormat);
+    }
     FStarted = true;
     if (FBegin)
         FBegin(section.size);
@@ -104,9 +119,10 @@ void TDownloadSink::end(bool /*complete*/) {
 }
 
 void TDownloadSink::Damaged() const {
-    throw EStorageError(QStringLiteral("The stored data of \"%1\" is damaged (not valid base64).")
-                            .arg(QDir::toNativeSeparators(FDestination)),
-                        TErrorKind::ekFormat);
+    throw EStorageError(
+        QCoreApplication::translate("Stowbox", "The stored data of \"%1\" is damaged (not valid base64).")
+            .arg(QDir::toNativeSeparators(FDestination)),
+        TErrorKind::ekFormat);
 }
 
 // RFC 2045 section 6.8, straight into the chunk being filled; final: the end of the text.
@@ -147,7 +163,8 @@ void TDownloadSink::DetectFormat(bool final) {
 void TDownloadSink::HandOn(bool final) {
     DetectFormat(final);
     if (FListedSize >= 0 && FDecodedBytes > MostContainerBytes())
-        throw EStorageError(QStringLiteral("The server sent more data for \"%1\" than the %2 bytes listed; "
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox", "The server sent more data for \"%1\" than the %2 bytes listed; "
                                            "the download was stopped.")
                                 .arg(QDir::toNativeSeparators(FDestination))
                                 .arg(FListedSize),
@@ -199,7 +216,7 @@ void TDownloadSink::DecryptAndWrite() {
             FReader->Finish();
     } catch (const EContainerDamaged& damaged) {
         FWriteError = std::make_exception_ptr(
-            EStorageError(QStringLiteral("The stored data of \"%1\" is %2.")
+            EStorageError(QCoreApplication::translate("Stowbox", "The stored data of \"%1\" is %2.")
                               .arg(QDir::toNativeSeparators(FDestination), QString::fromUtf8(damaged.what())),
                           TErrorKind::ekFormat));
         FPipe.cancel();
@@ -247,11 +264,17 @@ void TDownloadSink::WriteFailed(int error, qint64 chunk) const {
         const qint64 needed =
             (FListedSize >= 0 ? std::max(FListedSize - FPlainBytes, chunk) : chunk) + FBytesAfter;
         throw EStorageError(
-            QStringLiteral("The disk is full: cannot write \"%1\"; %2%3 more bytes are needed.")
-                .arg(path, FListedSize >= 0 ? QString() : QStringLiteral("at least "))
+            (FListedSize >= 0
+                 ? QCoreApplication::translate(
+                       "Stowbox", "The disk is full: cannot write \"%1\"; %2 more bytes are needed.")
+                 : QCoreApplication::translate(
+                       "Stowbox",
+                       "The disk is full: cannot write \"%1\"; at least %2 more bytes are needed."))
+                .arg(path)
                 .arg(needed),
             TErrorKind::ekLocalFile);
     }
-    throw EStorageError(QStringLiteral("Cannot write \"%1\": %2").arg(path, FTarget->errorString()),
-                        TErrorKind::ekLocalFile);
+    throw EStorageError(
+        QCoreApplication::translate("Stowbox", "Cannot write \"%1\": %2").arg(path, FTarget->errorString()),
+        TErrorKind::ekLocalFile);
 }

@@ -9,6 +9,7 @@
 #include "storage/StoredMessageStream.h"
 #include "storage/mime/TChunkHeader.h"
 
+#include <QCoreApplication>
 #include <QRandomGenerator>
 
 #include <memory>
@@ -68,8 +69,9 @@ TStoredMessageComposer TFileMessages::Compose(int index) {
                     chunked && index == FPlan.Count() ? FWhole.Result() : QByteArray());
     if (FLimit > 0 && composer.messageSize() > FLimit)
         throw EStorageError(
-            QStringLiteral("The message for \"%1\" would have %2 bytes, more than the limit of "
-                           "%3; nothing was sent.")
+            QCoreApplication::translate("Stowbox",
+                                        "The message for \"%1\" would have %2 bytes, more than the limit of "
+                                        "%3; nothing was sent.")
                 .arg(FName)
                 .arg(composer.messageSize())
                 .arg(FLimit),
@@ -79,8 +81,9 @@ TStoredMessageComposer TFileMessages::Compose(int index) {
 
 void TFileMessages::Write(const TStoredMessageComposer& composer, int index, QIODevice& sink) {
     if (!FFile.seek(Offset(index)))
-        throw EStorageError(QStringLiteral("Cannot read \"%1\": %2").arg(FName, FFile.errorString()),
-                            TErrorKind::ekLocalFile);
+        throw EStorageError(
+            QCoreApplication::translate("Stowbox", "Cannot read \"%1\": %2").arg(FName, FFile.errorString()),
+            TErrorKind::ekLocalFile);
     const bool chunked = FPlan.Chunked();
     const bool last = index == FPlan.Messages();
     const qint64 length = Length(index);

@@ -5,6 +5,8 @@
 #include "storage/TMailboxCommands.h"
 #include "storage/TStorageSession.h"
 
+#include <QCoreApplication>
+
 TFolders TFolderOperation::List() {
     TConnectionScope scope(FSession);
     FSession.Layout(false);
@@ -37,8 +39,10 @@ void TFolderOperation::Create(const TFolder& folder) {
     if (reason == TRefusalReason::rrNone && result.tagged.code.isEmpty() &&
         TMailboxCommands(FSession).Listed(folder))
         reason = TRefusalReason::rrExists;
-    throw FolderRefusal(result.tagged, reason,
-                        QStringLiteral("Cannot create the folder \"%1\"").arg(folder.Path()), folder.Path());
+    throw FolderRefusal(
+        result.tagged, reason,
+        QCoreApplication::translate("Stowbox", "Cannot create the folder \"%1\"").arg(folder.Path()),
+        folder.Path());
 }
 
 void TFolderOperation::Delete(const TFolder& folder) {
@@ -50,8 +54,10 @@ void TFolderOperation::Delete(const TFolder& folder) {
     if (reason == TRefusalReason::rrNone && result.tagged.code.isEmpty() &&
         !TMailboxCommands(FSession).Listed(folder))
         reason = TRefusalReason::rrMissing;
-    throw FolderRefusal(result.tagged, reason,
-                        QStringLiteral("Cannot delete the folder \"%1\"").arg(folder.Path()), folder.Path());
+    throw FolderRefusal(
+        result.tagged, reason,
+        QCoreApplication::translate("Stowbox", "Cannot delete the folder \"%1\"").arg(folder.Path()),
+        folder.Path());
 }
 
 void TFolderOperation::Rename(const TFolder& from, const TFolder& to) {
@@ -67,8 +73,8 @@ void TFolderOperation::Rename(const TFolder& from, const TFolder& to) {
         else if (mailboxes.Listed(to))
             reason = TRefusalReason::rrExists;
     }
-    throw FolderRefusal(
-        result.tagged, reason,
-        QStringLiteral("Cannot rename the folder \"%1\" to \"%2\"").arg(from.Path(), to.Path()), from.Path(),
-        to.Path());
+    throw FolderRefusal(result.tagged, reason,
+                        QCoreApplication::translate("Stowbox", "Cannot rename the folder \"%1\" to \"%2\"")
+                            .arg(from.Path(), to.Path()),
+                        from.Path(), to.Path());
 }

@@ -6,6 +6,8 @@
 #include "storage/imap/TImapCommand.h"
 #include "storage/mime/SubjectName.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 TFolders TFolderTreeOperation::SubFolders(const TFolder& folder) {
@@ -51,7 +53,8 @@ void TFolderTreeOperation::Delete(const TFolder& folder) {
                                            [&](const TFolder& l) { return l != each && each.Contains(l); });
         if (holdsLeft) {
             left << each;
-            problems << QStringLiteral("%1: a folder inside it is left").arg(each.Path());
+            problems
+                << QCoreApplication::translate("Stowbox", "%1: a folder inside it is left").arg(each.Path());
             continue;
         }
         const TImapResult result = FSession.Imap().deleteMailbox(FSession.WireName(each));
@@ -63,6 +66,7 @@ void TFolderTreeOperation::Delete(const TFolder& folder) {
     }
     if (!problems.isEmpty())
         throw EStorageError(
-            QStringLiteral("Not all of the folder %1 could be deleted. Left on the server:\n%2")
+            QCoreApplication::translate("Stowbox",
+                                        "Not all of the folder %1 could be deleted. Left on the server:\n%2")
                 .arg(folder.Path(), problems.join(QLatin1Char('\n'))));
 }

@@ -6,6 +6,7 @@
 #include "storage/TStorageSession.h"
 #include "storage/TUploadMeter.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 namespace {
@@ -99,13 +100,15 @@ QString TInboxFiling::File(QList<TDeliveredMessage>& delivered, TUploadMeter& me
         if (!message.Stored)
             left << message.Name;
     if (!missing.isEmpty())
-        return QStringLiteral("\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
+        return QCoreApplication::translate(
+                   "Stowbox", "\"%1\" did not arrive in Inbox within %2 seconds. These files were sent "
                               "but not moved to \"%3\": %4")
             .arg(delivered[missing.first()].Name)
             .arg(timeout)
             .arg(FFolder.Path(), left.join(QStringLiteral(", ")));
     if (left.isEmpty())
         return {};
-    return QStringLiteral("These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
+    return QCoreApplication::translate(
+               "Stowbox", "These files were sent but could not be moved to \"%1\"; they are in Inbox: %2")
         .arg(FFolder.Path(), left.join(QStringLiteral(", ")));
 }

@@ -9,6 +9,7 @@
 #include "storage/imap/TImapCommand.h"
 #include "storage/mime/SubjectName.h"
 
+#include <QCoreApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -111,12 +112,13 @@ TFileInfos TListOperation::List(const TFolder& folder) {
                     if (header) {
                         earlierBytes += header->text.size();
                         if (earlierBytes > MostReplyBytes)
-                            throw EImapError(
-                                QStringLiteral("The server sent more than %1 MiB of headers without "
-                                               "the structure of their messages; such listings are "
-                                               "refused.")
-                                    .arg(MostReplyBytes / (1024 * 1024)),
-                                TErrorKind::ekFormat);
+                            throw EImapError(QCoreApplication::translate(
+                                                 "Stowbox",
+                                                 "The server sent more than %1 MiB of headers without "
+                                                 "the structure of their messages; such listings are "
+                                                 "refused.")
+                                                 .arg(MostReplyBytes / (1024 * 1024)),
+                                             TErrorKind::ekFormat);
                         kept.Header = header->text;
                     }
                     if (uid)

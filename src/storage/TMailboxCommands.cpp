@@ -4,6 +4,8 @@
 #include "storage/TChunkSets.h"
 #include "storage/TStorageSession.h"
 
+#include <QCoreApplication>
+
 bool TMailboxCommands::Exists(const TFolder& folder) {
     TImapClient& imap = FSession.Imap();
     const QString previous = imap.selectedMailbox();
@@ -26,7 +28,8 @@ bool TMailboxCommands::Exists(const TFolder& folder) {
 void TMailboxCommands::Select(const TFolder& folder) {
     if (!Open(folder))
         throw EStorageError(
-            QStringLiteral("The folder %1 only holds other folders on the server; it has no files.")
+            QCoreApplication::translate(
+                "Stowbox", "The folder %1 only holds other folders on the server; it has no files.")
                 .arg(folder.Path()));
 }
 
@@ -39,7 +42,8 @@ bool TMailboxCommands::Open(const TFolder& folder) {
         return true;
     if (folder.IsInbox())
         throw EStorageError::Refused(
-            QStringLiteral("The server refused to open %1").arg(folder.MailboxName()), select.text());
+            QCoreApplication::translate("Stowbox", "The server refused to open %1").arg(folder.MailboxName()),
+            select.text());
     // A placeholder, kept by the server for the folders inside it, holds no files.
     const QList<TImapListEntry> tree = ListTree(folder);
     bool listed = false;
@@ -52,13 +56,16 @@ bool TMailboxCommands::Open(const TFolder& folder) {
     }
     if (listed)
         throw EStorageError::Refused(
-            QStringLiteral("The server refused to open the folder %1").arg(folder.Path()), select.text());
+            QCoreApplication::translate("Stowbox", "The server refused to open the folder %1")
+                .arg(folder.Path()),
+            select.text());
     if (!tree.isEmpty())
         return false;
     const QString serverText = QString::fromUtf8(select.text());
-    throw EStorageError(QStringLiteral("The folder %1 does not exist on the server (any more): %2")
-                            .arg(folder.Path(), serverText),
-                        TErrorKind::ekRefused, serverText, TRefusalReason::rrMissing);
+    throw EStorageError(
+        QCoreApplication::translate("Stowbox", "The folder %1 does not exist on the server (any more): %2")
+            .arg(folder.Path(), serverText),
+        TErrorKind::ekRefused, serverText, TRefusalReason::rrMissing);
 }
 
 // Not every server names the reason with a response code (Cyrus: "NO Mailbox already exists"),
@@ -87,7 +94,8 @@ QList<TImapListEntry> TMailboxCommands::ListTree(const TFolder& folder) {
 void TMailboxCommands::RequireListedHere(const TFileInfo& file, const TFolder& folder) {
     if (file.Uid == 0 || file.UidValidity != FSession.Imap().uidValidity() ||
         TFolder::OfListing(file.Mailbox) != folder)
-        throw EStorageError(QStringLiteral("The folder \"%1\" has changed on the server since it was listed. "
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox", "The folder \"%1\" has changed on the server since it was listed. "
                                            "Refresh the list and try again.")
                                 .arg(folder.Path()));
 }
@@ -109,8 +117,8 @@ void TMailboxCommands::RemoveMessages(const QByteArray& uids, const QString& wha
 
 void TMailboxCommands::MoveMessages(const QByteArray& uids, const TFolder& source, const TFolder& destination,
                                     const std::function<void()>& answered) {
-    const QString what =
-        QStringLiteral("Cannot move files from \"%1\" to \"%2\"").arg(source.Path(), destination.Path());
+    const QString what = QCoreApplication::translate("Stowbox", "Cannot move files from \"%1\" to \"%2\"")
+                             .arg(source.Path(), destination.Path());
     TImapClient& imap = FSession.Imap();
     const bool move = imap.hasCapability("MOVE");
     const QString target = FSession.WireName(destination);

@@ -1,5 +1,7 @@
 #include "storage/TMessageLimit.h"
 
+#include <QCoreApplication>
+
 TMessageLimit TMessageLimit::Effective(qint64 maxMessageSize, qint64 smtpSize,
                                        std::optional<qint64> appendLimit) {
     TMessageLimit limit;
@@ -34,17 +36,18 @@ qint64 TMessageLimit::SmtpSize(const QByteArrayList& extensions) {
 
 QString TMessageLimit::Describe() const {
     if (!Limited())
-        return QStringLiteral("none");
-    const QString bytes = QString::number(Bytes) + QStringLiteral(" bytes");
+        return QCoreApplication::translate("Stowbox", "none");
     switch (Source) {
     case TSource::lsSetting:
-        return bytes + QStringLiteral(" (the MaxMessageSize setting)");
+        return QCoreApplication::translate("Stowbox", "%1 bytes (the MaxMessageSize setting)").arg(Bytes);
     case TSource::lsSmtpSize:
-        return bytes + QStringLiteral(" (the SMTP server's SIZE, less room for the header fields it adds)");
+        return QCoreApplication::translate(
+                   "Stowbox", "%1 bytes (the SMTP server's SIZE, less room for the header fields it adds)")
+            .arg(Bytes);
     case TSource::lsAppendLimit:
-        return bytes + QStringLiteral(" (the IMAP server's APPENDLIMIT)");
+        return QCoreApplication::translate("Stowbox", "%1 bytes (the IMAP server's APPENDLIMIT)").arg(Bytes);
     case TSource::lsNone:
         break;
     }
-    return bytes;
+    return QCoreApplication::translate("Stowbox", "%1 bytes").arg(Bytes);
 }

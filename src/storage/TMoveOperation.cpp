@@ -5,6 +5,8 @@
 #include "storage/TMailboxCommands.h"
 #include "storage/TStorageSession.h"
 
+#include <QCoreApplication>
+
 void TMoveOperation::Move(const TFileInfos& files, const TFolder& source, const TFolder& destination) {
     TConnectionScope scope(FSession);
     TMailboxCommands mailboxes(FSession);
@@ -30,7 +32,9 @@ void TMoveOperation::Move(const QList<int>& numbers, const TFolder& source, cons
             uids << QByteArray::number(*uid);
     }
     if (uids.isEmpty())
-        throw EStorageError(QStringLiteral("The files to move are no longer in \"%1\".").arg(source.Path()));
+        throw EStorageError(
+            QCoreApplication::translate("Stowbox", "The files to move are no longer in \"%1\".")
+                .arg(source.Path()));
     mailboxes.MoveMessages(uids.join(','), source, destination);
 }
 

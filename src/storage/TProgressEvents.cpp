@@ -2,6 +2,8 @@
 
 #include "storage/UGMailStorage.h"
 
+#include <QCoreApplication>
+
 std::shared_ptr<TProgressEvents> TProgressEvents::Attach(TGmailStorageImpl& engine) {
     auto events = std::make_shared<TProgressEvents>(engine);
     engine.SetProgressHook([events](const TTransferProgress& progress) { events->Report(progress); });
@@ -20,7 +22,7 @@ void TProgressEvents::Report(const TTransferProgress& progress) {
         return;
     case TTransferPhase::tpSending:
         FUploadTotal = progress.WireTotal;
-        FStatusText = QStringLiteral("Uploading %1 (%2 of %3)")
+        FStatusText = QCoreApplication::translate("Stowbox", "Uploading %1 (%2 of %3)")
                           .arg(progress.Name)
                           .arg(progress.FileIndex + 1)
                           .arg(progress.FileCount);

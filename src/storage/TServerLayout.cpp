@@ -2,6 +2,8 @@
 
 #include "storage/EStorageError.h"
 
+#include <QCoreApplication>
+
 QString TServerLayout::Root() const {
     return FParent + QLatin1String(TFolder::RootName);
 }
@@ -23,7 +25,8 @@ QString TServerLayout::ToWire(const TFolder& folder) const {
     for (const QString& level : levels) {
         if (level.isEmpty())
             throw EStorageError(
-                QStringLiteral("The folder path %1 has an empty folder name in it.").arg(folder.Path()),
+                QCoreApplication::translate("Stowbox", "The folder path %1 has an empty folder name in it.")
+                    .arg(folder.Path()),
                 TErrorKind::ekUsage);
     }
     if (levels.isEmpty())
@@ -31,7 +34,8 @@ QString TServerLayout::ToWire(const TFolder& folder) const {
     if (FSeparator == u"/")
         return FParent + folder.MailboxName();
     if (FSeparator.isEmpty())
-        throw EStorageError(QStringLiteral("The folder %1 cannot be made on this server: it keeps no folders "
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox", "The folder %1 cannot be made on this server: it keeps no folders "
                                            "inside folders.")
                                 .arg(folder.Path()),
                             TErrorKind::ekUsage);
@@ -39,8 +43,9 @@ QString TServerLayout::ToWire(const TFolder& folder) const {
         const QChar bad = ForbiddenCharacter(level);
         if (!bad.isNull())
             throw EStorageError(
-                QStringLiteral("The folder name \"%1\" contains \"%2\", which this server uses "
-                               "between folder levels. Choose a name without \"%2\".")
+                QCoreApplication::translate("Stowbox",
+                                            "The folder name \"%1\" contains \"%2\", which this server uses "
+                                            "between folder levels. Choose a name without \"%2\".")
                     .arg(level, bad),
                 TErrorKind::ekUsage);
     }

@@ -7,6 +7,7 @@
 #include "storage/smtp/TSmtpClient.h"
 #include "storage/smtp/TSmtpDataWriter.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 namespace {
@@ -60,4 +61,17 @@ bool TSmtpDelivery::RefusedAsTooLarge(const std::exception& error) const {
 
 QString TSmtpDelivery::Finish(QList<TDeliveredMessage>& delivered, TUploadMeter& meter) {
     return TInboxFiling(FSession, FFolder).File(delivered, meter);
+}
+
+TDeliveryWords TSmtpDelivery::Words() const {
+    return {
+        QCoreApplication::translate("Stowbox", "The upload of \"%1\" was cancelled before it was delivered."),
+        QCoreApplication::translate("Stowbox", "The upload was cancelled; no file was delivered."),
+        QCoreApplication::translate("Stowbox",
+                                    "Only some of its chunks were sent; delete the incomplete file and "
+                                    "upload it again."),
+        QCoreApplication::translate("Stowbox",
+                                    "%1: only some of its chunks were sent; delete the incomplete file "
+                                    "and upload it again"),
+        QCoreApplication::translate("Stowbox", "%1: not sent")};
 }

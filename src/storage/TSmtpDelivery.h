@@ -25,7 +25,7 @@ public:
                  QList<TDeliveredMessage>& delivered) override;
     bool RefusedAsTooLarge(const std::exception& error) const override;
     QString Finish(QList<TDeliveredMessage>& delivered, TUploadMeter& meter) override;
-    TDeliveryWords Words() const override { return {QStringLiteral("sent"), QStringLiteral("delivered")}; }
+    TDeliveryWords Words() const override;
 
 private:
     TStorageSession& FSession;

@@ -33,11 +33,14 @@ struct TDeliveredMessage {
     bool Stored = false;
 };
 
-// What a delivery calls its steps in the upload's messages: "sent" and "delivered" for mail,
-// "stored" for both where the message goes straight into the folder.
+// The upload's messages in the words of a delivery: "sent" and "delivered" for mail, "stored" for
+// both where the message goes straight into the folder. Whole sentences, as a translation needs them.
 struct TDeliveryWords {
-    QString Sent;
-    QString Delivered;
+    QString CancelledBefore;  // "The upload of \"%1\" was cancelled before it was delivered."
+    QString NothingDelivered; // "The upload was cancelled; no file was delivered."
+    QString SomeChunks;       // "Only some of its chunks were sent; ..." after a single file's problem
+    QString SomeChunksOfFile; // "%1: only some of its chunks were sent; ..."
+    QString NotSent;          // "%1: not sent"
 };
 
 // One way an upload's messages reach the folder; TUploadRun plans the messages and drives it.

@@ -14,8 +14,8 @@ qint64 EncodedBytes(qint64 containerBytes) {
 
 } // namespace
 
-TUploadMeter::TUploadMeter(TStorageSession& session, int fileCount, QString cancelWord)
-    : FSession(session), FCancelWord(std::move(cancelWord)) {
+TUploadMeter::TUploadMeter(TStorageSession& session, int fileCount, QString cancelled)
+    : FSession(session), FCancelled(std::move(cancelled)) {
     FProgress.Phase = TTransferPhase::tpSending;
     FProgress.FileCount = fileCount;
 }
@@ -49,8 +49,7 @@ void TUploadMeter::Sent(qint64 bytes) {
     FProgress.BytesDone =
         std::min(FProgress.BytesTotal, FPieceOffset + PlainShare(FPieceLength, bytes, FProgress.WireTotal));
     FSession.Report(FProgress);
-    FSession.ThrowIfCancelled(QStringLiteral("The upload of \"%1\" was cancelled before it was %2.")
-                                  .arg(FProgress.Name, FCancelWord));
+    FSession.ThrowIfCancelled(FCancelled.arg(FProgress.Name));
 }
 
 void TUploadMeter::EndFile() {

@@ -10,8 +10,8 @@ class TStoredMessageComposer;
 // bytes go (with a cancel check after each piece), End when the server took its last message.
 class TUploadMeter {
 public:
-    // cancelWord: how a cancel describes the file ("delivered", "stored").
-    TUploadMeter(TStorageSession& session, int fileCount, QString cancelWord);
+    // cancelled: what a cancel says, %1 the file's name ("... before it was delivered.").
+    TUploadMeter(TStorageSession& session, int fileCount, QString cancelled);
 
     // A message starts; a new file's first message ends the file before it that is still open.
     void Start(const TOutgoingMessage& message, const TStoredMessageComposer& composer);
@@ -29,7 +29,7 @@ public:
 
 private:
     TStorageSession& FSession;
-    QString FCancelWord;
+    QString FCancelled;
     TTransferProgress FProgress;
     bool FOpen = false; // a file has begun and not ended
     // The part of the file the current message carries.

@@ -1,9 +1,11 @@
 #include "storage/TUploadReport.h"
 
+#include <QCoreApplication>
+
 QString TUploadReport::NothingDelivered(const QString& cancelled) const {
     if (FNames.size() < 2)
         return cancelled;
-    return QStringLiteral("The upload was cancelled; no file was %1.").arg(FWords.Delivered);
+    return FWords.NothingDelivered;
 }
 
 // A file in chunks is as far as its least advanced chunk.
@@ -27,12 +29,9 @@ TUploadReport::TOutcome TUploadReport::OutcomeOf(int file, const QList<TDelivere
 
 QString TUploadReport::Describe(const QString& problem, const QList<TDeliveredMessage>& delivered) const {
     QString report = problem;
-    const QString incomplete =
-        QStringLiteral("only some of its chunks were %1; delete the incomplete file and upload it again")
-            .arg(FWords.Sent);
     if (FNames.size() < 2) {
         if (!FNames.isEmpty() && OutcomeOf(0, delivered) == TOutcome::uoPartial)
-            report += QStringLiteral("\n%1%2.").arg(incomplete.left(1).toUpper(), incomplete.mid(1));
+            report += QLatin1Char('\n') + FWords.SomeChunks;
         return report;
     }
     if (delivered.isEmpty())
@@ -41,16 +40,18 @@ QString TUploadReport::Describe(const QString& problem, const QList<TDeliveredMe
         const QString& name = FNames[i];
         switch (OutcomeOf(int(i), delivered)) {
         case TOutcome::uoStored:
-            report += QStringLiteral("\n%1: stored in \"%2\"").arg(name, FFolderPath);
+            report += QLatin1Char('\n') +
+                      QCoreApplication::translate("Stowbox", "%1: stored in \"%2\"").arg(name, FFolderPath);
             break;
         case TOutcome::uoInInbox:
-            report += QStringLiteral("\n%1: delivered, but waiting in Inbox").arg(name);
+            report += QLatin1Char('\n') +
+                      QCoreApplication::translate("Stowbox", "%1: delivered, but waiting in Inbox").arg(name);
             break;
         case TOutcome::uoPartial:
-            report += QStringLiteral("\n%1: %2").arg(name, incomplete);
+            report += QLatin1Char('\n') + FWords.SomeChunksOfFile.arg(name);
             break;
         case TOutcome::uoNotSent:
-            report += QStringLiteral("\n%1: not %2").arg(name, FWords.Sent);
+            report += QLatin1Char('\n') + FWords.NotSent.arg(name);
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include "storage/TUploadMeter.h"
 #include "storage/TUploadReport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,7 @@ struct TUploadRun::TPlannedFile {
         : Name(name), File(path), Index(index) {
         // A file of 4 GiB or more is a chunk set, each chunk its own container below that.
         if (!File.open(QIODevice::ReadOnly))
-            throw EStorageError(QStringLiteral("Cannot read \"%1\": %2")
+            throw EStorageError(QCoreApplication::translate("Stowbox", "Cannot read \"%1\": %2")
                                     .arg(QDir::toNativeSeparators(path), File.errorString()),
                                 TErrorKind::ekLocalFile);
         Messages.emplace(File, name, session.Account().ImapUser, session.Options(), limit,
@@ -54,9 +55,10 @@ struct TUploadRun::TFailure {
 TStoredMessageComposer TOutgoingMessage::Compose() const {
     TStoredMessageComposer composer = Messages->Compose(Index);
     if (composer.messageSize() != Size)
-        throw EStorageError(
-            QStringLiteral("The message for \"%1\" came out at another size than announced.").arg(Name),
-            TErrorKind::ekInternal);
+        throw EStorageError(QCoreApplication::translate(
+                                "Stowbox", "The message for \"%1\" came out at another size than announced.")
+                                .arg(Name),
+                            TErrorKind::ekInternal);
     return composer;
 }
 
@@ -66,17 +68,22 @@ QStringList TUploadRun::Problems(const QStringList& paths) {
         const QFileInfo info(path);
         const QString shown = QDir::toNativeSeparators(path);
         if (const QChar c = UnstorableNameCharacter(info.fileName()); !c.isNull())
-            problems << QStringLiteral("Cannot upload %1: its name contains '%2', which the name of a stored "
+            problems << QCoreApplication::translate(
+                            "Stowbox", "Cannot upload %1: its name contains '%2', which the name of a stored "
                                        "file cannot hold (nor any of : ? | > \"). Rename it first.")
                             .arg(shown, c);
         else if (!info.exists())
-            problems << QStringLiteral("Cannot upload %1: there is no such file.").arg(shown);
+            problems << QCoreApplication::translate("Stowbox", "Cannot upload %1: there is no such file.")
+                            .arg(shown);
         else if (info.isDir())
-            problems << QStringLiteral("Cannot upload %1: it is a directory.").arg(shown);
+            problems
+                << QCoreApplication::translate("Stowbox", "Cannot upload %1: it is a directory.").arg(shown);
         else if (!info.isFile())
-            problems << QStringLiteral("Cannot upload %1: it is not a regular file.").arg(shown);
+            problems << QCoreApplication::translate("Stowbox", "Cannot upload %1: it is not a regular file.")
+                            .arg(shown);
         else if (!info.isReadable())
-            problems << QStringLiteral("Cannot upload %1: it is not readable.").arg(shown);
+            problems
+                << QCoreApplication::translate("Stowbox", "Cannot upload %1: it is not readable.").arg(shown);
         // Files of 4 GiB and more are stored in chunks, each its own container below that.
     }
     return problems;
@@ -86,8 +93,9 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
     if (const QStringList problems = Problems(paths); !problems.isEmpty())
         throw EStorageError(problems.join(QLatin1Char('\n')), TErrorKind::ekLocalFile);
     if (!names.isEmpty() && names.size() != paths.size())
-        throw EStorageError(QStringLiteral("Each file to upload needs one stored name."),
-                            TErrorKind::ekInternal);
+        throw EStorageError(
+            QCoreApplication::translate("Stowbox", "Each file to upload needs one stored name."),
+            TErrorKind::ekInternal);
     FPaths = paths;
     FNames = names;
     if (FNames.isEmpty()) {
@@ -97,7 +105,7 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
     FSession.ContainerPassphrase(); // into the options the messages are made with, before anything is sent
 
     TConnectionScope scope(FSession);
-    TUploadMeter meter(FSession, int(paths.size()), FDelivery.Words().Delivered);
+    TUploadMeter meter(FSession, int(paths.size()), FDelivery.Words().CancelledBefore);
     // Runs before the scope closes the connection, on every path.
     struct TFinished {
         TUploadMeter& Meter;
@@ -156,7 +164,8 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
 QString TUploadRun::RetryNote() const {
     if (!FRetryFailed)
         return {};
-    return QStringLiteral("\n(The server refused a message of %1 bytes as too large without having named a "
+    return QCoreApplication::translate(
+               "Stowbox", "\n(The server refused a message of %1 bytes as too large without having named a "
                           "limit; trying again in messages of at most %2 bytes failed too. Set "
                           "MaxMessageSize to a size the server takes.)")
         .arg(FRefused)
@@ -198,7 +207,8 @@ std::vector<std::unique_ptr<TUploadRun::TPlannedFile>> TUploadRun::PlanRound(qsi
     qint64 bytes = 0;
     for (qsizetype k = first; k < FPaths.size(); ++k) {
         FSession.ThrowIfCancelled(
-            QStringLiteral("The upload of \"%1\" was cancelled before it was sent.").arg(FNames[k]));
+            QCoreApplication::translate("Stowbox", "The upload of \"%1\" was cancelled before it was sent.")
+                .arg(FNames[k]));
         std::unique_ptr<TPlannedFile> file;
         try {
             file = std::make_unique<TPlannedFile>(FSession, FPaths[k], FNames[k], limit, int(k));

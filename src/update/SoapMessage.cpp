@@ -2,6 +2,7 @@
 
 #include "update/EVersionServiceError.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -13,23 +14,26 @@ bool IsSoap(const QXmlStreamReader& xml, QLatin1StringView localName) {
 
 [[noreturn]] void Unreadable(const QString& reason) {
     throw EVersionServiceError(
-        QStringLiteral("The version service's answer cannot be read: %1.").arg(reason));
+        QCoreApplication::translate("Stowbox", "The version service's answer cannot be read: %1.")
+            .arg(reason));
 }
 
 // Moves the reader onto the first element inside the envelope's body; the reason when the
 // document is no SOAP 1.1 envelope with a non-empty body.
 std::optional<QString> EnterBody(QXmlStreamReader& xml) {
     if (!xml.readNextStartElement() || !IsSoap(xml, QLatin1StringView("Envelope")))
-        return xml.hasError() ? xml.errorString() : QStringLiteral("it is not a SOAP envelope");
+        return xml.hasError() ? xml.errorString()
+                              : QCoreApplication::translate("Stowbox", "it is not a SOAP envelope");
     while (xml.readNextStartElement()) {
         if (IsSoap(xml, QLatin1StringView("Body"))) {
             if (xml.readNextStartElement())
                 return std::nullopt;
-            return xml.hasError() ? xml.errorString() : QStringLiteral("its body is empty");
+            return xml.hasError() ? xml.errorString()
+                                  : QCoreApplication::translate("Stowbox", "its body is empty");
         }
         xml.skipCurrentElement();
     }
-    return xml.hasError() ? xml.errorString() : QStringLiteral("it has no SOAP body");
+    return xml.hasError() ? xml.errorString() : QCoreApplication::translate("Stowbox", "it has no SOAP body");
 }
 
 } // namespace
@@ -75,7 +79,8 @@ std::optional<QString> FaultText(const QByteArray& answer) {
         return faultString;
     if (!faultCode.isEmpty())
         return faultCode;
-    return QStringLiteral("The version service answered with a SOAP fault without a text.");
+    return QCoreApplication::translate("Stowbox",
+                                       "The version service answered with a SOAP fault without a text.");
 }
 
 QString ResultText(const QByteArray& answer) {
@@ -105,9 +110,11 @@ QString ResultText(const QByteArray& answer) {
             name.compare(QLatin1StringView("Return"), Qt::CaseInsensitive) == 0)
             return text;
     }
-    Unreadable(children.isEmpty()
-                   ? QStringLiteral("<%1> holds no result").arg(response)
-                   : QStringLiteral("<%1> holds several values and none is the result").arg(response));
+    Unreadable(
+        children.isEmpty()
+            ? QCoreApplication::translate("Stowbox", "<%1> holds no result").arg(response)
+            : QCoreApplication::translate("Stowbox", "<%1> holds several values and none is the result")
+                  .arg(response));
 }
 
 } // namespace SoapMessage

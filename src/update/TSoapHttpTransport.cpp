@@ -5,6 +5,7 @@
 #include "update/WebAddress.h"
 #include "update/WsdlAddress.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -19,7 +20,9 @@ namespace {
 QUrl CheckedUrl(const QUrl& url, const QString& shown) {
     if (!IsWebAddress(url))
         throw EVersionServiceError(
-            QStringLiteral("The version service address \"%1\" is not an http or https URL.").arg(shown));
+            QCoreApplication::translate("Stowbox",
+                                        "The version service address \"%1\" is not an http or https URL.")
+                .arg(shown));
     return url;
 }
 
@@ -88,8 +91,9 @@ TSoapHttpTransport::THttpAnswer TSoapHttpTransport::Send(QNetworkAccessManager& 
                                                          QNetworkRequest request, const QByteArray& body,
                                                          const QDeadlineTimer& deadline) const {
     const QString shown = request.url().toDisplayString();
-    const QString timedOut = QStringLiteral("The version service at %1 did not answer within %2 seconds.")
-                                 .arg(shown, Seconds(FTimeout));
+    const QString timedOut =
+        QCoreApplication::translate("Stowbox", "The version service at %1 did not answer within %2 seconds.")
+            .arg(shown, Seconds(FTimeout));
     const qint64 remaining = deadline.remainingTime();
     if (remaining <= 0)
         throw EVersionServiceError(timedOut);
@@ -119,7 +123,8 @@ TSoapHttpTransport::THttpAnswer TSoapHttpTransport::Send(QNetworkAccessManager& 
     }
     if (tooLarge)
         throw EVersionServiceError(
-            QStringLiteral("The version service at %1 sent an answer of more than %2 bytes.")
+            QCoreApplication::translate("Stowbox",
+                                        "The version service at %1 sent an answer of more than %2 bytes.")
                 .arg(shown)
                 .arg(MaxAnswerSize));
 
@@ -128,14 +133,17 @@ TSoapHttpTransport::THttpAnswer TSoapHttpTransport::Send(QNetworkAccessManager& 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (reply->error() != QNetworkReply::NoError) {
         // With a status the server did answer, and Qt's text names the address and the reply.
-        answer.Error = status.isValid() ? reply->errorString()
-                                        : QStringLiteral("The version service at %1 cannot be reached: %2")
-                                              .arg(shown, reply->errorString());
+        answer.Error =
+            status.isValid()
+                ? reply->errorString()
+                : QCoreApplication::translate("Stowbox", "The version service at %1 cannot be reached: %2")
+                      .arg(shown, reply->errorString());
     } else if (const int code = status.toInt(); code < 200 || code > 299) {
-        answer.Error = QStringLiteral("The version service at %1 answered HTTP %2 %3.")
-                           .arg(shown)
-                           .arg(code)
-                           .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
+        answer.Error =
+            QCoreApplication::translate("Stowbox", "The version service at %1 answered HTTP %2 %3.")
+                .arg(shown)
+                .arg(code)
+                .arg(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
     }
     return answer;
 }

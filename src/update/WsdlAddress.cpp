@@ -2,6 +2,7 @@
 
 #include "update/EVersionServiceError.h"
 
+#include <QCoreApplication>
 #include <QXmlStreamReader>
 
 namespace {
@@ -44,9 +45,11 @@ QUrl WsdlAddress(const QByteArray& description, const QUrl& descriptionUrl, cons
         }
     }
     if (xml.hasError())
-        throw EVersionServiceError(QStringLiteral("The service description at %1 cannot be read: %2.")
-                                       .arg(descriptionUrl.toDisplayString(), xml.errorString()));
-    throw EVersionServiceError(QStringLiteral("The service description at %1 names no SOAP address for "
-                                              "port %2 of service %3.")
-                                   .arg(descriptionUrl.toDisplayString(), port, service));
+        throw EVersionServiceError(
+            QCoreApplication::translate("Stowbox", "The service description at %1 cannot be read: %2.")
+                .arg(descriptionUrl.toDisplayString(), xml.errorString()));
+    throw EVersionServiceError(
+        QCoreApplication::translate("Stowbox", "The service description at %1 names no SOAP address for "
+                                               "port %2 of service %3.")
+            .arg(descriptionUrl.toDisplayString(), port, service));
 }

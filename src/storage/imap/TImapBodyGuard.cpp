@@ -2,6 +2,8 @@
 
 #include "storage/imap/EImapError.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // "BODY[2]" and "BODY[2]<0>" give "2"; false for any other item name.
@@ -25,17 +27,18 @@ TImapBodyGuard::TImapBodyGuard(TImapBodySink& sink, QByteArrayView section, quin
       m_peer(std::move(peer)) {}
 
 void TImapBodyGuard::refuse(const TImapBodySection& section) const {
-    QString message = QStringLiteral("message %1").arg(section.sequence);
+    QString message = QCoreApplication::translate("Stowbox", "message %1").arg(section.sequence);
     if (m_byUid && section.uid != 0)
-        message += QStringLiteral(" (UID %1)").arg(section.uid);
+        message += QCoreApplication::translate("Stowbox", " (UID %1)").arg(section.uid);
     const QString asked = m_number == 0 ? QString()
-                          : m_byUid     ? QStringLiteral(" of UID %1").arg(m_number)
-                                        : QStringLiteral(" of message %1").arg(m_number);
-    throw EImapError(
-        QStringLiteral("The server %1 sent BODY[%2] of %3 when BODY[%4]%5 was asked for; the data "
-                       "was refused and the transfer stopped.")
-            .arg(m_peer, QString::fromLatin1(section.section), message, QString::fromLatin1(m_section),
-                 asked));
+                          : m_byUid     ? QCoreApplication::translate("Stowbox", " of UID %1").arg(m_number)
+                                    : QCoreApplication::translate("Stowbox", " of message %1").arg(m_number);
+    throw EImapError(QCoreApplication::translate(
+                         "Stowbox",
+                         "The server %1 sent BODY[%2] of %3 when BODY[%4]%5 was asked for; the data "
+                         "was refused and the transfer stopped.")
+                         .arg(m_peer, QString::fromLatin1(section.section), message,
+                              QString::fromLatin1(m_section), asked));
 }
 
 // RFC 3501 section 6.4.5: a FETCH names one message; RFC 3501 section 6.4.8: a UID FETCH reply

@@ -6,6 +6,7 @@
 #include "storage/net/EConnectionError.h"
 #include "storage/net/TConnection.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 
 #include <utility>
@@ -125,7 +126,7 @@ void TImapClient::connect() {
             throw TImapParser::grammarError("expected a greeting", frame, 0);
         m_greeting = std::move(greeting);
         if (m_greeting.status == TImapResponse::Status::Bye)
-            raise(QStringLiteral("The server %1 refused the connection: %2")
+            raise(QCoreApplication::translate("Stowbox", "The server %1 refused the connection: %2")
                       .arg(m_endpoint.describe(), QString::fromUtf8(m_greeting.humanText())),
                   TErrorKind::ekRefused, m_greeting.humanText());
         m_nextTag = 1;
@@ -160,8 +161,10 @@ void TImapClient::connectAndSignIn(const QString& user, const QByteArray& access
             if (!result.ok()) {
                 const QString status =
                     m_sasl->status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(m_sasl->status);
-                raise(QStringLiteral("The IMAP server %1 refused the sign-in of \"%2\"%3: %4.")
-                          .arg(m_endpoint.describe(), user, status, QLatin1String(OAuthRefusedText)),
+                raise(QCoreApplication::translate("Stowbox",
+                                                  "The IMAP server %1 refused the sign-in of \"%2\"%3: %4.")
+                          .arg(m_endpoint.describe(), user, status,
+                               QCoreApplication::translate("Stowbox", OAuthRefusedText)),
                       TErrorKind::ekLoginRefused, result.text());
             }
         }
@@ -212,12 +215,13 @@ void TImapClient::requireState(Needs needs) const {
         const TImapResponse::Status login = m_loginResult.tagged.status;
         const bool loginRefused = m_state == State::NotAuthenticated &&
                                   (login == TImapResponse::Status::No || login == TImapResponse::Status::Bad);
-        raise(QString::fromLatin1(StateErrorText).arg(stateName(m_state)),
+        raise(QCoreApplication::translate("Stowbox", StateErrorText).arg(stateName(m_state)),
               loginRefused ? TErrorKind::ekLoginRefused : TErrorKind::ekInternal,
               loginRefused ? m_loginResult.text() : QByteArray());
     }
     if (!m_connection)
-        raise(QStringLiteral("Not connected to the IMAP server %1.").arg(m_endpoint.describe()),
+        raise(QCoreApplication::translate("Stowbox", "Not connected to the IMAP server %1.")
+                  .arg(m_endpoint.describe()),
               TErrorKind::ekConnection);
 }
 
@@ -271,7 +275,8 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
             qsizetype most = m_existsReported ? qsizetype(m_exists) : MaxKeptResponses;
             const qint64 claimed = result.searchCount();
             if (claimed < 0)
-                raise(QStringLiteral("The server %1 answered a search with a malformed ESEARCH set.")
+                raise(QCoreApplication::translate(
+                          "Stowbox", "The server %1 answered a search with a malformed ESEARCH set.")
                           .arg(m_endpoint.describe()),
                       TErrorKind::ekFormat);
             if (claimed > most && m_existsReported) {
@@ -282,7 +287,8 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
                 most = qsizetype(m_exists);
             }
             if (claimed > most)
-                raise(QStringLiteral("The server %1 answered a search with %2 messages in a mailbox of %3.")
+                raise(QCoreApplication::translate(
+                          "Stowbox", "The server %1 answered a search with %2 messages in a mailbox of %3.")
                           .arg(m_endpoint.describe())
                           .arg(claimed)
                           .arg(most),
@@ -364,7 +370,7 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
         case TImapResponse::Type::Untagged:
             // RFC 3501 section 7.1.5: BYE outside LOGOUT means the server is going away.
             if (response.status == TImapResponse::Status::Bye && kind != Kind::Logout)
-                raise(QString::fromLatin1(ByeErrorText), TErrorKind::ekConnection);
+                raise(QCoreApplication::translate("Stowbox", ByeErrorText), TErrorKind::ekConnection);
             absorb(response, kind);
             if (m_eachFetched && kind == Kind::Fetch && response.name() == "FETCH") {
                 if (const std::optional<TImapFetchedMessage> message = TImapFetchedMessage::from(response))
@@ -454,7 +460,8 @@ TImapResponse TImapClient::parse(const QByteArray& frame) const {
 }
 
 void TImapClient::raiseKeptTooMuch() const {
-    raise(QStringLiteral("The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
+    raise(QCoreApplication::translate(
+              "Stowbox", "The server %1 sent more than %2 replies or %3 MiB in answer to one command; "
                          "such answers are refused.")
               .arg(m_endpoint.describe())
               .arg(MaxKeptResponses)
@@ -513,7 +520,8 @@ TImapResult TImapClient::authenticateOAuth(const QString& user, const QByteArray
             offered << c.mid(5);
     const std::optional<TOAuthMechanism> mechanism = ChooseOAuthMechanism(offered);
     if (!mechanism)
-        raise(QStringLiteral("The IMAP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER or "
+        raise(QCoreApplication::translate(
+                  "Stowbox", "The IMAP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER or "
                              "XOAUTH2); use a password for this account.")
                   .arg(m_endpoint.describe()),
               TErrorKind::ekRefused);
@@ -708,7 +716,7 @@ bool TImapClient::idle(int msecs) {
             if (response.type != TImapResponse::Type::Untagged)
                 throw TImapParser::grammarError("only untagged data may come during IDLE", frame, 0);
             if (response.status == TImapResponse::Status::Bye)
-                raise(QString::fromLatin1(ByeErrorText), TErrorKind::ekConnection);
+                raise(QCoreApplication::translate("Stowbox", ByeErrorText), TErrorKind::ekConnection);
             absorb(response, Kind::Other);
             news = response.name() == "EXISTS";
             if (deadline.hasExpired())

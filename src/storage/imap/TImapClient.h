@@ -46,10 +46,11 @@ public:
     // What a command needs before it may be sent.
     enum class Needs { Connection, NotAuthenticated, Authenticated, Selected };
 
-    static constexpr char StateErrorText[] =
-        "Unable to execute command, wrong connection state;Current connection state: %1.";
-    static constexpr char ByeErrorText[] =
-        "Server has gracefully disconnected you, possibly because the connection was idle for too long.";
+    static constexpr char StateErrorText[] = QT_TRANSLATE_NOOP(
+        "Stowbox", "Unable to execute command, wrong connection state;Current connection state: %1.");
+    static constexpr char ByeErrorText[] = QT_TRANSLATE_NOOP(
+        "Stowbox",
+        "Server has gracefully disconnected you, possibly because the connection was idle for too long.");
     // Most untagged responses one command keeps (FETCH, LIST, SEARCH, or what execute() asks for);
     // a server that sends more fails the command. Status updates (EXISTS, RECENT, EXPUNGE, FLAGS,
     // CAPABILITY, untagged OK/NO/BAD) are folded into the client's state and never kept.

@@ -3,6 +3,8 @@
 #include "storage/imap/TImapClient.h"
 #include "storage/net/TConnection.h"
 
+#include <QCoreApplication>
+
 #include <exception>
 #include <stdexcept>
 
@@ -146,7 +148,8 @@ TImapResult TImapClient::appendMessages(const QString& mailbox, const QList<TIma
             if (writer.failure())
                 std::rethrow_exception(writer.failure());
             if (writer.written() != messages[i].size)
-                throw EImapError(QStringLiteral("A message of %1 bytes for APPEND delivered only %2.")
+                throw EImapError(QCoreApplication::translate(
+                                     "Stowbox", "A message of %1 bytes for APPEND delivered only %2.")
                                      .arg(messages[i].size)
                                      .arg(writer.written()),
                                  TErrorKind::ekInternal);

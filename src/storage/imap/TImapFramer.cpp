@@ -4,6 +4,8 @@
 #include "storage/imap/TImapBodySink.h"
 #include "storage/net/TConnection.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 bool isDigit(char c) {
@@ -15,18 +17,21 @@ QString sizeText(qint64 bytes) {
         return QStringLiteral("%1 MiB").arg(bytes / (1024 * 1024));
     if (bytes % 1024 == 0)
         return QStringLiteral("%1 KiB").arg(bytes / 1024);
-    return QStringLiteral("%1 bytes").arg(bytes);
+    return QCoreApplication::translate("Stowbox", "%1 bytes").arg(bytes);
 }
 
 [[noreturn]] void tooBig(qint64 size, const QString& peer, qint64 limit) {
-    throw EImapError(QStringLiteral("The server %1 sent a reply item of %2 bytes; replies of more than %3 "
-                                    "are refused%4.")
-                         .arg(peer)
-                         .arg(size)
-                         .arg(sizeText(limit))
-                         .arg(limit < TImapFramer::MaxHeldBytes
-                                  ? QStringLiteral(" where the command did not ask for more")
-                                  : QString()));
+    throw EImapError(
+        (limit < TImapFramer::MaxHeldBytes
+             ? QCoreApplication::translate("Stowbox",
+                                           "The server %1 sent a reply item of %2 bytes; replies of more "
+                                           "than %3 are refused where the command did not ask for more.")
+             : QCoreApplication::translate(
+                   "Stowbox",
+                   "The server %1 sent a reply item of %2 bytes; replies of more than %3 are refused."))
+            .arg(peer)
+            .arg(size)
+            .arg(sizeText(limit)));
 }
 
 // The literal length that ends a line ("... {123}", or a literal8 "... ~{123}" of RFC 3516), or

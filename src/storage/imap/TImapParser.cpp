@@ -2,6 +2,8 @@
 
 #include "storage/imap/EImapError.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 // Deep enough for any BODYSTRUCTURE a real message has; stops hostile nesting from exhausting the stack.
@@ -81,7 +83,8 @@ qsizetype Cursor::sectionClose(qsizetype open) {
 void Cursor::charge(qint64 bytes) {
     m_held += bytes;
     if (m_held > m_budget)
-        throw EImapTooLarge(QStringLiteral("The server sent a reply that would take more than %1 bytes of "
+        throw EImapTooLarge(QCoreApplication::translate(
+                                "Stowbox", "The server sent a reply that would take more than %1 bytes of "
                                            "memory to hold; such replies are refused: %2")
                                 .arg(m_budget)
                                 .arg(QString::fromUtf8(TImapParser::quoteLine(m_bytes, m_pos))));
@@ -384,8 +387,10 @@ TImapResponse TImapParser::parse(QByteArrayView framed, qint64 budget) {
 }
 
 EImapError TImapParser::grammarError(QByteArrayView reason, QByteArrayView framed, qsizetype pos) {
-    return EImapError(QString::fromUtf8("The server sent a reply that breaks the IMAP grammar (" +
-                                        reason.toByteArray() + "): " + quoteLine(framed, pos)));
+    // The reason names the grammar rule broken, so it stays as it is.
+    return EImapError(QCoreApplication::translate(
+                          "Stowbox", "The server sent a reply that breaks the IMAP grammar (%1): %2")
+                          .arg(QString::fromUtf8(reason), QString::fromUtf8(quoteLine(framed, pos))));
 }
 
 QByteArray TImapParser::quoteLine(QByteArrayView framed, qsizetype pos) {

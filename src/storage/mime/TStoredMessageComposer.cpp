@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -92,7 +93,8 @@ qsizetype readFully(QIODevice& device, char* data, qsizetype length, const QStri
     while (done < length) {
         const qint64 got = device.read(data + done, length - done);
         if (got < 0)
-            throw EMimeError(QStringLiteral("Reading \"%1\" failed: %2").arg(fileName, device.errorString()));
+            throw EMimeError(QCoreApplication::translate("Stowbox", "Reading \"%1\" failed: %2")
+                                 .arg(fileName, device.errorString()));
         if (got == 0)
             break;
         done += got;
@@ -108,14 +110,15 @@ TStoredMessageComposer::TStoredMessageComposer(const QString& userName, const QS
     : m_fileName(fileName), m_plainSize(plainSize), m_containerSize(plainSize), m_boundary(boundary),
       m_subject(StoredFileSubject(fileName, plainSize)) {
     if (plainSize < 0)
-        throw EMimeError(QStringLiteral("\"%1\" has no valid size").arg(fileName));
+        throw EMimeError(QCoreApplication::translate("Stowbox", "\"%1\" has no valid size").arg(fileName));
     // An address cannot be encoded, so a line break in it would end the header early.
     if (hasControl(userName))
-        throw EMimeError(
-            "The user name contains a control character and cannot be written into a mail header");
+        throw EMimeError(QCoreApplication::translate(
+            "Stowbox",
+            "The user name contains a control character and cannot be written into a mail header"));
     if (!isUsableBoundary(boundary))
-        throw EMimeError(
-            QStringLiteral("The MIME boundary \"%1\" is not usable").arg(QString::fromLatin1(boundary)));
+        throw EMimeError(QCoreApplication::translate("Stowbox", "The MIME boundary \"%1\" is not usable")
+                             .arg(QString::fromLatin1(boundary)));
     m_head = composeHead(userName, date);
     m_fieldsEnd = m_head.indexOf("\r\n\r\n") + 2;
     m_trailer = "\r\n--" + m_boundary + "--\r\n\r\n";
@@ -188,7 +191,8 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
         const qsizetype got = readFully(plainFile, chunk.data(), wanted, m_fileName);
         if (got < wanted)
             throw EMimeError(
-                QStringLiteral("\"%1\" ended after %2 of %3 bytes; it changed while being stored")
+                QCoreApplication::translate(
+                    "Stowbox", "\"%1\" ended after %2 of %3 bytes; it changed while being stored")
                     .arg(m_fileName)
                     .arg(m_containerSize - remaining + got)
                     .arg(m_containerSize));
@@ -198,7 +202,8 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
     }
     char extra;
     if (readFully(plainFile, &extra, 1, m_fileName) > 0)
-        throw EMimeError(QStringLiteral("\"%1\" grew beyond %2 bytes; it changed while being stored")
+        throw EMimeError(QCoreApplication::translate(
+                             "Stowbox", "\"%1\" grew beyond %2 bytes; it changed while being stored")
                              .arg(m_fileName)
                              .arg(m_containerSize));
     sink(m_trailer.constData(), m_trailer.size());
@@ -210,8 +215,9 @@ void TStoredMessageComposer::write(QIODevice& plainFile, const EncryptFunction& 
         plainFile, encrypt,
         [&sink](const char* data, qsizetype length) {
             if (sink.write(data, length) != length)
-                throw EMimeError(QStringLiteral("Writing the stored-file message failed: ") +
-                                 sink.errorString());
+                throw EMimeError(
+                    QCoreApplication::translate("Stowbox", "Writing the stored-file message failed: %1")
+                        .arg(sink.errorString()));
         },
         chunkSize);
 }

@@ -3,6 +3,8 @@
 #include "storage/net/EConnectionError.h"
 #include "storage/net/TConnection.h"
 
+#include <QCoreApplication>
+
 #include <climits>
 
 void TReplyPace::start(int graceSeconds) {
@@ -29,7 +31,8 @@ QByteArray TReplyPace::read(TConnection& connection, qint64 maxBytes) {
 
 void TReplyPace::tooSlow(const TConnection& connection, qint64 elapsedMs) const {
     throw EConnectionError(
-        QStringLiteral("The server %1 sent only %2 bytes of answer in %3 seconds; after the first %4 "
+        QCoreApplication::translate(
+            "Stowbox", "The server %1 sent only %2 bytes of answer in %3 seconds; after the first %4 "
                        "seconds an answer must arrive at %5 bytes per second or more on average (replies "
                        "that were not asked for do not count), so the exchange was given up.")
             .arg(connection.peerName())

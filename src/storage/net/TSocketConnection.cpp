@@ -4,6 +4,7 @@
 #include "storage/net/EConnectionError.h"
 #include "storage/net/TTrustStore.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -48,12 +49,14 @@ TSocketConnection::TSocketConnection(const TEndpoint& endpoint) : m_endpoint(end
     configureTls();
     if (!tcp.waitForConnected(remainingMs(deadline))) {
         const bool timedOut = tcp.error() == QAbstractSocket::SocketTimeoutError || deadline.hasExpired();
-        const QString reason =
-            timedOut ? QStringLiteral("no answer within %1 seconds").arg(m_endpoint.connectTimeoutSeconds)
-                     : tcp.errorString();
+        const QString reason = timedOut
+                                   ? QCoreApplication::translate("Stowbox", "no answer within %1 seconds")
+                                         .arg(m_endpoint.connectTimeoutSeconds)
+                                   : tcp.errorString();
         tcp.abort();
         close();
-        raise(peerName(), QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason),
+        raise(peerName(),
+              QCoreApplication::translate("Stowbox", "Could not connect to %1: %2.").arg(peerName(), reason),
               TErrorKind::ekUnreachable);
     }
     // The TCP socket closes its own descriptor only, without a shutdown: the copy keeps the connection.
@@ -66,7 +69,8 @@ TSocketConnection::TSocketConnection(const TEndpoint& endpoint) : m_endpoint(end
         if (descriptor >= 0 && m_socket->socketDescriptor() != descriptor)
             ::close(descriptor);
         close();
-        raise(peerName(), QStringLiteral("Could not connect to %1: %2.").arg(peerName(), reason),
+        raise(peerName(),
+              QCoreApplication::translate("Stowbox", "Could not connect to %1: %2.").arg(peerName(), reason),
               TErrorKind::ekUnreachable);
     }
     // Commands go out whole; waiting to merge them with later bytes only adds round-trip delays.
@@ -87,7 +91,9 @@ TSocketConnection::~TSocketConnection() {
 void TSocketConnection::configureTls() {
     if (!QSslSocket::supportsSsl())
         raise(peerName(),
-              QStringLiteral("Could not connect to %1: TLS is not available on this system.").arg(peerName()),
+              QCoreApplication::translate("Stowbox",
+                                          "Could not connect to %1: TLS is not available on this system.")
+                  .arg(peerName()),
               TErrorKind::ekUnreachable);
     // Without a CA file Qt looks the system roots up as the chain needs them. Naming any CA turns
     // that lookup off, so a chain the CA file does not vouch for is then checked against the
@@ -99,7 +105,8 @@ void TSocketConnection::configureTls() {
         const QList<QSslCertificate> extra = TTrustStore::CaFileCertificates(m_endpoint.caFile);
         if (extra.isEmpty())
             raise(peerName(),
-                  QStringLiteral("The CA file \"%1\" (CaFile setting) could not be read or holds no PEM "
+                  QCoreApplication::translate(
+                      "Stowbox", "The CA file \"%1\" (CaFile setting) could not be read or holds no PEM "
                                  "certificate.")
                       .arg(m_endpoint.caFile),
                   TErrorKind::ekLocalFile);
@@ -131,89 +138,110 @@ void TSocketConnection::waitForEncrypted() {
         for (const QSslError& e : errors)
             reasons << e.errorString();
         reasons.removeDuplicates();
-        throw ECertificateError(QStringLiteral("The certificate of %1 is not trusted: %2. The CaFile setting "
+        throw ECertificateError(QCoreApplication::translate(
+                                    "Stowbox", "The certificate of %1 is not trusted: %2. The CaFile setting "
                                                "adds a CA certificate to trust.")
                                     .arg(peerName(), reasons.join(QStringLiteral("; "))),
                                 peerName());
     }
     if (timedOut)
         raise(peerName(),
-              QStringLiteral("TLS negotiation with %1 did not finish within %2 seconds.")
+              QCoreApplication::translate("Stowbox",
+                                          "TLS negotiation with %1 did not finish within %2 seconds.")
                   .arg(peerName())
                   .arg(m_endpoint.connectTimeoutSeconds),
               TErrorKind::ekUnreachable);
-    raise(peerName(), QStringLiteral("TLS negotiation with %1 failed: %2.").arg(peerName(), socketError),
+    raise(peerName(),
+          QCoreApplication::translate("Stowbox", "TLS negotiation with %1 failed: %2.")
+              .arg(peerName(), socketError),
           TErrorKind::ekUnreachable);
 }
 
-void TSocketConnection::failIo(const QString& doing) {
+// Whole sentences for reading and sending, so that each translates as a whole.
+void TSocketConnection::failIo(TIo doing) {
     const QAbstractSocket::SocketError error = m_socket->error();
     const QString reason = m_socket->errorString();
     close();
+    const bool reading = doing == TIo::ioReading;
     if (error == QAbstractSocket::SocketTimeoutError)
-        raise(peerName(), QStringLiteral("The server %1 did not answer within %2 seconds while %3.")
-                              .arg(peerName())
-                              .arg(m_endpoint.readTimeoutSeconds)
-                              .arg(doing));
-    if (error == QAbstractSocket::RemoteHostClosedError)
         raise(peerName(),
-              QStringLiteral("The server %1 closed the connection while %2.").arg(peerName(), doing));
+              (reading ? QCoreApplication::translate(
+                             "Stowbox", "The server %1 did not answer within %2 seconds while reading.")
+                       : QCoreApplication::translate(
+                             "Stowbox", "The server %1 did not answer within %2 seconds while sending."))
+                  .arg(peerName())
+                  .arg(m_endpoint.readTimeoutSeconds));
+    if (error == QAbstractSocket::RemoteHostClosedError)
+        raise(peerName(), (reading ? QCoreApplication::translate(
+                                         "Stowbox", "The server %1 closed the connection while reading.")
+                                   : QCoreApplication::translate(
+                                         "Stowbox", "The server %1 closed the connection while sending."))
+                              .arg(peerName()));
     raise(peerName(),
-          QStringLiteral("The connection to %1 failed while %2: %3.").arg(peerName(), doing, reason));
+          (reading ? QCoreApplication::translate("Stowbox", "The connection to %1 failed while reading: %2.")
+                   : QCoreApplication::translate("Stowbox", "The connection to %1 failed while sending: %2."))
+              .arg(peerName(), reason));
 }
 
 QByteArray TSocketConnection::read(qint64 maxBytes) {
     if (!m_socket)
-        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(),
+              QCoreApplication::translate("Stowbox", "The connection to %1 is closed.").arg(peerName()));
     const QDeadlineTimer deadline(toMilliseconds(m_endpoint.readTimeoutSeconds));
     while (m_socket->bytesAvailable() == 0) {
         if (m_socket->state() != QAbstractSocket::ConnectedState)
             raise(peerName(),
-                  QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
+                  QCoreApplication::translate("Stowbox", "The server %1 closed the connection while reading.")
+                      .arg(peerName()));
         if (m_socket->waitForReadyRead(remainingMs(deadline)) || m_socket->bytesAvailable() > 0)
             continue;
         if (deadline.hasExpired() || m_socket->error() == QAbstractSocket::SocketTimeoutError) {
             close();
-            raise(peerName(), QStringLiteral("The server %1 did not answer within %2 seconds.")
-                                  .arg(peerName())
-                                  .arg(m_endpoint.readTimeoutSeconds));
+            raise(peerName(),
+                  QCoreApplication::translate("Stowbox", "The server %1 did not answer within %2 seconds.")
+                      .arg(peerName())
+                      .arg(m_endpoint.readTimeoutSeconds));
         }
-        failIo(QStringLiteral("reading"));
+        failIo(TIo::ioReading);
     }
     return m_socket->read(maxBytes);
 }
 
 bool TSocketConnection::waitForReadable(int msecs) {
     if (!m_socket)
-        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(),
+              QCoreApplication::translate("Stowbox", "The connection to %1 is closed.").arg(peerName()));
     if (m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->state() != QAbstractSocket::ConnectedState)
         raise(peerName(),
-              QStringLiteral("The server %1 closed the connection while reading.").arg(peerName()));
+              QCoreApplication::translate("Stowbox", "The server %1 closed the connection while reading.")
+                  .arg(peerName()));
     if (m_socket->waitForReadyRead(qMax(0, msecs)) || m_socket->bytesAvailable() > 0)
         return true;
     if (m_socket->error() == QAbstractSocket::SocketTimeoutError &&
         m_socket->state() == QAbstractSocket::ConnectedState)
         return false;
-    failIo(QStringLiteral("reading"));
+    failIo(TIo::ioReading);
 }
 
 void TSocketConnection::write(QByteArrayView data) {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(),
+              QCoreApplication::translate("Stowbox", "The connection to %1 is closed.").arg(peerName()));
     if (m_socket->write(data.data(), data.size()) != data.size())
-        failIo(QStringLiteral("sending"));
+        failIo(TIo::ioSending);
     while (m_socket->bytesToWrite() > 0) {
         if (!m_socket->waitForBytesWritten(toMilliseconds(m_endpoint.readTimeoutSeconds)) &&
             m_socket->bytesToWrite() > 0)
-            failIo(QStringLiteral("sending"));
+            failIo(TIo::ioSending);
     }
 }
 
 void TSocketConnection::startTls() {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
-        raise(peerName(), QStringLiteral("The connection to %1 is closed.").arg(peerName()));
+        raise(peerName(),
+              QCoreApplication::translate("Stowbox", "The connection to %1 is closed.").arg(peerName()));
     m_socket->startClientEncryption();
     waitForEncrypted();
 }

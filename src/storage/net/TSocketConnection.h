@@ -28,7 +28,8 @@ public:
 private:
     void configureTls();
     void waitForEncrypted();
-    [[noreturn]] void failIo(const QString& doing);
+    enum class TIo { ioReading, ioSending };
+    [[noreturn]] void failIo(TIo doing);
 
     TEndpoint m_endpoint;
     std::unique_ptr<QSslSocket> m_socket;

@@ -11,7 +11,8 @@
 enum class TOAuthMechanism { OAuthBearer, XOAuth2 };
 
 // The user-facing reason for a refused token.
-inline constexpr char OAuthRefusedText[] = "the sign-in has expired or was revoked: sign in again";
+inline constexpr char OAuthRefusedText[] =
+    QT_TRANSLATE_NOOP("Stowbox", "the sign-in has expired or was revoked: sign in again");
 
 // The mechanism to use from the names the server offers (upper case): OAUTHBEARER first.
 std::optional<TOAuthMechanism> ChooseOAuthMechanism(const QByteArrayList& offered);

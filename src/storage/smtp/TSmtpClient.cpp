@@ -6,6 +6,7 @@
 #include "storage/smtp/ESmtpError.h"
 #include "storage/smtp/TSmtpDataWriter.h"
 
+#include <QCoreApplication>
 #include <QSysInfo>
 #include <QUrl>
 
@@ -83,15 +84,17 @@ QString TSmtpClient::server() const {
 }
 
 void TSmtpClient::refused(const QString& what, const TSmtpReply& reply) const {
-    throw ESmtpError(QStringLiteral("The SMTP server %1 refused %2: %3")
+    throw ESmtpError(QCoreApplication::translate("Stowbox", "The SMTP server %1 refused %2: %3")
                          .arg(server(), what, QString::fromUtf8(reply.joined())),
                      reply.code, reply.joined());
 }
 
 void TSmtpClient::notOpen() const {
-    throw ESmtpError(m_settings.endpoint.host.isEmpty()
-                         ? QStringLiteral("No connection to an SMTP server is open.")
-                         : QStringLiteral("The connection to the SMTP server %1 is not open.").arg(server()));
+    throw ESmtpError(
+        m_settings.endpoint.host.isEmpty()
+            ? QCoreApplication::translate("Stowbox", "No connection to an SMTP server is open.")
+            : QCoreApplication::translate("Stowbox", "The connection to the SMTP server %1 is not open.")
+                  .arg(server()));
 }
 
 void TSmtpClient::send(const QByteArray& line, const QByteArray& traced) {
@@ -131,7 +134,7 @@ void TSmtpClient::open(const TSmtpSettings& settings) {
     try {
         const TSmtpReply greeting = readReply();
         if (greeting.code != 220)
-            refused(QStringLiteral("the connection"), greeting);
+            refused(QCoreApplication::translate("Stowbox", "the connection"), greeting);
         setState(State::Connected);
         hello();
     } catch (...) {
@@ -150,7 +153,9 @@ void TSmtpClient::hello() {
     }
     const TSmtpReply helo = command("HELO " + m_localName);
     if (helo.code != 250)
-        refused(QStringLiteral("the greeting HELO %1").arg(QString::fromLatin1(m_localName)), helo);
+        refused(QCoreApplication::translate("Stowbox", "the greeting HELO %1")
+                    .arg(QString::fromLatin1(m_localName)),
+                helo);
     m_extensions.clear();
     setState(State::Greeted);
 }
@@ -198,11 +203,12 @@ void TSmtpClient::startSession() {
 void TSmtpClient::startTls() {
     if (!offers("STARTTLS")) {
         close();
-        throw ESmtpError(
-            QStringLiteral("The SMTP server %1 does not offer STARTTLS, so the connection cannot "
-                           "be encrypted; no login or message was sent. Check the SMTP server and port "
-                           "settings (the submission port 587 offers STARTTLS).")
-                .arg(server()));
+        throw ESmtpError(QCoreApplication::translate(
+                             "Stowbox",
+                             "The SMTP server %1 does not offer STARTTLS, so the connection cannot "
+                             "be encrypted; no login or message was sent. Check the SMTP server and port "
+                             "settings (the submission port 587 offers STARTTLS).")
+                             .arg(server()));
     }
     const TSmtpReply reply = command("STARTTLS");
     if (reply.code != 220) {
@@ -212,7 +218,8 @@ void TSmtpClient::startTls() {
     // Bytes sent before the handshake could pose as answers from inside the encrypted session.
     if (m_reader.hasUnreadBytes()) {
         close();
-        throw ESmtpError(QStringLiteral("The SMTP server %1 sent unexpected data before the TLS handshake; "
+        throw ESmtpError(QCoreApplication::translate(
+                             "Stowbox", "The SMTP server %1 sent unexpected data before the TLS handshake; "
                                         "the connection was closed.")
                              .arg(server()));
     }
@@ -233,10 +240,12 @@ void TSmtpClient::authenticate() {
     const QByteArrayList mechanisms = authMechanisms();
     if (!m_settings.accessToken.isEmpty())
         return authenticateOAuth(mechanisms);
-    const QString what = QStringLiteral("the login of \"%1\"").arg(printable(m_settings.userName));
+    const QString what =
+        QCoreApplication::translate("Stowbox", "the login of \"%1\"").arg(printable(m_settings.userName));
     const auto expect = [&](const TSmtpReply& reply, int code) {
         if (reply.code != code)
-            throw ESmtpError(QStringLiteral("The SMTP server %1 refused %2 (check the SMTP user name and "
+            throw ESmtpError(QCoreApplication::translate(
+                                 "Stowbox", "The SMTP server %1 refused %2 (check the SMTP user name and "
                                             "password): %3")
                                  .arg(server(), what, QString::fromUtf8(reply.joined())),
                              reply.code, reply.joined());
@@ -263,11 +272,12 @@ void TSmtpClient::authenticate() {
 void TSmtpClient::authenticateOAuth(const QByteArrayList& mechanisms) {
     const std::optional<TOAuthMechanism> mechanism = ChooseOAuthMechanism(mechanisms);
     if (!mechanism)
-        throw ESmtpError(
-            QStringLiteral("The SMTP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER "
-                           "or XOAUTH2); use a password for this account.")
-                .arg(server()),
-            0, {}, TErrorKind::ekRefused);
+        throw ESmtpError(QCoreApplication::translate(
+                             "Stowbox",
+                             "The SMTP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER "
+                             "or XOAUTH2); use a password for this account.")
+                             .arg(server()),
+                         0, {}, TErrorKind::ekRefused);
     const QByteArray name = OAuthMechanismName(*mechanism);
     m_oauthMechanism = name;
     QByteArray secret = OAuthInitialResponse(*mechanism, m_settings.userName, m_settings.accessToken,
@@ -282,11 +292,12 @@ void TSmtpClient::authenticateOAuth(const QByteArrayList& mechanisms) {
     }
     if (reply.code == 235)
         return;
-    throw ESmtpError(QStringLiteral("The SMTP server %1 refused the sign-in of \"%2\"%3: %4.")
-                         .arg(server(), printable(m_settings.userName),
-                              status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(printable(status)),
-                              QLatin1String(OAuthRefusedText)),
-                     reply.code, reply.joined(), TErrorKind::ekLoginRefused);
+    throw ESmtpError(
+        QCoreApplication::translate("Stowbox", "The SMTP server %1 refused the sign-in of \"%2\"%3: %4.")
+            .arg(server(), printable(m_settings.userName),
+                 status.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(printable(status)),
+                 QCoreApplication::translate("Stowbox", OAuthRefusedText)),
+        reply.code, reply.joined(), TErrorKind::ekLoginRefused);
 }
 
 void TSmtpClient::resetQuietly() noexcept {
@@ -301,10 +312,11 @@ void TSmtpClient::resetQuietly() noexcept {
 void TSmtpClient::sendMessage(const QString& address, const BodyProducer& producer) {
     const QByteArray mailbox = address.toUtf8();
     if (mailbox.isEmpty() || !std::all_of(mailbox.begin(), mailbox.end(), isAddressByte))
-        throw ESmtpError(
-            QStringLiteral("The address \"%1\" cannot be used to send mail: it is empty or holds "
-                           "spaces, line breaks, \"<\" or \">\".")
-                .arg(printable(address)));
+        throw ESmtpError(QCoreApplication::translate(
+                             "Stowbox",
+                             "The address \"%1\" cannot be used to send mail: it is empty or holds "
+                             "spaces, line breaks, \"<\" or \">\".")
+                             .arg(printable(address)));
     if (m_state == State::Greeted)
         startSession();
     if (m_state != State::Ready)
@@ -316,23 +328,23 @@ void TSmtpClient::sendMessage(const QString& address, const BodyProducer& produc
         command("RSET");
         const TSmtpReply mail = command("MAIL FROM:<" + mailbox + ">");
         if (mail.code != 250)
-            refused(QStringLiteral("the sender <%1>").arg(address), mail);
+            refused(QCoreApplication::translate("Stowbox", "the sender <%1>").arg(address), mail);
         const TSmtpReply rcpt = command("RCPT TO:<" + mailbox + ">");
         if (rcpt.code != 250 && rcpt.code != 251) {
             resetQuietly();
-            refused(QStringLiteral("the recipient <%1>").arg(address), rcpt);
+            refused(QCoreApplication::translate("Stowbox", "the recipient <%1>").arg(address), rcpt);
         }
         const TSmtpReply data = command("DATA");
         if (data.code != 354) {
             resetQuietly();
-            refused(QStringLiteral("the message data (DATA)"), data);
+            refused(QCoreApplication::translate("Stowbox", "the message data (DATA)"), data);
         }
     }
     transfer(producer);
     const TSmtpReply end = readReply();
     if (end.code != 250) {
         resetQuietly();
-        refused(QStringLiteral("the message"), end);
+        refused(QCoreApplication::translate("Stowbox", "the message"), end);
     }
 }
 
@@ -358,18 +370,18 @@ void TSmtpClient::sendEnvelopePipelined(const QString& address, const QByteArray
         // A server that takes DATA after refusing the envelope would queue whatever ends it:
         // drop the connection instead of sending the final ".".
         close();
-        refused(mail.code != 250 ? QStringLiteral("the sender <%1>").arg(address)
-                                 : QStringLiteral("the recipient <%1>").arg(address),
+        refused(mail.code != 250 ? QCoreApplication::translate("Stowbox", "the sender <%1>").arg(address)
+                                 : QCoreApplication::translate("Stowbox", "the recipient <%1>").arg(address),
                 mail.code != 250 ? mail : rcpt);
     }
     if (envelopeTaken && data.code == 354)
         return;
     resetQuietly();
     if (mail.code != 250)
-        refused(QStringLiteral("the sender <%1>").arg(address), mail);
+        refused(QCoreApplication::translate("Stowbox", "the sender <%1>").arg(address), mail);
     if (!envelopeTaken)
-        refused(QStringLiteral("the recipient <%1>").arg(address), rcpt);
-    refused(QStringLiteral("the message data (DATA)"), data);
+        refused(QCoreApplication::translate("Stowbox", "the recipient <%1>").arg(address), rcpt);
+    refused(QCoreApplication::translate("Stowbox", "the message data (DATA)"), data);
 }
 
 void TSmtpClient::transfer(const BodyProducer& producer) {

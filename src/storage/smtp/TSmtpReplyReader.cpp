@@ -3,6 +3,8 @@
 #include "storage/net/TConnection.h"
 #include "storage/smtp/ESmtpError.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 constexpr qint64 ReadChunk = 64 * 1024;
@@ -12,7 +14,8 @@ bool isDigit(char c) {
 }
 
 [[noreturn]] void notSmtp(const TConnection* connection, const QByteArray& line) {
-    throw ESmtpError(QStringLiteral("The SMTP server %1 sent a line that is not an SMTP reply: \"%2\".")
+    throw ESmtpError(QCoreApplication::translate(
+                         "Stowbox", "The SMTP server %1 sent a line that is not an SMTP reply: \"%2\".")
                          .arg(connection->peerName(), QString::fromUtf8(line.left(200))),
                      0, line);
 }
@@ -74,12 +77,13 @@ TSmtpReply TSmtpReplyReader::next() {
         if (separator == ' ')
             return reply;
         if (reply.lines.size() >= MaxLines || bytes > MaxReplyBytes)
-            throw ESmtpError(
-                QStringLiteral("The SMTP server %1 sent a reply of more than %2 lines or %3 KiB; "
-                               "such replies are refused.")
-                    .arg(m_connection->peerName())
-                    .arg(MaxLines)
-                    .arg(MaxReplyBytes / 1024),
-                0, line.left(200));
+            throw ESmtpError(QCoreApplication::translate(
+                                 "Stowbox",
+                                 "The SMTP server %1 sent a reply of more than %2 lines or %3 KiB; "
+                                 "such replies are refused.")
+                                 .arg(m_connection->peerName())
+                                 .arg(MaxLines)
+                                 .arg(MaxReplyBytes / 1024),
+                             0, line.left(200));
     }
 }

@@ -89,6 +89,970 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
         <source>Moving files to destination folder...</source>
         <translation>Dateien werden in den Zielordner verschoben...</translation>
     </message>
+    <message>
+        <source>&quot;%1&quot; is stored in container format 1, which cannot show whether it was changed on the server; with ContainerFormat 2 such files are read only when you allow it (get --allow-format1, or the setting ReadFormat1 true). Nothing was written.</source>
+        <translation>„%1“ ist im Containerformat 1 gespeichert, das nicht zeigen kann, ob die Datei auf dem Server verändert wurde; mit ContainerFormat 2 werden solche Dateien nur gelesen, wenn Sie es erlauben (get --allow-format1 oder die Einstellung ReadFormat1 true). Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>The folder %1 already exists on the server</source>
+        <translation>Der Ordner %1 existiert schon auf dem Server</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist on the server</source>
+        <translation>Der Ordner %1 existiert nicht auf dem Server</translation>
+    </message>
+    <message>
+        <source>The folder %1 has folders inside it on the server</source>
+        <translation>Der Ordner %1 enthält auf dem Server weitere Ordner</translation>
+    </message>
+    <message>
+        <source>The server does not allow changing the folder %1</source>
+        <translation>Der Server erlaubt nicht, den Ordner %1 zu ändern</translation>
+    </message>
+    <message>
+        <source>message %1</source>
+        <translation>Nachricht %1</translation>
+    </message>
+    <message>
+        <source> (UID %1)</source>
+        <translation> (UID %1)</translation>
+    </message>
+    <message>
+        <source> of UID %1</source>
+        <translation> von UID %1</translation>
+    </message>
+    <message>
+        <source> of message %1</source>
+        <translation> von Nachricht %1</translation>
+    </message>
+    <message>
+        <source>The server %1 sent BODY[%2] of %3 when BODY[%4]%5 was asked for; the data was refused and the transfer stopped.</source>
+        <translation>Der Server %1 hat BODY[%2] von %3 gesendet, obwohl BODY[%4]%5 angefordert war; die Daten wurden abgelehnt und die Übertragung angehalten.</translation>
+    </message>
+    <message>
+        <source>The server %1 refused the connection: %2</source>
+        <translation>Der Server %1 hat die Verbindung abgelehnt: %2</translation>
+    </message>
+    <message>
+        <source>The IMAP server %1 refused the sign-in of &quot;%2&quot;%3: %4.</source>
+        <translation>Der IMAP-Server %1 hat die Anmeldung von „%2“%3 abgelehnt: %4.</translation>
+    </message>
+    <message>
+        <source>Not connected to the IMAP server %1.</source>
+        <translation>Nicht mit dem IMAP-Server %1 verbunden.</translation>
+    </message>
+    <message>
+        <source>The server %1 answered a search with a malformed ESEARCH set.</source>
+        <translation>Der Server %1 hat eine Suche mit einer fehlerhaften ESEARCH-Menge beantwortet.</translation>
+    </message>
+    <message>
+        <source>The server %1 answered a search with %2 messages in a mailbox of %3.</source>
+        <translation>Der Server %1 hat eine Suche mit %2 Nachrichten in einem Postfach mit %3 beantwortet.</translation>
+    </message>
+    <message>
+        <source>The server %1 sent more than %2 replies or %3 MiB in answer to one command; such answers are refused.</source>
+        <translation>Der Server %1 hat auf einen Befehl mehr als %2 Antworten oder %3 MiB gesendet; solche Antworten werden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The IMAP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER or XOAUTH2); use a password for this account.</source>
+        <translation>Der IMAP-Server %1 bietet keine Anmeldung mit OAuth 2.0 an (OAUTHBEARER oder XOAUTH2); verwenden Sie für dieses Konto ein Passwort.</translation>
+    </message>
+    <message>
+        <source>Unable to execute command, wrong connection state;Current connection state: %1.</source>
+        <translation>Befehl kann nicht ausgeführt werden, falscher Verbindungszustand; aktueller Verbindungszustand: %1.</translation>
+    </message>
+    <message>
+        <source>Server has gracefully disconnected you, possibly because the connection was idle for too long.</source>
+        <translation>Der Server hat die Verbindung ordnungsgemäß beendet, vielleicht weil sie zu lange untätig war.</translation>
+    </message>
+    <message>
+        <source>A message of %1 bytes for APPEND delivered only %2.</source>
+        <translation>Eine Nachricht von %1 Bytes für APPEND hat nur %2 geliefert.</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>The server %1 sent a reply item of %2 bytes; replies of more than %3 are refused where the command did not ask for more.</source>
+        <translation>Der Server %1 hat ein Antwortelement von %2 Bytes gesendet; Antworten von mehr als %3 werden abgelehnt, wo der Befehl nicht mehr angefordert hat.</translation>
+    </message>
+    <message>
+        <source>The server %1 sent a reply item of %2 bytes; replies of more than %3 are refused.</source>
+        <translation>Der Server %1 hat ein Antwortelement von %2 Bytes gesendet; Antworten von mehr als %3 werden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The server sent a reply that would take more than %1 bytes of memory to hold; such replies are refused: %2</source>
+        <translation>Der Server hat eine Antwort gesendet, die mehr als %1 Bytes Speicher bräuchte; solche Antworten werden abgelehnt: %2</translation>
+    </message>
+    <message>
+        <source>The server sent a reply that breaks the IMAP grammar (%1): %2</source>
+        <translation>Der Server hat eine Antwort gesendet, die gegen die IMAP-Grammatik verstößt (%1): %2</translation>
+    </message>
+    <message>
+        <source>Reading &quot;%1&quot; failed: %2</source>
+        <translation>Lesen von „%1“ fehlgeschlagen: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; has no valid size</source>
+        <translation>„%1“ hat keine gültige Größe</translation>
+    </message>
+    <message>
+        <source>The user name contains a control character and cannot be written into a mail header</source>
+        <translation>Der Benutzername enthält ein Steuerzeichen und kann nicht in einen Mail-Header geschrieben werden</translation>
+    </message>
+    <message>
+        <source>The MIME boundary &quot;%1&quot; is not usable</source>
+        <translation>Die MIME-Grenze „%1“ ist nicht verwendbar</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; ended after %2 of %3 bytes; it changed while being stored</source>
+        <translation>„%1“ endete nach %2 von %3 Bytes; die Datei hat sich beim Speichern verändert</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; grew beyond %2 bytes; it changed while being stored</source>
+        <translation>„%1“ ist über %2 Bytes hinaus gewachsen; die Datei hat sich beim Speichern verändert</translation>
+    </message>
+    <message>
+        <source>Writing the stored-file message failed: %1</source>
+        <translation>Schreiben der Nachricht der gespeicherten Datei fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>The server %1 sent only %2 bytes of answer in %3 seconds; after the first %4 seconds an answer must arrive at %5 bytes per second or more on average (replies that were not asked for do not count), so the exchange was given up.</source>
+        <translation>Der Server %1 hat in %3 Sekunden nur %2 Bytes Antwort gesendet; nach den ersten %4 Sekunden muss eine Antwort im Durchschnitt mit mindestens %5 Bytes pro Sekunde eintreffen (nicht angeforderte Antworten zählen nicht), daher wurde der Austausch aufgegeben.</translation>
+    </message>
+    <message>
+        <source>no answer within %1 seconds</source>
+        <translation>keine Antwort innerhalb von %1 Sekunden</translation>
+    </message>
+    <message>
+        <source>Could not connect to %1: %2.</source>
+        <translation>Verbindung mit %1 nicht möglich: %2.</translation>
+    </message>
+    <message>
+        <source>Could not connect to %1: TLS is not available on this system.</source>
+        <translation>Verbindung mit %1 nicht möglich: TLS ist auf diesem System nicht verfügbar.</translation>
+    </message>
+    <message>
+        <source>The CA file &quot;%1&quot; (CaFile setting) could not be read or holds no PEM certificate.</source>
+        <translation>Die CA-Datei „%1“ (Einstellung CaFile) konnte nicht gelesen werden oder enthält kein PEM-Zertifikat.</translation>
+    </message>
+    <message>
+        <source>The certificate of %1 is not trusted: %2. The CaFile setting adds a CA certificate to trust.</source>
+        <translation>Dem Zertifikat von %1 wird nicht vertraut: %2. Mit der Einstellung CaFile fügen Sie ein vertrauenswürdiges CA-Zertifikat hinzu.</translation>
+    </message>
+    <message>
+        <source>TLS negotiation with %1 did not finish within %2 seconds.</source>
+        <translation>Die TLS-Aushandlung mit %1 wurde nicht innerhalb von %2 Sekunden abgeschlossen.</translation>
+    </message>
+    <message>
+        <source>TLS negotiation with %1 failed: %2.</source>
+        <translation>Die TLS-Aushandlung mit %1 ist fehlgeschlagen: %2.</translation>
+    </message>
+    <message>
+        <source>The server %1 did not answer within %2 seconds while reading.</source>
+        <translation>Der Server %1 hat beim Lesen nicht innerhalb von %2 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The server %1 did not answer within %2 seconds while sending.</source>
+        <translation>Der Server %1 hat beim Senden nicht innerhalb von %2 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The server %1 closed the connection while reading.</source>
+        <translation>Der Server %1 hat die Verbindung beim Lesen geschlossen.</translation>
+    </message>
+    <message>
+        <source>The server %1 closed the connection while sending.</source>
+        <translation>Der Server %1 hat die Verbindung beim Senden geschlossen.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 failed while reading: %2.</source>
+        <translation>Die Verbindung mit %1 ist beim Lesen fehlgeschlagen: %2.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 failed while sending: %2.</source>
+        <translation>Die Verbindung mit %1 ist beim Senden fehlgeschlagen: %2.</translation>
+    </message>
+    <message>
+        <source>The connection to %1 is closed.</source>
+        <translation>Die Verbindung mit %1 ist geschlossen.</translation>
+    </message>
+    <message>
+        <source>The server %1 did not answer within %2 seconds.</source>
+        <translation>Der Server %1 hat nicht innerhalb von %2 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>the sign-in has expired or was revoked: sign in again</source>
+        <translation>die Anmeldung ist abgelaufen oder wurde widerrufen: Melden Sie sich erneut an</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 refused %2: %3</source>
+        <translation>Der SMTP-Server %1 hat %2 abgelehnt: %3</translation>
+    </message>
+    <message>
+        <source>No connection to an SMTP server is open.</source>
+        <translation>Es ist keine Verbindung mit einem SMTP-Server offen.</translation>
+    </message>
+    <message>
+        <source>The connection to the SMTP server %1 is not open.</source>
+        <translation>Die Verbindung mit dem SMTP-Server %1 ist nicht offen.</translation>
+    </message>
+    <message>
+        <source>the connection</source>
+        <translation>die Verbindung</translation>
+    </message>
+    <message>
+        <source>the greeting HELO %1</source>
+        <translation>die Begrüßung HELO %1</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 does not offer STARTTLS, so the connection cannot be encrypted; no login or message was sent. Check the SMTP server and port settings (the submission port 587 offers STARTTLS).</source>
+        <translation>Der SMTP-Server %1 bietet kein STARTTLS an, daher kann die Verbindung nicht verschlüsselt werden; es wurden weder Anmeldung noch Nachricht gesendet. Prüfen Sie die Einstellungen für SMTP-Server und Port (der Submission-Port 587 bietet STARTTLS an).</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 sent unexpected data before the TLS handshake; the connection was closed.</source>
+        <translation>Der SMTP-Server %1 hat vor dem TLS-Handshake unerwartete Daten gesendet; die Verbindung wurde geschlossen.</translation>
+    </message>
+    <message>
+        <source>the login of &quot;%1&quot;</source>
+        <translation>die Anmeldung von „%1“</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 refused %2 (check the SMTP user name and password): %3</source>
+        <translation>Der SMTP-Server %1 hat %2 abgelehnt (prüfen Sie SMTP-Benutzername und Passwort): %3</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 does not offer sign-in with OAuth 2.0 (OAUTHBEARER or XOAUTH2); use a password for this account.</source>
+        <translation>Der SMTP-Server %1 bietet keine Anmeldung mit OAuth 2.0 an (OAUTHBEARER oder XOAUTH2); verwenden Sie für dieses Konto ein Passwort.</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 refused the sign-in of &quot;%2&quot;%3: %4.</source>
+        <translation>Der SMTP-Server %1 hat die Anmeldung von „%2“%3 abgelehnt: %4.</translation>
+    </message>
+    <message>
+        <source>The address &quot;%1&quot; cannot be used to send mail: it is empty or holds spaces, line breaks, &quot;&lt;&quot; or &quot;&gt;&quot;.</source>
+        <translation>Mit der Adresse „%1“ kann keine Mail gesendet werden: Sie ist leer oder enthält Leerzeichen, Zeilenumbrüche, „&lt;“ oder „&gt;“.</translation>
+    </message>
+    <message>
+        <source>the sender &lt;%1&gt;</source>
+        <translation>den Absender &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>the recipient &lt;%1&gt;</source>
+        <translation>den Empfänger &lt;%1&gt;</translation>
+    </message>
+    <message>
+        <source>the message data (DATA)</source>
+        <translation>die Nachrichtendaten (DATA)</translation>
+    </message>
+    <message>
+        <source>the message</source>
+        <translation>die Nachricht</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 sent a line that is not an SMTP reply: &quot;%2&quot;.</source>
+        <translation>Der SMTP-Server %1 hat eine Zeile gesendet, die keine SMTP-Antwort ist: „%2“.</translation>
+    </message>
+    <message>
+        <source>The SMTP server %1 sent a reply of more than %2 lines or %3 KiB; such replies are refused.</source>
+        <translation>Der SMTP-Server %1 hat eine Antwort von mehr als %2 Zeilen oder %3 KiB gesendet; solche Antworten werden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The stored name &quot;%1&quot; cannot be used as a file name.</source>
+        <translation>Der gespeicherte Name „%1“ kann nicht als Dateiname verwendet werden.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; changed while being stored</source>
+        <translation>„%1“ hat sich beim Speichern verändert</translation>
+    </message>
+    <message>
+        <source>Cannot read &quot;%1&quot;: %2</source>
+        <translation>Kann „%1“ nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; became shorter while being stored; upload it again.</source>
+        <translation>„%1“ ist beim Speichern kürzer geworden; laden Sie die Datei erneut hoch.</translation>
+    </message>
+    <message>
+        <source>The IMAP server refused to store %1 in &quot;%2&quot;: %3</source>
+        <translation>Der IMAP-Server hat abgelehnt, %1 in „%2“ zu speichern: %3</translation>
+    </message>
+    <message>
+        <source>The upload of &quot;%1&quot; was cancelled before it was stored.</source>
+        <translation>Das Hochladen von „%1“ wurde abgebrochen, bevor die Datei gespeichert war.</translation>
+    </message>
+    <message>
+        <source>The upload was cancelled; no file was stored.</source>
+        <translation>Das Hochladen wurde abgebrochen; es wurde keine Datei gespeichert.</translation>
+    </message>
+    <message>
+        <source>Only some of its chunks were stored; delete the incomplete file and upload it again.</source>
+        <translation>Nur einige ihrer Teile wurden gespeichert; löschen Sie die unvollständige Datei und laden Sie sie erneut hoch.</translation>
+    </message>
+    <message>
+        <source>%1: only some of its chunks were stored; delete the incomplete file and upload it again</source>
+        <translation>%1: Nur einige ihrer Teile wurden gespeichert; löschen Sie die unvollständige Datei und laden Sie sie erneut hoch</translation>
+    </message>
+    <message>
+        <source>%1: not stored</source>
+        <translation>%1: nicht gespeichert</translation>
+    </message>
+    <message>
+        <source>The message size limit of %1 bytes leaves no room for a file&apos;s data; raise MaxMessageSize or set it to 0.</source>
+        <translation>Die Nachrichtengrößengrenze von %1 Bytes lässt keinen Platz für die Daten einer Datei; erhöhen Sie MaxMessageSize oder setzen Sie es auf 0.</translation>
+    </message>
+    <message>
+        <source>A file of %1 bytes would need %2 messages under the message size limit of %3 bytes; raise MaxMessageSize.</source>
+        <translation>Eine Datei von %1 Bytes bräuchte bei der Nachrichtengrößengrenze von %3 Bytes %2 Nachrichten; erhöhen Sie MaxMessageSize.</translation>
+    </message>
+    <message>
+        <source>No way to split a file of %1 bytes into messages of %2 bytes was found.</source>
+        <translation>Es wurde keine Möglichkeit gefunden, eine Datei von %1 Bytes in Nachrichten von %2 Bytes aufzuteilen.</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is incomplete: %2 of its %3 chunks are missing on the server, so it cannot be downloaded. Delete it and upload the file again.</source>
+        <translation>„%1“ ist unvollständig: %2 von %3 Teilen fehlen auf dem Server, daher lässt sich die Datei nicht herunterladen. Löschen Sie sie und laden Sie die Datei erneut hoch.</translation>
+    </message>
+    <message>
+        <source>The last chunk of &quot;%1&quot; carries no SHA-256 of the file, so what its chunks give cannot be checked; it is not downloaded.</source>
+        <translation>Der letzte Teil von „%1“ trägt keinen SHA-256 der Datei, daher lässt sich nicht prüfen, was die Teile ergeben; die Datei wird nicht heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>The chunks of &quot;%1&quot; do not make up the stored file (%2 bytes in them, %3 announced); it cannot be downloaded.</source>
+        <translation>Die Teile von „%1“ ergeben nicht die gespeicherte Datei (%2 Bytes darin, %3 angekündigt); die Datei kann nicht heruntergeladen werden.</translation>
+    </message>
+    <message>
+        <source>Cannot write &quot;%1&quot;: %2</source>
+        <translation>Kann „%1“ nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>The download of &quot;%1&quot; is damaged: its chunks do not give the file that was stored (the SHA-256 differs). &quot;%2&quot; was left as it was.</source>
+        <translation>Der Download von „%1“ ist beschädigt: Die Teile ergeben nicht die Datei, die gespeichert wurde (der SHA-256 weicht ab). „%2“ blieb, wie es war.</translation>
+    </message>
+    <message>
+        <source> (incomplete: %1 of %2 chunks missing)</source>
+        <translation> (unvollständig: %1 von %2 Teilen fehlen)</translation>
+    </message>
+    <message>
+        <source>Cannot delete files in &quot;%1&quot;</source>
+        <translation>Kann Dateien in „%1“ nicht löschen</translation>
+    </message>
+    <message>
+        <source>Each file to download needs one destination.</source>
+        <translation>Jede herunterzuladende Datei braucht genau ein Ziel.</translation>
+    </message>
+    <message>
+        <source>The download of &quot;%1&quot; was cancelled; &quot;%2&quot; was left as it was.</source>
+        <translation>Der Download von „%1“ wurde abgebrochen; „%2“ blieb, wie es war.</translation>
+    </message>
+    <message>
+        <source> %1 of %2 files were downloaded before it; the rest were not.</source>
+        <translation> %1 von %2 Dateien wurden vorher heruntergeladen, die übrigen nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot download &quot;%1&quot;</source>
+        <translation>Kann „%1“ nicht herunterladen</translation>
+    </message>
+    <message>
+        <source>Cannot download &quot;%1&quot;: the server sent no data for it.</source>
+        <translation>Kann „%1“ nicht herunterladen: Der Server hat keine Daten dafür gesendet.</translation>
+    </message>
+    <message>
+        <source>The download of &quot;%1&quot; is damaged: %2 bytes arrived, %3 were stored.</source>
+        <translation>Der Download von „%1“ ist beschädigt: %2 Bytes sind angekommen, %3 waren gespeichert.</translation>
+    </message>
+    <message>
+        <source>The server announced %1 bytes of data for &quot;%2&quot;, which cannot hold a stored file of %3 bytes; the download was refused before anything was written.</source>
+        <translation>Der Server hat %1 Bytes Daten für „%2“ angekündigt, die keine gespeicherte Datei von %3 Bytes enthalten können; der Download wurde abgelehnt, bevor etwas geschrieben wurde.</translation>
+    </message>
+    <message>
+        <source>The server announced %1 bytes of data for &quot;%2&quot;, which cannot hold a stored file of %3 encoded bytes as its part was listed with bytes; the download was refused before anything was written.</source>
+        <translation>Der Server hat %1 Bytes Daten für „%2“ angekündigt, die keine gespeicherte Datei enthalten können, deren Teil mit %3 kodierten Bytes aufgelistet wurde; der Download wurde abgelehnt, bevor etwas geschrieben wurde.</translation>
+    </message>
+    <message>
+        <source>The server announced %1 bytes of data for &quot;%2&quot;, which cannot hold a stored file of up to %3 bytes; the download was refused before anything was written.</source>
+        <translation>Der Server hat %1 Bytes Daten für „%2“ angekündigt, die keine gespeicherte Datei von bis zu %3 Bytes enthalten können; der Download wurde abgelehnt, bevor etwas geschrieben wurde.</translation>
+    </message>
+    <message>
+        <source>The stored data of &quot;%1&quot; is damaged (not valid base64).</source>
+        <translation>Die gespeicherten Daten von „%1“ sind beschädigt (kein gültiges Base64).</translation>
+    </message>
+    <message>
+        <source>The server sent more data for &quot;%1&quot; than the %2 bytes listed; the download was stopped.</source>
+        <translation>Der Server hat für „%1“ mehr Daten gesendet als die aufgelisteten %2 Bytes; der Download wurde angehalten.</translation>
+    </message>
+    <message>
+        <source>The stored data of &quot;%1&quot; is %2.</source>
+        <translation>Die gespeicherten Daten von „%1“ sind %2.</translation>
+    </message>
+    <message>
+        <source>The disk is full: cannot write &quot;%1&quot;; %2 more bytes are needed.</source>
+        <translation>Der Datenträger ist voll: Kann „%1“ nicht schreiben; es werden %2 Bytes mehr gebraucht.</translation>
+    </message>
+    <message>
+        <source>The disk is full: cannot write &quot;%1&quot;; at least %2 more bytes are needed.</source>
+        <translation>Der Datenträger ist voll: Kann „%1“ nicht schreiben; es werden mindestens %2 Bytes mehr gebraucht.</translation>
+    </message>
+    <message>
+        <source>The message for &quot;%1&quot; would have %2 bytes, more than the limit of %3; nothing was sent.</source>
+        <translation>Die Nachricht für „%1“ hätte %2 Bytes, mehr als die Grenze von %3; es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>Cannot create the folder &quot;%1&quot;</source>
+        <translation>Kann den Ordner „%1“ nicht anlegen</translation>
+    </message>
+    <message>
+        <source>Cannot delete the folder &quot;%1&quot;</source>
+        <translation>Kann den Ordner „%1“ nicht löschen</translation>
+    </message>
+    <message>
+        <source>Cannot rename the folder &quot;%1&quot; to &quot;%2&quot;</source>
+        <translation>Kann den Ordner „%1“ nicht in „%2“ umbenennen</translation>
+    </message>
+    <message>
+        <source>%1: a folder inside it is left</source>
+        <translation>%1: Ein Ordner darin ist übrig</translation>
+    </message>
+    <message>
+        <source>Not all of the folder %1 could be deleted. Left on the server:
+%2</source>
+        <translation>Der Ordner %1 konnte nicht ganz gelöscht werden. Auf dem Server übrig:
+%2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; did not arrive in Inbox within %2 seconds. These files were sent but not moved to &quot;%3&quot;: %4</source>
+        <translation>„%1“ ist nicht innerhalb von %2 Sekunden im Posteingang angekommen. Diese Dateien wurden gesendet, aber nicht nach „%3“ verschoben: %4</translation>
+    </message>
+    <message>
+        <source>These files were sent but could not be moved to &quot;%1&quot;; they are in Inbox: %2</source>
+        <translation>Diese Dateien wurden gesendet, konnten aber nicht nach „%1“ verschoben werden; sie sind im Posteingang: %2</translation>
+    </message>
+    <message>
+        <source>The server sent more than %1 MiB of headers without the structure of their messages; such listings are refused.</source>
+        <translation>Der Server hat mehr als %1 MiB Header ohne die Struktur ihrer Nachrichten gesendet; solche Auflistungen werden abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The folder %1 only holds other folders on the server; it has no files.</source>
+        <translation>Der Ordner %1 enthält auf dem Server nur andere Ordner; er hat keine Dateien.</translation>
+    </message>
+    <message>
+        <source>The server refused to open %1</source>
+        <translation>Der Server hat abgelehnt, %1 zu öffnen</translation>
+    </message>
+    <message>
+        <source>The server refused to open the folder %1</source>
+        <translation>Der Server hat abgelehnt, den Ordner %1 zu öffnen</translation>
+    </message>
+    <message>
+        <source>The folder %1 does not exist on the server (any more): %2</source>
+        <translation>Der Ordner %1 existiert nicht (mehr) auf dem Server: %2</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; has changed on the server since it was listed. Refresh the list and try again.</source>
+        <translation>Der Ordner „%1“ hat sich auf dem Server verändert, seit er aufgelistet wurde. Aktualisieren Sie die Liste und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>Cannot move files from &quot;%1&quot; to &quot;%2&quot;</source>
+        <translation>Kann Dateien nicht von „%1“ nach „%2“ verschieben</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keine</translation>
+    </message>
+    <message>
+        <source>%1 bytes (the MaxMessageSize setting)</source>
+        <translation>%1 Bytes (die Einstellung MaxMessageSize)</translation>
+    </message>
+    <message>
+        <source>%1 bytes (the SMTP server&apos;s SIZE, less room for the header fields it adds)</source>
+        <translation>%1 Bytes (SIZE des SMTP-Servers, abzüglich Platz für die Headerfelder, die er hinzufügt)</translation>
+    </message>
+    <message>
+        <source>%1 bytes (the IMAP server&apos;s APPENDLIMIT)</source>
+        <translation>%1 Bytes (APPENDLIMIT des IMAP-Servers)</translation>
+    </message>
+    <message>
+        <source>The files to move are no longer in &quot;%1&quot;.</source>
+        <translation>Die zu verschiebenden Dateien sind nicht mehr in „%1“.</translation>
+    </message>
+    <message>
+        <source>Uploading %1 (%2 of %3)</source>
+        <translation>Lade %1 hoch (%2 von %3)</translation>
+    </message>
+    <message>
+        <source>The folder path %1 has an empty folder name in it.</source>
+        <translation>Der Ordnerpfad %1 enthält einen leeren Ordnernamen.</translation>
+    </message>
+    <message>
+        <source>The folder %1 cannot be made on this server: it keeps no folders inside folders.</source>
+        <translation>Der Ordner %1 kann auf diesem Server nicht angelegt werden: Er führt keine Ordner in Ordnern.</translation>
+    </message>
+    <message>
+        <source>The folder name &quot;%1&quot; contains &quot;%2&quot;, which this server uses between folder levels. Choose a name without &quot;%2&quot;.</source>
+        <translation>Der Ordnername „%1“ enthält „%2“, das dieser Server zwischen Ordnerebenen verwendet. Wählen Sie einen Namen ohne „%2“.</translation>
+    </message>
+    <message>
+        <source>The upload of &quot;%1&quot; was cancelled before it was delivered.</source>
+        <translation>Das Hochladen von „%1“ wurde abgebrochen, bevor die Datei zugestellt war.</translation>
+    </message>
+    <message>
+        <source>The upload was cancelled; no file was delivered.</source>
+        <translation>Das Hochladen wurde abgebrochen; es wurde keine Datei zugestellt.</translation>
+    </message>
+    <message>
+        <source>Only some of its chunks were sent; delete the incomplete file and upload it again.</source>
+        <translation>Nur einige ihrer Teile wurden gesendet; löschen Sie die unvollständige Datei und laden Sie sie erneut hoch.</translation>
+    </message>
+    <message>
+        <source>%1: only some of its chunks were sent; delete the incomplete file and upload it again</source>
+        <translation>%1: Nur einige ihrer Teile wurden gesendet; löschen Sie die unvollständige Datei und laden Sie sie erneut hoch</translation>
+    </message>
+    <message>
+        <source>%1: not sent</source>
+        <translation>%1: nicht gesendet</translation>
+    </message>
+    <message>
+        <source>%1: stored in &quot;%2&quot;</source>
+        <translation>%1: in „%2“ gespeichert</translation>
+    </message>
+    <message>
+        <source>%1: delivered, but waiting in Inbox</source>
+        <translation>%1: zugestellt, wartet aber im Posteingang</translation>
+    </message>
+    <message>
+        <source>The message for &quot;%1&quot; came out at another size than announced.</source>
+        <translation>Die Nachricht für „%1“ hat eine andere Größe als angekündigt.</translation>
+    </message>
+    <message>
+        <source>Cannot upload %1: its name contains &apos;%2&apos;, which the name of a stored file cannot hold (nor any of : ? | &gt; &quot;). Rename it first.</source>
+        <translation>Kann %1 nicht hochladen: Der Name enthält das Zeichen &apos;%2&apos;, das im Namen einer gespeicherten Datei nicht vorkommen darf (ebenso wenig wie : ? | &gt; &quot;). Benennen Sie die Datei zuerst um.</translation>
+    </message>
+    <message>
+        <source>Cannot upload %1: there is no such file.</source>
+        <translation>Kann %1 nicht hochladen: Diese Datei gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot upload %1: it is a directory.</source>
+        <translation>Kann %1 nicht hochladen: Es ist ein Verzeichnis.</translation>
+    </message>
+    <message>
+        <source>Cannot upload %1: it is not a regular file.</source>
+        <translation>Kann %1 nicht hochladen: Es ist keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>Cannot upload %1: it is not readable.</source>
+        <translation>Kann %1 nicht hochladen: Die Datei ist nicht lesbar.</translation>
+    </message>
+    <message>
+        <source>Each file to upload needs one stored name.</source>
+        <translation>Jede hochzuladende Datei braucht genau einen gespeicherten Namen.</translation>
+    </message>
+    <message>
+        <source>
+(The server refused a message of %1 bytes as too large without having named a limit; trying again in messages of at most %2 bytes failed too. Set MaxMessageSize to a size the server takes.)</source>
+        <translation>
+(Der Server hat eine Nachricht von %1 Bytes als zu groß abgelehnt, ohne eine Grenze genannt zu haben; ein neuer Versuch in Nachrichten von höchstens %2 Bytes ist ebenfalls fehlgeschlagen. Setzen Sie MaxMessageSize auf eine Größe, die der Server annimmt.)</translation>
+    </message>
+    <message>
+        <source>The upload of &quot;%1&quot; was cancelled before it was sent.</source>
+        <translation>Das Hochladen von „%1“ wurde abgebrochen, bevor die Datei gesendet war.</translation>
+    </message>
+    <message>
+        <source>damaged or encrypted with another pass phrase</source>
+        <translation>beschädigt oder mit einer anderen Passphrase verschlüsselt</translation>
+    </message>
+    <message>
+        <source>Cannot encrypt %1: it is not a regular file</source>
+        <translation>Kann %1 nicht verschlüsseln: Es ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>Cannot decrypt %1: it is not a regular file</source>
+        <translation>Kann %1 nicht entschlüsseln: Es ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>Cannot open %1 for reading: %2</source>
+        <translation>Kann %1 nicht zum Lesen öffnen: %2</translation>
+    </message>
+    <message>
+        <source>Cannot encrypt %1: it has %2 bytes, and files of 4 GiB (%3 bytes) or more are not supported</source>
+        <translation>Kann %1 nicht verschlüsseln: Die Datei hat %2 Bytes, und Dateien ab 4 GiB (%3 Bytes) werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Cannot decrypt %1: it has %2 bytes, and files of 4 GiB (%3 bytes) or more are not supported</source>
+        <translation>Kann %1 nicht entschlüsseln: Die Datei hat %2 Bytes, und Dateien ab 4 GiB (%3 Bytes) werden nicht unterstützt</translation>
+    </message>
+    <message>
+        <source>Cannot create %1: %2</source>
+        <translation>Kann %1 nicht anlegen: %2</translation>
+    </message>
+    <message>
+        <source>Cannot save %1: %2</source>
+        <translation>Kann %1 nicht speichern: %2</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Kann %1 nicht schreiben: %2</translation>
+    </message>
+    <message>
+        <source>Cannot encrypt %1: it changed while it was read (%2 of %3 bytes)</source>
+        <translation>Kann %1 nicht verschlüsseln: Die Datei hat sich beim Lesen verändert (%2 von %3 Bytes)</translation>
+    </message>
+    <message>
+        <source>Cannot decrypt %1: it changed while it was read (%2 of %3 bytes)</source>
+        <translation>Kann %1 nicht entschlüsseln: Die Datei hat sich beim Lesen verändert (%2 von %3 Bytes)</translation>
+    </message>
+    <message>
+        <source>Cannot decrypt %1: it is %2</source>
+        <translation>Kann %1 nicht entschlüsseln: Die Datei ist %2</translation>
+    </message>
+    <message>
+        <source>Cannot decrypt %1: a container&apos;s name ends in &quot;%2&quot; after the name of the file it holds</source>
+        <translation>Kann %1 nicht entschlüsseln: Der Name eines Containers endet auf „%2“ nach dem Namen der Datei, die er enthält</translation>
+    </message>
+    <message>
+        <source>Cannot decrypt %1: it is not a format-2 container (it is damaged, or of format 1)</source>
+        <translation>Kann %1 nicht entschlüsseln: Es ist kein Container im Format 2 (er ist beschädigt oder im Format 1)</translation>
+    </message>
+    <message>
+        <source>The encryption library (libsodium) could not be initialised.</source>
+        <translation>Die Verschlüsselungsbibliothek (libsodium) konnte nicht initialisiert werden.</translation>
+    </message>
+    <message>
+        <source>A container key needs a salt of %1 bytes, not %2.</source>
+        <translation>Ein Containerschlüssel braucht ein Salt von %1 Bytes, nicht %2.</translation>
+    </message>
+    <message>
+        <source>The container key could not be derived: Argon2id needs %1 MiB of memory that is not available.</source>
+        <translation>Der Containerschlüssel konnte nicht abgeleitet werden: Argon2id braucht %1 MiB Speicher, die nicht verfügbar sind.</translation>
+    </message>
+    <message>
+        <source>the stream</source>
+        <translation>den Datenstrom</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Kann %1 nicht lesen: %2</translation>
+    </message>
+    <message>
+        <source>of container version %1, which this program does not read (it reads %2 and %3)</source>
+        <translation>von der Containerversion %1, die dieses Programm nicht liest (es liest %2 und %3)</translation>
+    </message>
+    <message>
+        <source>damaged: its header claims %1 bytes where version %2 has %3</source>
+        <translation>beschädigt: Der Kopf gibt %1 Bytes an, wo Version %2 %3 hat</translation>
+    </message>
+    <message>
+        <source>sealed with a key that takes %1 passes over %2 KiB to derive, outside what this program accepts (%3 to %4 passes, %5 to %6 KiB)</source>
+        <translation>mit einem Schlüssel versiegelt, dessen Ableitung %1 Durchgänge über %2 KiB braucht, außerhalb dessen, was dieses Programm annimmt (%3 bis %4 Durchgänge, %5 bis %6 KiB)</translation>
+    </message>
+    <message>
+        <source>not the file stored under this name, or damaged or encrypted with another pass phrase</source>
+        <translation>nicht die unter diesem Namen gespeicherte Datei, oder beschädigt oder mit einer anderen Passphrase verschlüsselt</translation>
+    </message>
+    <message>
+        <source>Argon2id limits of %1 passes and %2 KiB are outside what readers accept.</source>
+        <translation>Argon2id-Grenzen von %1 Durchgängen und %2 KiB liegen außerhalb dessen, was Leser annehmen.</translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; in %2 is %3, not a port from 1 to 65535.</source>
+        <translation>Die Einstellung „%1“ in %2 ist %3, kein Port von 1 bis 65535.</translation>
+    </message>
+    <message>
+        <source>no file at %1</source>
+        <translation>keine Datei unter %1</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <translation> oder </translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s keychain cannot be reached: Stowbox&apos;s keychain module could not be loaded (%1). Reinstall Stowbox.</source>
+        <translation>Der Schlüsselbund des Desktops ist nicht erreichbar: Das Schlüsselbundmodul von Stowbox konnte nicht geladen werden (%1). Installieren Sie Stowbox neu.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s keychain could not read a Stowbox secret: %1</source>
+        <translation>Der Schlüsselbund des Desktops konnte ein Geheimnis von Stowbox nicht lesen: %1</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s keychain could not store a Stowbox secret: %1</source>
+        <translation>Der Schlüsselbund des Desktops konnte ein Geheimnis von Stowbox nicht speichern: %1</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s keychain could not remove a Stowbox secret: %1</source>
+        <translation>Der Schlüsselbund des Desktops konnte ein Geheimnis von Stowbox nicht entfernen: %1</translation>
+    </message>
+    <message>
+        <source>Cannot read the settings file %1: %2. Nothing was changed or sent.</source>
+        <translation>Kann die Einstellungsdatei %1 nicht lesen: %2. Es wurde nichts geändert oder gesendet.</translation>
+    </message>
+    <message>
+        <source>The settings file %1 is damaged at line %2: %3. Repair or remove it; nothing was changed or sent.</source>
+        <translation>Die Einstellungsdatei %1 ist in Zeile %2 beschädigt: %3. Reparieren oder entfernen Sie sie; es wurde nichts geändert oder gesendet.</translation>
+    </message>
+    <message>
+        <source>it is not UTF-8 text</source>
+        <translation>sie ist kein UTF-8-Text</translation>
+    </message>
+    <message>
+        <source>it holds control characters</source>
+        <translation>sie enthält Steuerzeichen</translation>
+    </message>
+    <message>
+        <source>it is not &quot;key=value&quot;</source>
+        <translation>sie ist nicht „Schlüssel=Wert“</translation>
+    </message>
+    <message>
+        <source>the line is cut short (no line break ends it)</source>
+        <translation>die Zeile ist abgeschnitten (kein Zeilenumbruch beendet sie)</translation>
+    </message>
+    <message>
+        <source>The settings file %1 is damaged: %2. Repair or remove it; nothing was changed or sent.</source>
+        <translation>Die Einstellungsdatei %1 ist beschädigt: %2. Reparieren oder entfernen Sie sie; es wurde nichts geändert oder gesendet.</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>sie ist leer</translation>
+    </message>
+    <message>
+        <source>it has no ImapServer setting</source>
+        <translation>sie hat keine Einstellung ImapServer</translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; in %2 is missing or is not %3.</source>
+        <translation>Die Einstellung „%1“ in %2 fehlt oder ist nicht %3.</translation>
+    </message>
+    <message>
+        <source>a text</source>
+        <translation>ein Text</translation>
+    </message>
+    <message>
+        <source>a whole number</source>
+        <translation>eine ganze Zahl</translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; could not be written to %2.</source>
+        <translation>Die Einstellung „%1“ konnte nicht in %2 geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; could not be removed from %2.</source>
+        <translation>Die Einstellung „%1“ konnte nicht aus %2 entfernt werden.</translation>
+    </message>
+    <message>
+        <source>1 or 2</source>
+        <translation>1 oder 2</translation>
+    </message>
+    <message>
+        <source>The container format is 1 or 2, not %1.</source>
+        <translation>Das Containerformat ist 1 oder 2, nicht %1.</translation>
+    </message>
+    <message>
+        <source>a salt of 16 bytes in base64</source>
+        <translation>ein Salt von 16 Bytes in Base64</translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; in %2 is %3, not a number of bytes (0 for no limit).</source>
+        <translation>Die Einstellung „%1“ in %2 ist %3, keine Anzahl Bytes (0 für keine Grenze).</translation>
+    </message>
+    <message>
+        <source>The user name could not be saved to %1.</source>
+        <translation>Der Benutzername konnte nicht in %1 gespeichert werden.</translation>
+    </message>
+    <message>
+        <source>The setting &quot;%1&quot; is &quot;%2&quot;: an authorization server address must start with https:// (or http:// on 127.0.0.1 or localhost).</source>
+        <translation>Die Einstellung „%1“ ist „%2“: Die Adresse eines Autorisierungsservers muss mit https:// beginnen (oder mit http:// bei 127.0.0.1 oder localhost).</translation>
+    </message>
+    <message>
+        <source>The setting &quot;AuthMethod&quot; in %1 is &quot;%2&quot;, not password or oauth2.</source>
+        <translation>Die Einstellung „AuthMethod“ in %1 ist „%2“, nicht password oder oauth2.</translation>
+    </message>
+    <message>
+        <source>The sign-in method is password or oauth2, not &quot;%1&quot;.</source>
+        <translation>Die Anmeldemethode ist password oder oauth2, nicht „%1“.</translation>
+    </message>
+    <message>
+        <source>The OAuth provider is google, microsoft or custom, not &quot;%1&quot;.</source>
+        <translation>Der OAuth-Anbieter ist google, microsoft oder custom, nicht „%1“.</translation>
+    </message>
+    <message>
+        <source> (in %1)</source>
+        <translation> (in %1)</translation>
+    </message>
+    <message>
+        <source>The setting &quot;UploadMethod&quot; in %1 is &quot;%2&quot;, not smtp or append.</source>
+        <translation>Die Einstellung „UploadMethod“ in %1 ist „%2“, nicht smtp oder append.</translation>
+    </message>
+    <message>
+        <source>The upload method is smtp or append, not &quot;%1&quot;.</source>
+        <translation>Die Hochlademethode ist smtp oder append, nicht „%1“.</translation>
+    </message>
+    <message>
+        <source>The authorization server %1 answered HTTP %2 without an OAuth answer.</source>
+        <translation>Der Autorisierungsserver %1 hat mit HTTP %2 ohne OAuth-Antwort geantwortet.</translation>
+    </message>
+    <message>
+        <source>Cannot receive the browser&apos;s answer: no port on 127.0.0.1 could be opened.</source>
+        <translation>Kann die Antwort des Browsers nicht empfangen: Auf 127.0.0.1 ließ sich kein Port öffnen.</translation>
+    </message>
+    <message>
+        <source>The sign-in was cancelled.</source>
+        <translation>Die Anmeldung wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>The sign-in was refused: %1</source>
+        <translation>Die Anmeldung wurde abgelehnt: %1</translation>
+    </message>
+    <message>
+        <source>The browser&apos;s answer holds no authorization code; sign in again.</source>
+        <translation>Die Antwort des Browsers enthält keinen Autorisierungscode; melden Sie sich erneut an.</translation>
+    </message>
+    <message>
+        <source>The authorization server %1 refused the sign-in: %2</source>
+        <translation>Der Autorisierungsserver %1 hat die Anmeldung abgelehnt: %2</translation>
+    </message>
+    <message>
+        <source>no bearer token in its answer</source>
+        <translation>kein Bearer-Token in seiner Antwort</translation>
+    </message>
+    <message>
+        <source>No answer from the browser within %1 seconds; sign in again.</source>
+        <translation>Keine Antwort vom Browser innerhalb von %1 Sekunden; melden Sie sich erneut an.</translation>
+    </message>
+    <message>
+        <source>The authorization server %1 gave no device code: %2</source>
+        <translation>Der Autorisierungsserver %1 hat keinen Gerätecode geliefert: %2</translation>
+    </message>
+    <message>
+        <source>The authorization server %1 answered without a bearer token.</source>
+        <translation>Der Autorisierungsserver %1 hat ohne Bearer-Token geantwortet.</translation>
+    </message>
+    <message>
+        <source>The code was not entered in time; sign in again.</source>
+        <translation>Der Code wurde nicht rechtzeitig eingegeben; melden Sie sich erneut an.</translation>
+    </message>
+    <message>
+        <source>The sign-in was not granted: %1</source>
+        <translation>Die Anmeldung wurde nicht gewährt: %1</translation>
+    </message>
+    <message>
+        <source>No authorization server is set for the OAuth sign-in: choose a provider (config set OAuthProvider google|microsoft) or set OAuthTokenUrl and OAuthAuthorizeUrl.</source>
+        <translation>Für die OAuth-Anmeldung ist kein Autorisierungsserver eingestellt: Wählen Sie einen Anbieter (config set OAuthProvider google|microsoft) oder setzen Sie OAuthTokenUrl und OAuthAuthorizeUrl.</translation>
+    </message>
+    <message>
+        <source>No OAuth client ID is set: register one with the provider and set it in Options or with: config set OAuthClientId ID</source>
+        <translation>Es ist keine OAuth-Client-ID eingestellt: Registrieren Sie eine beim Anbieter und setzen Sie sie unter Optionen oder mit: config set OAuthClientId ID</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 sent a head of more than %2 KiB, which no OAuth answer needs, so the sign-in was given up.</source>
+        <translation>Der Anmeldeserver %1 hat einen Kopf von mehr als %2 KiB gesendet, den keine OAuth-Antwort braucht, daher wurde die Anmeldung aufgegeben.</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 did not answer in HTTP.</source>
+        <translation>Der Anmeldeserver %1 hat nicht in HTTP geantwortet.</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 sent a damaged Content-Length.</source>
+        <translation>Der Anmeldeserver %1 hat eine beschädigte Content-Length gesendet.</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 sent a damaged chunk of its answer.</source>
+        <translation>Der Anmeldeserver %1 hat einen beschädigten Abschnitt seiner Antwort gesendet.</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 sent an answer of more than %2 KiB, which no OAuth answer needs, so the sign-in was given up.</source>
+        <translation>Der Anmeldeserver %1 hat eine Antwort von mehr als %2 KiB gesendet, die keine OAuth-Antwort braucht, daher wurde die Anmeldung aufgegeben.</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 closed the connection before its answer was complete.</source>
+        <translation>Der Anmeldeserver %1 hat die Verbindung geschlossen, bevor seine Antwort vollständig war.</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 closed the connection without answering.</source>
+        <translation>Der Anmeldeserver %1 hat die Verbindung geschlossen, ohne zu antworten.</translation>
+    </message>
+    <message>
+        <source>The connection to the sign-in server %1 failed: %2.</source>
+        <translation>Die Verbindung mit dem Anmeldeserver %1 ist fehlgeschlagen: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot reach the authorization server %1: %2</source>
+        <translation>Kann den Autorisierungsserver %1 nicht erreichen: %2</translation>
+    </message>
+    <message>
+        <source>The sign-in server %1 did not answer in time: %2 bytes in %3 seconds; after the first %4 seconds (ReadTimeout) an answer must arrive at %5 bytes per second or more on average.</source>
+        <translation>Der Anmeldeserver %1 hat nicht rechtzeitig geantwortet: %2 Bytes in %3 Sekunden; nach den ersten %4 Sekunden (ReadTimeout) muss eine Antwort im Durchschnitt mit mindestens %5 Bytes pro Sekunde eintreffen.</translation>
+    </message>
+    <message>
+        <source>%1 has not signed in with the browser or a device code yet: sign in first.</source>
+        <translation>%1 hat sich noch nicht mit dem Browser oder einem Gerätecode angemeldet: Melden Sie sich zuerst an.</translation>
+    </message>
+    <message>
+        <source>The authorization server refused to renew the sign-in of %1: %2.</source>
+        <translation>Der Autorisierungsserver hat abgelehnt, die Anmeldung von %1 zu erneuern: %2.</translation>
+    </message>
+    <message>
+        <source>The authorization server %1 did not renew the sign-in of %2 (no bearer token in its answer).</source>
+        <translation>Der Autorisierungsserver %1 hat die Anmeldung von %2 nicht erneuert (kein Bearer-Token in seiner Antwort).</translation>
+    </message>
+    <message>
+        <source>The authorization server %1 did not renew the sign-in of %2: %3</source>
+        <translation>Der Autorisierungsserver %1 hat die Anmeldung von %2 nicht erneuert: %3</translation>
+    </message>
+    <message>
+        <source>The version service&apos;s answer cannot be read: %1.</source>
+        <translation>Die Antwort des Versionsdienstes kann nicht gelesen werden: %1.</translation>
+    </message>
+    <message>
+        <source>it is not a SOAP envelope</source>
+        <translation>sie ist kein SOAP-Umschlag</translation>
+    </message>
+    <message>
+        <source>its body is empty</source>
+        <translation>ihr Body ist leer</translation>
+    </message>
+    <message>
+        <source>it has no SOAP body</source>
+        <translation>sie hat keinen SOAP-Body</translation>
+    </message>
+    <message>
+        <source>The version service answered with a SOAP fault without a text.</source>
+        <translation>Der Versionsdienst hat mit einem SOAP-Fehler ohne Text geantwortet.</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; holds no result</source>
+        <translation>&lt;%1&gt; enthält kein Ergebnis</translation>
+    </message>
+    <message>
+        <source>&lt;%1&gt; holds several values and none is the result</source>
+        <translation>&lt;%1&gt; enthält mehrere Werte, und keiner ist das Ergebnis</translation>
+    </message>
+    <message>
+        <source>The version service address &quot;%1&quot; is not an http or https URL.</source>
+        <translation>Die Adresse des Versionsdienstes „%1“ ist keine http- oder https-URL.</translation>
+    </message>
+    <message>
+        <source>The version service at %1 did not answer within %2 seconds.</source>
+        <translation>Der Versionsdienst unter %1 hat nicht innerhalb von %2 Sekunden geantwortet.</translation>
+    </message>
+    <message>
+        <source>The version service at %1 sent an answer of more than %2 bytes.</source>
+        <translation>Der Versionsdienst unter %1 hat eine Antwort von mehr als %2 Bytes gesendet.</translation>
+    </message>
+    <message>
+        <source>The version service at %1 cannot be reached: %2</source>
+        <translation>Der Versionsdienst unter %1 ist nicht erreichbar: %2</translation>
+    </message>
+    <message>
+        <source>The version service at %1 answered HTTP %2 %3.</source>
+        <translation>Der Versionsdienst unter %1 hat mit HTTP %2 %3 geantwortet.</translation>
+    </message>
+    <message>
+        <source>The service description at %1 cannot be read: %2.</source>
+        <translation>Die Dienstbeschreibung unter %1 kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>The service description at %1 names no SOAP address for port %2 of service %3.</source>
+        <translation>Die Dienstbeschreibung unter %1 nennt keine SOAP-Adresse für Port %2 des Dienstes %3.</translation>
+    </message>
 </context>
 <context>
     <name>TBrowserWait</name>

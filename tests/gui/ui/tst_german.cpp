@@ -1,4 +1,6 @@
 #include "TModalDriver.h"
+#include "storage/TServerLayout.h"
+#include "ui/ErrorText.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
 #include "ui/TMainCommands.h"
@@ -59,6 +61,18 @@ private slots:
     void standardButtons() {
         QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+    }
+
+    // The engine's own refusal, as the window shows it.
+    void engineMessage() {
+        try {
+            TServerLayout(QString(), QStringLiteral(".")).ToWire(TFolder(QStringLiteral("a.b")));
+            QFAIL("no error");
+        } catch (const std::exception& e) {
+            QCOMPARE(ErrorText(e),
+                     QStringLiteral("Der Ordnername „a.b“ enthält „.“, das dieser Server zwischen "
+                                    "Ordnerebenen verwendet. Wählen Sie einen Namen ohne „.“."));
+        }
     }
 };
 

@@ -132,20 +132,28 @@ private slots:
     void unwritableNamesAreRefused_data() {
         QTest::addColumn<QString>("separator");
         QTest::addColumn<QString>("folder");
+        // Without a translator the messages stay English, word for word.
+        QTest::addColumn<QString>("message");
         // clang-format off
-        QTest::newRow("empty level") << "/" << "a//b";
-        QTest::newRow("separator in a name") << "." << "a.b/c";
-        QTest::newRow("levels without hierarchy") << "" << "a/b";
+        QTest::newRow("empty level") << "/" << "a//b"
+            << "The folder path a//b has an empty folder name in it.";
+        QTest::newRow("separator in a name") << "." << "a.b/c"
+            << "The folder name \"a.b\" contains \".\", which this server uses between folder levels. "
+               "Choose a name without \".\".";
+        QTest::newRow("levels without hierarchy") << "" << "a/b"
+            << "The folder a/b cannot be made on this server: it keeps no folders inside folders.";
         // clang-format on
     }
     void unwritableNamesAreRefused() {
         QFETCH(QString, separator);
         QFETCH(QString, folder);
+        QFETCH(QString, message);
         try {
             TServerLayout(QString(), separator).ToWire(TFolder(folder));
             QFAIL("no error");
         } catch (const EStowboxError& e) {
             QCOMPARE(e.Kind(), TErrorKind::ekUsage);
+            QCOMPARE(e.Message(), message);
         }
     }
 };
