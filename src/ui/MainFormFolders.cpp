@@ -105,12 +105,21 @@ void TForm6::actNewFolderExecute() {
     QTreeWidgetItem* parent = FFolderTree->Selected();
     if (!parent)
         parent = FFolderTree->RootNode();
-    bool entered = false;
-    const QString name = QInputDialog::getText(this, tr("Folder Name"), tr("Please enter new folder name:"),
-                                               QLineEdit::Normal, QString(), &entered);
-    if (!entered)
-        return;
-    RequireOneLevel(name);
+    // A refused name comes back for correction instead of being typed again.
+    QString name;
+    for (;;) {
+        bool entered = false;
+        name = QInputDialog::getText(this, tr("Folder Name"), tr("Please enter new folder name:"),
+                                     QLineEdit::Normal, name, &entered);
+        if (!entered)
+            return;
+        try {
+            RequireOneLevel(name);
+            break;
+        } catch (const EStowboxError& refused) {
+            ShowErrorBox(this, refused.Message());
+        }
+    }
     {
         const QString folder = FFolderTree->NodeMailboxName(parent) + QLatin1Char('/') + name;
         FEngine->Run([&](TGmailStorageImpl& engine) { engine.CreateFolder(folder); });

@@ -174,7 +174,9 @@ void TestFolderCommands::newFolder() {
     QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
     QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(n)"));
 
-    // A "/" would make two levels on the server and one node here: refused, nothing created.
+    // A "/" would make two levels on the server and one node here: refused, nothing created, and
+    // the name comes back for correction.
+    QString offered;
     FDriver->Then([](QWidget* modal) {
         auto* input = qobject_cast<QInputDialog*>(modal);
         QVERIFY(input);
@@ -182,10 +184,17 @@ void TestFolderCommands::newFolder() {
         input->accept();
     });
     FDriver->Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("OK")); });
+    FDriver->Then([&](QWidget* modal) {
+        auto* input = qobject_cast<QInputDialog*>(modal);
+        QVERIFY(input);
+        offered = input->textValue();
+        input->reject();
+    });
     FForm->Commands().actNewFolder->trigger();
-    QCOMPARE(FDriver->Seen().last(),
+    QCOMPARE(FDriver->Seen().at(FDriver->Seen().size() - 2),
              QStringLiteral("Error | A folder name cannot contain \"/\". To put a folder inside another, "
                             "select that folder first, then choose New Folder."));
+    QCOMPARE(offered, QStringLiteral("x/y"));
     QCOMPARE(ServerFolders(), (QStringList{"a", "a/n"}));
     QCOMPARE(TreeShape(Node(QString())), QStringLiteral("a(n)"));
     // So is a rename to such a name.
