@@ -13,12 +13,13 @@ namespace {
 struct TTopic {
     int Context;
     const char* Path;
+    const char* Title; // the page's <title>, translated for the viewer's caption
 };
 
 constexpr TTopic Topics[] = {
-    {40, "qrc:/help/main.html"},
-    {100, "qrc:/help/login.html"},
-    {190, "qrc:/help/options.html"},
+    {40, "qrc:/help/main.html", QT_TRANSLATE_NOOP("THelpHook", "The Stowbox window")},
+    {100, "qrc:/help/login.html", QT_TRANSLATE_NOOP("THelpHook", "Logging in")},
+    {190, "qrc:/help/options.html", QT_TRANSLATE_NOOP("THelpHook", "Options")},
 };
 
 // The help context of a widget or the nearest of its parents that has one.
@@ -38,6 +39,14 @@ THelpHook::THelpHook() {
 
 THelpHook::~THelpHook() {
     CloseViewer();
+}
+
+QString THelpHook::TitleFor(int context) {
+    for (const TTopic& topic : Topics) {
+        if (topic.Context == context)
+            return tr("Stowbox Help") + QStringLiteral(" - ") + tr(topic.Title);
+    }
+    return tr("Stowbox Help");
 }
 
 QString THelpHook::TopicFor(int context) {
@@ -71,7 +80,6 @@ void THelpHook::ShowContext(int context) {
         FViewer->setObjectName(QStringLiteral("HelpViewer"));
         FViewer->setAttribute(Qt::WA_DeleteOnClose);
         FViewer->setAttribute(Qt::WA_QuitOnClose, false);
-        FViewer->setWindowTitle(tr("Stowbox Help"));
         FViewer->setOpenExternalLinks(true);
         FViewer->resize(520, 460);
         auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), FViewer);
@@ -80,6 +88,7 @@ void THelpHook::ShowContext(int context) {
     FCurrentContext = context;
     KeepAboveModal();
     FViewer->setSource(QUrl(topic));
+    FViewer->setWindowTitle(TitleFor(context));
     FViewer->show();
     FViewer->raise();
     FViewer->activateWindow();

@@ -25,6 +25,8 @@ public:
 
     // The topic's resource path for a context; empty when there is none.
     static QString TopicFor(int context);
+    // The viewer's caption for the page: "Stowbox Help - " and the page's title.
+    static QString TitleFor(int context);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1247,6 +1247,18 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <source>Stowbox Help</source>
         <translation>Stowbox-Hilfe</translation>
     </message>
+    <message>
+        <source>The Stowbox window</source>
+        <translation>Das Stowbox-Fenster</translation>
+    </message>
+    <message>
+        <source>Logging in</source>
+        <translation>Anmelden</translation>
+    </message>
+    <message>
+        <source>Options</source>
+        <translation>Optionen</translation>
+    </message>
 </context>
 <context>
     <name>TInboxNotice</name>

@@ -3,6 +3,7 @@
 #include "ui/ErrorText.h"
 #include "ui/MainForm.h"
 #include "ui/MessageBoxes.h"
+#include "ui/THelpHook.h"
 #include "ui/TMainCommands.h"
 #include "ui/Translations.h"
 #include "ui/UfrmConfig.h"
@@ -12,6 +13,7 @@
 #include <QLocale>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextBrowser>
 #include <QtTest>
 
 // The window as a German desktop shows it: the locale comes from LANG (de_DE.UTF-8, set by the
@@ -55,6 +57,13 @@ private slots:
         QCOMPARE(driver.Seen(), QStringList{QStringLiteral("Bestätigen | ?")});
         buttons.sort();
         QCOMPARE(buttons, (QStringList{QStringLiteral("&Ja"), QStringLiteral("&Nein")}));
+    }
+
+    void helpTitle() {
+        THelpHook hook;
+        hook.ShowContext(100);
+        QVERIFY(hook.Viewer());
+        QCOMPARE(hook.Viewer()->windowTitle(), QStringLiteral("Stowbox-Hilfe - Anmelden"));
     }
 
     // The folder name is asked in Qt's input dialog, whose buttons Qt's translation names.
