@@ -6,17 +6,21 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+void ExecBox(QMessageBox& box, QPushButton* byDefault, QPushButton* onEscape) {
+    box.setFont(FormFont());
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(byDefault);
+    box.setEscapeButton(onEscape);
+    box.exec();
+}
+
 namespace {
 
 void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& caption, const QString& text) {
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
-    box.setFont(FormFont());
-    box.setTextFormat(Qt::PlainText);
     QPushButton* ok =
         box.addButton(QCoreApplication::translate("MessageBoxes", "OK"), QMessageBox::AcceptRole);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.exec();
+    ExecBox(box, ok, ok);
 }
 
 } // namespace
@@ -43,15 +47,11 @@ void ShowWarningBox(QWidget* parent, const QString& text) {
 
 bool AskToDelete(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::Question, ConfirmCaption(), text, QMessageBox::NoButton, parent);
-    box.setFont(FormFont());
-    box.setTextFormat(Qt::PlainText);
     QPushButton* remove =
         box.addButton(QCoreApplication::translate("MessageBoxes", "&Delete"), QMessageBox::DestructiveRole);
     QPushButton* keep =
         box.addButton(QCoreApplication::translate("MessageBoxes", "Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(keep);
-    box.setEscapeButton(keep);
-    box.exec();
+    ExecBox(box, keep, keep);
     return box.clickedButton() == remove;
 }
 
@@ -59,13 +59,9 @@ bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) {
     const QMessageBox::Icon icon =
         caption == ConfirmCaption() ? QMessageBox::Question : QMessageBox::Information;
     QMessageBox box(icon, caption, text, QMessageBox::NoButton, parent);
-    box.setFont(FormFont());
-    box.setTextFormat(Qt::PlainText);
     QPushButton* yes =
         box.addButton(QCoreApplication::translate("MessageBoxes", "&Yes"), QMessageBox::YesRole);
     QPushButton* no = box.addButton(QCoreApplication::translate("MessageBoxes", "&No"), QMessageBox::NoRole);
-    box.setDefaultButton(yes);
-    box.setEscapeButton(no);
-    box.exec();
+    ExecBox(box, yes, no);
     return box.clickedButton() == yes;
 }

@@ -2,12 +2,18 @@
 
 #include <QString>
 
+class QMessageBox;
+class QPushButton;
 class QWidget;
 
 // The standard message boxes: the caption names the kind, the buttons are "OK" or "&Yes" and "&No".
 void ShowErrorBox(QWidget* parent, const QString& text);
 void ShowInformationBox(QWidget* parent, const QString& text);
 void ShowWarningBox(QWidget* parent, const QString& text);
+// Shows box as every box of the window looks (its font, the text as plain text) until a button
+// is chosen: byDefault for Enter, onEscape for Esc and the close button.
+void ExecBox(QMessageBox& box, QPushButton* byDefault, QPushButton* onEscape);
+
 // The captions of a question: "Confirm" for one that acts, "Information" for one that offers.
 QString ConfirmCaption();
 QString InformationCaption();

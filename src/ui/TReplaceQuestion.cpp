@@ -1,6 +1,5 @@
 #include "ui/TReplaceQuestion.h"
 
-#include "ui/FormStyle.h"
 #include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
@@ -12,21 +11,17 @@ TReplaceChoice TReplaceQuestion::Ask(const QString& text, bool others) {
     if (FForAll)
         return FChoice;
     QMessageBox box(QMessageBox::Question, ConfirmCaption(), text, QMessageBox::NoButton, FParent);
-    box.setFont(FormFont());
-    box.setTextFormat(Qt::PlainText);
     QPushButton* replace =
         box.addButton(QCoreApplication::translate("TReplaceQuestion", "&Replace"), QMessageBox::AcceptRole);
     QPushButton* keepBoth =
         box.addButton(QCoreApplication::translate("TReplaceQuestion", "&Keep Both"), QMessageBox::AcceptRole);
     QPushButton* skip =
         box.addButton(QCoreApplication::translate("TReplaceQuestion", "&Skip"), QMessageBox::RejectRole);
-    // Nothing is lost by the answers a stray Enter or Esc gives.
-    box.setDefaultButton(keepBoth);
-    box.setEscapeButton(skip);
     if (others)
         box.setCheckBox(new QCheckBox(
             QCoreApplication::translate("TReplaceQuestion", "Do the same for the other files")));
-    box.exec();
+    // Nothing is lost by the answers a stray Enter or Esc gives.
+    ExecBox(box, keepBoth, skip);
     FChoice = box.clickedButton() == replace    ? TReplaceChoice::rcReplace
               : box.clickedButton() == keepBoth ? TReplaceChoice::rcKeepBoth
                                                 : TReplaceChoice::rcSkip;
