@@ -511,13 +511,14 @@ void TForm6::closeEvent(QCloseEvent* event) {
 }
 
 void TForm6::BusyChanged(bool busy) {
-    if (busy) {
-        QWidget* focus = QApplication::focusWidget();
-        FFocusBeforeBusy = focus && focus->window() == this ? focus : nullptr;
-    }
+    // The window's own focus, a dialog in front or not: disabling the panes while the engine
+    // works moves it on (or nowhere), and the keys must go on working where they were.
+    if (busy)
+        FFocusBeforeBusy = focusWidget();
     ActionManager1Update();
     if (!busy) {
-        if (FFocusBeforeBusy && FFocusBeforeBusy->isEnabled() && !QApplication::focusWidget())
+        if (FFocusBeforeBusy && FFocusBeforeBusy->isEnabled() && FFocusBeforeBusy->isVisible() &&
+            focusWidget() != FFocusBeforeBusy)
             FFocusBeforeBusy->setFocus();
         if (FCloseWhenIdle) {
             FCloseWhenIdle = false;

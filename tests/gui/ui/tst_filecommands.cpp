@@ -550,10 +550,12 @@ void TestFileCommands::enterOpensAndNoProgramOffersDownload() {
                           QStringLiteral("Select location to save downloaded file")}));
     QCOMPARE(ReadAll(target), files.first().Data);
 
-    // Declined: nothing more is asked.
-    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&No")); });
+    // Declined: nothing more is asked, and the keys go on working in the list.
+    driver.Then([](QWidget* box) { QTest::keyClick(box, Qt::Key_Escape); });
+    form->lstFiles->setFocus();
     QTest::keyClick(form->lstFiles, Qt::Key_Enter);
     QCOMPARE(driver.Pending(), 0);
+    QCOMPARE(form->focusWidget(), form->lstFiles);
     QCOMPARE(driver.Seen().size(), 3);
     QCOMPARE(handed.size(), 2);
 }
@@ -599,11 +601,13 @@ void TestFileCommands::fileListSortsAndKeepsThePlaceAfterDelete() {
     QCOMPARE(driver.Unexpected(), QStringList());
     QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt", "x.txt"}));
     QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
-    // The last one deleted: its place goes to the one before.
+    // The last one deleted: its place goes to the one before, and the keys go on working there.
     Select(*form, {2});
+    form->lstFiles->setFocus();
     driver.Then([](QWidget* modal) { TModalDriver::Click(modal, QStringLiteral("&Delete")); });
     QTest::keyClick(form->lstFiles, Qt::Key_Delete);
     QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt"}));
+    QCOMPARE(form->focusWidget(), form->lstFiles);
     QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
 }
 
