@@ -27,6 +27,22 @@ TUploadReport::TOutcome TUploadReport::OutcomeOf(int file, const QList<TDelivere
     return stored ? TOutcome::uoStored : TOutcome::uoInInbox;
 }
 
+QString TUploadReport::TooLateToCancel(const QList<TDeliveredMessage>& delivered) const {
+    if (FNames.size() == 1) {
+        if (OutcomeOf(0, delivered) == TOutcome::uoStored)
+            return QCoreApplication::translate(
+                       "Stowbox",
+                       "The cancel came too late: \"%1\" was already delivered, and is stored in \"%2\".")
+                .arg(FNames.first(), FFolderPath);
+        return QCoreApplication::translate(
+                   "Stowbox", "The cancel came too late: \"%1\" was already delivered, and waits in Inbox.")
+            .arg(FNames.first());
+    }
+    return Describe(
+        QCoreApplication::translate("Stowbox", "The cancel came too late: the files were already delivered."),
+        delivered);
+}
+
 QString TUploadReport::Describe(const QString& problem, const QList<TDeliveredMessage>& delivered) const {
     QString report = problem;
     if (FNames.size() < 2) {

@@ -155,8 +155,13 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
         problem = TFailure::Of(failure);
         problem.Message += RetryNote();
     }
-    if (problem.Message.isEmpty())
+    if (problem.Message.isEmpty()) {
+        // A cancel that came once every file was delivered stopped nothing: the files are in their
+        // folder, and the user hears so instead of taking the upload for done or for undone.
+        if (FSession.CancelRequested())
+            throw EStorageError(report.TooLateToCancel(FDelivered), TErrorKind::ekCancelled);
         return;
+    }
     throw EStorageError(report.Describe(problem.Message, FDelivered), problem.Kind, problem.ServerText,
                         problem.Reason);
 }

@@ -98,8 +98,15 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
             });
         });
     } catch (...) {
-        // What the failed upload delivered but could not file is offered for filing.
+        // What the failed (or too late cancelled) upload stored shows in the list; what it
+        // delivered but could not file is offered for filing. The upload's own error is the one told.
         FInboxNotice->Refresh();
+        if (node == SelectedFolderNode()) {
+            try {
+                ShowFolderFiles(node);
+            } catch (const std::exception&) {
+            }
+        }
         throw;
     }
     if (node == SelectedFolderNode())

@@ -1053,6 +1053,18 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
         <source>The service description at %1 names no SOAP address for port %2 of service %3.</source>
         <translation>Die Dienstbeschreibung unter %1 nennt keine SOAP-Adresse für Port %2 des Dienstes %3.</translation>
     </message>
+    <message>
+        <source>The cancel came too late: &quot;%1&quot; was already delivered, and is stored in &quot;%2&quot;.</source>
+        <translation>Der Abbruch kam zu spät: „%1“ war schon zugestellt und ist in „%2“ gespeichert.</translation>
+    </message>
+    <message>
+        <source>The cancel came too late: &quot;%1&quot; was already delivered, and waits in Inbox.</source>
+        <translation>Der Abbruch kam zu spät: „%1“ war schon zugestellt und wartet im Posteingang.</translation>
+    </message>
+    <message>
+        <source>The cancel came too late: the files were already delivered.</source>
+        <translation>Der Abbruch kam zu spät: Die Dateien waren schon zugestellt.</translation>
+    </message>
 </context>
 <context>
     <name>TBrowserWait</name>

@@ -555,6 +555,60 @@ private slots:
         QVERIFY(!Find(engine.ListInbox(), QStringLiteral("second.bin")));
     }
 
+    // A cancel that comes once every file was delivered (while it is filed, or after the last
+    // APPEND) stops nothing: the upload is not reported as done, nor as undone, but says where the
+    // files are.
+    void cancelTooLateSaysWhereTheFilesAre_data() {
+        AddMethodColumn();
+        QTest::addColumn<int>("files");
+        // clang-format off
+        QTest::newRow("smtp, one")    << QStringLiteral("smtp")   << 1;
+        QTest::newRow("smtp, two")    << QStringLiteral("smtp")   << 2;
+        QTest::newRow("append, one")  << QStringLiteral("append") << 1;
+        QTest::newRow("append, two")  << QStringLiteral("append") << 2;
+        // clang-format on
+    }
+    void cancelTooLateSaysWhereTheFilesAre() {
+        QFETCH(int, files);
+        TStorageEngine engine;
+        const bool append = Method() == TUploadMethod::umAppend;
+        Configure(engine, 1, Method());
+        const QString folder =
+            FFolder + QStringLiteral("/late ") + QString::fromLatin1(QTest::currentDataTag());
+        QStringList paths{WriteFile(QStringLiteral("late-a.txt"), "first")};
+        if (files == 2)
+            paths << WriteFile(QStringLiteral("late-b.txt"), "second");
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            const bool filing =
+                report.Phase == TTransferPhase::tpFiling && report.Step == TTransferStep::tsBegin;
+            const bool lastStored = append && report.Phase == TTransferPhase::tpSending &&
+                                    report.Step == TTransferStep::tsEnd && report.FileIndex == files - 1;
+            if (filing || lastStored)
+                engine.RequestCancel();
+        });
+        try {
+            engine.UploadFiles(paths, folder);
+            QFAIL("a cancel that came too late passed as success");
+        } catch (const EStorageError& e) {
+            QCOMPARE(e.Kind(), TErrorKind::ekCancelled);
+            const QString place =
+                QStringLiteral("transfer/late ") + QString::fromLatin1(QTest::currentDataTag());
+            if (files == 1)
+                QCOMPARE(e.Message(), QStringLiteral("The cancel came too late: \"late-a.txt\" was already "
+                                                     "delivered, and is stored in \"%1\".")
+                                          .arg(place));
+            else
+                QCOMPARE(e.Message(),
+                         QStringLiteral("The cancel came too late: the files were already delivered.\n"
+                                        "late-a.txt: stored in \"%1\"\nlate-b.txt: stored in \"%1\"")
+                             .arg(place));
+        }
+        engine.ClearCancel();
+        engine.SetProgressHook(nullptr);
+        QCOMPARE(engine.ListFiles(folder).size(), qsizetype(files));
+        engine.DeleteFolder(folder);
+    }
+
     // Nothing reaches Inbox (its next UID stays) and no SMTP server is needed; more files than one
     // MULTIAPPEND takes are all stored, in order.
     void appendLeavesInboxAlone() {
