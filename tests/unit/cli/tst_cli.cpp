@@ -617,6 +617,18 @@ private slots:
             QCOMPARE(settings.value(u"SMTPPassword"), QJsonValue(QStringLiteral("(empty)")));
             QCOMPARE(json.value(u"file").toString(), FDir.filePath(QStringLiteral("settings.conf")));
         }
+        // Quotes, backslashes and other scripts come back exactly.
+        const QString odd = QStringLiteral("say \"hi\" \\ \u00fc\u03a9 \u202e");
+        QCOMPARE(
+            Cli({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("SMTPUser"), odd}).Status,
+            0);
+        run = Cli({QStringLiteral("config"), QStringLiteral("show"), QStringLiteral("--json")});
+        QCOMPARE(QJsonDocument::fromJson(run.Out.toUtf8())
+                     .object()
+                     .value(u"settings")
+                     .toObject()
+                     .value(u"SMTPUser"),
+                 QJsonValue(odd));
 
         run = Cli({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("SMTPPassword")},
                   "hunter2\n");
