@@ -82,14 +82,19 @@ private:
         return sent;
     }
 
+    // engine's IMAP client as user 1, logged in, with mailbox selected.
+    TImapClient& SelectAsUser1(TStorageEngine& engine, const QString& mailbox) {
+        Configure(engine);
+        TImapClient& imap = engine.Imap();
+        imap.connectAndLogin(FStack->User1, FStack->Password1);
+        imap.select(engine.ServerMailboxName(mailbox));
+        return imap;
+    }
+
     // Every undeleted message of a folder as the server stores it, by UID.
     QMap<quint32, QByteArray> RawMessages(const QString& mailbox) {
         TStorageEngine engine;
-        Configure(engine);
-        const QString wire = engine.ServerMailboxName(mailbox);
-        TImapClient& imap = engine.Imap();
-        imap.connectAndLogin(FStack->User1, FStack->Password1);
-        imap.select(wire);
+        TImapClient& imap = SelectAsUser1(engine, mailbox);
         imap.uidSearch(TImapCommand().atom("UNDELETED"));
         QMap<quint32, QByteArray> messages;
         for (const quint32 uid : imap.searchResult()) {
@@ -106,18 +111,14 @@ private:
     // nothing.
     bool ReplaceOnServer(quint32 uid, const std::function<QByteArray(const QByteArray&)>& alter) {
         TStorageEngine other;
-        Configure(other);
-        const QString wire = other.ServerMailboxName(FFolder);
-        TImapClient& imap = other.Imap();
-        imap.connectAndLogin(FStack->User1, FStack->Password1);
-        imap.select(wire);
+        TImapClient& imap = SelectAsUser1(other, FFolder);
         const QByteArray set = QByteArray::number(uid);
         bool done = true;
         if (alter) {
             TRecordingBodySink raw;
             const QByteArray altered =
                 imap.fetchBody(set, "", raw, true).ok() ? alter(raw.data) : QByteArray();
-            done = !altered.isEmpty() && imap.append(wire, "", altered).ok();
+            done = !altered.isEmpty() && imap.append(other.ServerMailboxName(FFolder), "", altered).ok();
         }
         done = done && imap.uidStore(set, "+FLAGS.SILENT", "(\\Deleted)").ok() && imap.uidExpunge(set).ok();
         imap.close();
