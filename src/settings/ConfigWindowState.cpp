@@ -14,6 +14,18 @@ QByteArray TConfig::SplitterState() const {
 void TConfig::SetSplitterState(const QByteArray& value) {
     Write(SettingsKeys::SplitterState, QString::fromLatin1(value.toBase64()));
 }
+QString TConfig::FileListView() const {
+    return ReadString(SettingsKeys::FileListView);
+}
+void TConfig::SetFileListView(const QString& value) {
+    Write(SettingsKeys::FileListView, value);
+}
+QString TConfig::FileListSort() const {
+    return ReadString(SettingsKeys::FileListSort);
+}
+void TConfig::SetFileListSort(const QString& value) {
+    Write(SettingsKeys::FileListSort, value);
+}
 QString TConfig::LastFolder() const {
     return ReadString(SettingsKeys::LastFolder);
 }

@@ -41,6 +41,9 @@ inline constexpr char MaxMessageSize[] = "MaxMessageSize";
 // The window's place and state (base64 of Qt's saved state) and the places last used.
 inline constexpr char WindowGeometry[] = "WindowGeometry";
 inline constexpr char SplitterState[] = "SplitterState";
+// The file list: "details" or "icons"; its sort, "size descending", empty for the server's order.
+inline constexpr char FileListView[] = "FileListView";
+inline constexpr char FileListSort[] = "FileListSort";
 inline constexpr char LastFolder[] = "LastFolder";
 inline constexpr char LastUploadDirectory[] = "LastUploadDirectory";
 inline constexpr char LastDownloadDirectory[] = "LastDownloadDirectory";

@@ -93,6 +93,10 @@ public:
     void SetWindowGeometry(const QByteArray& value);
     QByteArray SplitterState() const;
     void SetSplitterState(const QByteArray& value);
+    QString FileListView() const; // "details" or "icons"
+    void SetFileListView(const QString& value);
+    QString FileListSort() const; // "size descending"; empty: the server's order
+    void SetFileListSort(const QString& value);
     QString LastFolder() const; // a mailbox name
     void SetLastFolder(const QString& value);
     QString LastUploadDirectory() const;

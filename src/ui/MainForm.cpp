@@ -16,6 +16,7 @@
 #include "ui/RunCommand.h"
 #include "ui/TEngineGateway.h"
 #include "ui/TFileList.h"
+#include "ui/TFocusedPane.h"
 #include "ui/TFolderCaptionDelegate.h"
 #include "ui/TFolderTree.h"
 #include "ui/THelpHook.h"
@@ -158,6 +159,7 @@ void TForm6::BuildLayout() {
     trvFolders->setContextMenuPolicy(Qt::CustomContextMenu);
     lstFiles->setContextMenuPolicy(Qt::CustomContextMenu);
     lstFilesIcons->setContextMenuPolicy(Qt::CustomContextMenu);
+    new TFocusedPane({trvFolders, lstFiles, lstFilesIcons}, this);
 }
 
 void TForm6::SetUpAboutBox() {
@@ -296,6 +298,9 @@ void TForm6::RestoreWindowState() {
             restoreGeometry(geometry);
         if (const QByteArray split = FConfig->SplitterState(); !split.isEmpty())
             Splitter1->restoreState(split);
+        if (FConfig->FileListView() == QLatin1String("icons"))
+            FCommands->actViewIcons->trigger();
+        FFileList->RestoreSortState(FConfig->FileListSort());
     } catch (const std::exception&) {
         // Opens as on the first run.
     }
@@ -307,6 +312,9 @@ void TForm6::SaveWindowState() {
     try {
         FConfig->SetWindowGeometry(saveGeometry());
         FConfig->SetSplitterState(Splitter1->saveState());
+        FConfig->SetFileListView(FFileList->IconsShown() ? QStringLiteral("icons")
+                                                         : QStringLiteral("details"));
+        FConfig->SetFileListSort(FFileList->SortState());
         if (const QTreeWidgetItem* node = FFolderTree->Selected())
             FConfig->SetLastFolder(FFolderTree->NodeMailboxName(node));
     } catch (const std::exception&) {

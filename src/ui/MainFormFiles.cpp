@@ -65,7 +65,17 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
         QString storedName = name;
         bool number = used.contains(name);
         if (!number && taken.contains(name)) {
-            switch (question.Ask(tr("The folder already holds a file named \"%1\".").arg(name),
+            TReplaceQuestion::TFacts existing;
+            for (const auto& file : stored) {
+                if (file->FileName == name) {
+                    existing = {file->Size, TFileList::Modified(*file)};
+                    break;
+                }
+            }
+            const QFileInfo local(paths[i]);
+            switch (question.Ask(tr("The folder \"%1\" already holds a file named \"%2\".")
+                                     .arg(VisibleText(TFolder::OfListing(folder).Path()), VisibleText(name)),
+                                 TReplaceQuestion::Comparison(existing, {local.size(), local.lastModified()}),
                                  i + 1 < paths.size())) {
             case TReplaceChoice::rcSkip:
                 continue;
@@ -260,8 +270,11 @@ void TForm6::actDownloadFileExecute() {
             QString path = target.filePath(name);
             bool number = used.contains(path);
             if (!number && exists(path)) {
+                const QFileInfo local(path);
                 const TReplaceChoice choice = question.Ask(
                     tr("\"%1\" exists already in %2.").arg(name, QDir::toNativeSeparators(directory)),
+                    TReplaceQuestion::Comparison({local.size(), local.lastModified()},
+                                                 {selected[i]->Size, TFileList::Modified(*selected[i])}),
                     i + 1 < selected.size());
                 if (choice == TReplaceChoice::rcSkip)
                     continue;

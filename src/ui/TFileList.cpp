@@ -16,7 +16,11 @@ constexpr int ImageRole = Qt::UserRole + 1;
 constexpr int SortRole = Qt::UserRole + 2; // the size in bytes, the date as a QDateTime
 constexpr int NameColumn = 0;
 constexpr int SizeColumn = 1;
-constexpr int ModifiedColumn = 2;
+constexpr int TypeColumn = 2;
+constexpr int ModifiedColumn = 3;
+constexpr int ColumnCount = 4;
+// How a sort is remembered: "size descending"; empty for the server's order.
+constexpr const char* ColumnKeys[ColumnCount] = {"name", "size", "type", "modified"};
 
 // Sizes and dates sort by value, names as the user's language orders them.
 class TFileEntry : public QTreeWidgetItem {
@@ -30,6 +34,10 @@ public:
         if (column == ModifiedColumn)
             return data(ModifiedColumn, SortRole).toDateTime() <
                    other.data(ModifiedColumn, SortRole).toDateTime();
+        if (column == TypeColumn) {
+            if (const int order = QString::localeAwareCompare(text(TypeColumn), other.text(TypeColumn)))
+                return order < 0;
+        }
         return QString::localeAwareCompare(text(NameColumn), other.text(NameColumn)) < 0;
     }
 };
@@ -46,10 +54,13 @@ QDateTime TFileList::Modified(const TFileInfo& file) {
 
 TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* lstFilesIcons)
     : FViews(views), FList(lstFiles), FIcons(lstFilesIcons) {
-    FList->setColumnCount(3);
+    FList->setColumnCount(ColumnCount);
     FList->setHeaderLabels({QCoreApplication::translate("TFileList", "File Name"),
                             QCoreApplication::translate("TFileList", "Size"),
+                            QCoreApplication::translate("TFileList", "Type"),
                             QCoreApplication::translate("TFileList", "Modified")});
+    // Names that differ only at the end (photo-2026-01-01.jpg, photo-2026-01-02.jpg) stay apart.
+    FList->setTextElideMode(Qt::ElideMiddle);
     FList->headerItem()->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
     FList->setRootIsDecorated(false);
     FList->setUniformRowHeights(true);
@@ -58,6 +69,8 @@ TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* ls
     FList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
     FList->header()->resizeSection(1, 100);
+    FList->header()->setSectionResizeMode(TypeColumn, QHeaderView::Interactive);
+    FList->header()->resizeSection(TypeColumn, 140);
     FList->header()->setSectionResizeMode(ModifiedColumn, QHeaderView::Fixed);
     FList->header()->resizeSection(ModifiedColumn, 130);
     // The server's order until the user clicks a column's header; from then on sorted by it.
@@ -130,10 +143,13 @@ void TFileList::AddFiles(const TFileInfos& files) {
     for (const auto& file : files) {
         const TFileIcons::TIcons& icons = FFileIcons.ForFileName(file->FileName);
         const QDateTime modified = Modified(*file);
+        const QString name = VisibleText(file->FileName) + IncompleteNote(*file);
         auto* entry = new TFileEntry(
-            QStringList{VisibleText(file->FileName) + IncompleteNote(*file), SizeText(file->Size),
+            QStringList{name, SizeText(file->Size), VisibleText(icons.Type),
                         modified.isValid() ? QLocale().toString(modified.toLocalTime(), QLocale::ShortFormat)
                                            : QString()});
+        // The whole name, wherever the view had to shorten it.
+        entry->setToolTip(NameColumn, name);
         entry->setTextAlignment(SizeColumn, Qt::AlignRight | Qt::AlignVCenter);
         entry->setToolTip(SizeColumn, ExactSizeText(file->Size));
         entry->setData(SizeColumn, SortRole, file->Size);
@@ -202,6 +218,32 @@ TFileInfos TFileList::SelectedFileInfos() const {
 
 int TFileList::ImageIndex(int entry) const {
     return FList->topLevelItem(entry)->data(0, ImageRole).toInt();
+}
+
+QString TFileList::SortState() const {
+    const int column = FList->isSortingEnabled() ? FList->header()->sortIndicatorSection() : -1;
+    if (column < 0 || column >= ColumnCount)
+        return QString();
+    return QString::fromLatin1(ColumnKeys[column]) +
+           (FList->header()->sortIndicatorOrder() == Qt::AscendingOrder ? QStringLiteral(" ascending")
+                                                                        : QStringLiteral(" descending"));
+}
+
+void TFileList::RestoreSortState(const QString& state) {
+    const QStringList parts = state.split(QLatin1Char(' '));
+    if (parts.size() != 2)
+        return;
+    const Qt::SortOrder order =
+        parts[1] == QLatin1String("descending") ? Qt::DescendingOrder : Qt::AscendingOrder;
+    if (order == Qt::AscendingOrder && parts[1] != QLatin1String("ascending"))
+        return;
+    for (int column = 0; column < ColumnCount; ++column) {
+        if (parts[0] == QLatin1String(ColumnKeys[column])) {
+            FList->header()->setSortIndicator(column, order);
+            FList->setSortingEnabled(true);
+            return;
+        }
+    }
 }
 
 QString TFileList::SizeText(qint64 size) {

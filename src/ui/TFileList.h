@@ -15,7 +15,8 @@ class QTreeWidget;
 // The file list's entries: one per stored file of a listing, in the listing's order; the
 // entries own their TFileInfo. Two views show them, the details (name and size columns) and the
 // large icons, over one model and one selection, so switching keeps entries and selection. The
-// details sort by the column whose header was clicked, else keep the listing's order.
+// details (name, size, type, modified) sort by the column whose header was clicked, else keep the
+// listing's order.
 class TFileList {
 public:
     TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* lstFilesIcons);
@@ -28,6 +29,10 @@ public:
     void ShowDetails();
     void ShowIcons();
     bool IconsShown() const;
+    // The sort to remember: "size descending"; empty while the listing's order is kept.
+    QString SortState() const;
+    // Sorts as a remembered state says; anything else keeps the listing's order.
+    void RestoreSortState(const QString& state);
 
     void ClearFileList();
     // Adds an entry per file, with icons of its own, and selects the first shown.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 class QWidget;
@@ -13,8 +14,18 @@ class TReplaceQuestion {
 public:
     explicit TReplaceQuestion(QWidget* parent) : FParent(parent) {}
 
-    // text says which file and where; others: whether more files of the batch may still ask.
-    TReplaceChoice Ask(const QString& text, bool others);
+    // What the user compares: size (negative: unknown) and when the file was last written.
+    struct TFacts {
+        qint64 Size = -1;
+        QDateTime Modified;
+    };
+
+    // text says which file and where; comparison, below it, how the two files differ; others:
+    // whether more files of the batch may still ask.
+    TReplaceChoice Ask(const QString& text, const QString& comparison, bool others);
+
+    // "Existing file: 5 bytes, modified ..." over "New file: ...".
+    static QString Comparison(const TFacts& existing, const TFacts& incoming);
 
 private:
     QWidget* FParent;

@@ -1088,6 +1088,17 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
     </message>
 </context>
 <context>
+    <name>TFileIcons</name>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>%1 file</source>
+        <translation>%1-Datei</translation>
+    </message>
+</context>
+<context>
     <name>TFileList</name>
     <message>
         <source>File Name</source>
@@ -1108,6 +1119,10 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
     <message>
         <source>%1 bytes</source>
         <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>Type</source>
+        <translation>Typ</translation>
     </message>
 </context>
 <context>
@@ -1155,10 +1170,6 @@ Klicken Sie im Anmeldedialog auf „Im Browser anmelden“.</translation>
     <message>
         <source>&quot;%1&quot; is a folder. Only files can be uploaded: drop the files inside it instead.</source>
         <translation>„%1“ ist ein Ordner. Nur Dateien lassen sich hochladen: Ziehen Sie stattdessen die Dateien darin hierher.</translation>
-    </message>
-    <message>
-        <source>The folder already holds a file named &quot;%1&quot;.</source>
-        <translation>Der Ordner enthält schon eine Datei namens „%1“.</translation>
     </message>
     <message>
         <source>Select file(s) to upload to Stowbox</source>
@@ -1251,6 +1262,10 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
     <message>
         <source>Delete the folder &quot;%1&quot; with its %2 and %3?</source>
         <translation>Den Ordner „%1“ mit seinen %2 und %3 löschen?</translation>
+    </message>
+    <message>
+        <source>The folder &quot;%1&quot; already holds a file named &quot;%2&quot;.</source>
+        <translation>Der Ordner „%1“ enthält schon eine Datei namens „%2“.</translation>
     </message>
 </context>
 <context>
@@ -1489,6 +1504,22 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
     <message>
         <source>Do the same for the other files</source>
         <translation>Für die übrigen Dateien ebenso verfahren</translation>
+    </message>
+    <message>
+        <source>size unknown</source>
+        <translation>Größe unbekannt</translation>
+    </message>
+    <message>
+        <source>%1, modified %2</source>
+        <translation>%1, geändert %2</translation>
+    </message>
+    <message>
+        <source>Existing file: %1</source>
+        <translation>Vorhandene Datei: %1</translation>
+    </message>
+    <message>
+        <source>New file: %1</source>
+        <translation>Neue Datei: %1</translation>
     </message>
 </context>
 <context>

@@ -23,6 +23,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -244,6 +245,7 @@ private slots:
     void openTakesTheFirstSelectedEntry();
     void enterOpensAndNoProgramOffersDownload();
     void fileListSortsAndKeepsThePlaceAfterDelete();
+    void viewAndSortRemembered();
     void deleteFile_data();
     void deleteFile();
     void nothingSelectedAsksNothing_data();
@@ -273,6 +275,8 @@ void TestFileCommands::initTestCase() {
 
 void TestFileCommands::init() {
     FOpened.clear();
+    // Each test starts from a window as on the first run: no view or sort left by the one before.
+    QFile::remove(FDir.filePath(QStringLiteral("window.conf")));
     QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "openUrlRequested");
 }
 
@@ -431,7 +435,7 @@ void TestFileCommands::uploadOfATakenName_data() {
     QTest::addColumn<QByteArray>("content"); // of "a.txt" there
 
     QTest::newRow("replace") << QStringLiteral("&Replace") << QStringList{"b.txt", "a.txt"}
-                             << QByteArray("new a");
+                             << QByteArray("new a!");
     QTest::newRow("keep both") << QStringLiteral("&Keep Both") << QStringList{"a.txt", "b.txt", "a (2).txt"}
                                << QByteArray("old a");
     QTest::newRow("skip") << QStringLiteral("&Skip") << QStringList{"a.txt", "b.txt"} << QByteArray("old a");
@@ -446,18 +450,26 @@ void TestFileCommands::uploadOfATakenName() {
                     {QStringLiteral("b.txt"), QByteArrayLiteral("b")}});
     auto form = OpenWindow();
     QVERIFY(form);
-    const QString path = LocalFile(QStringLiteral("a.txt"), QByteArrayLiteral("new a"));
+    const QString path = LocalFile(QStringLiteral("a.txt"), QByteArrayLiteral("new a!"));
     TModalDriver driver;
-    driver.Then([&](QWidget* box) { TModalDriver::Click(box, answer); });
+    QString comparison;
+    driver.Then([&](QWidget* box) {
+        comparison = qobject_cast<QMessageBox*>(box)->informativeText();
+        TModalDriver::Click(box, answer);
+    });
     form->UploadToSelectedFolder({path});
     QCOMPARE(driver.Unexpected(), QStringList());
-    QCOMPARE(driver.Seen(),
-             QStringList{QStringLiteral("Confirm | The folder already holds a file named \"a.txt\".")});
+    QCOMPARE(driver.Seen(), QStringList{QStringLiteral(
+                                "Confirm | The folder \"gui-files\" already holds a file named \"a.txt\".")});
+    // Both files' sizes and dates, the stored one first.
+    const QRegularExpression facts(
+        QStringLiteral("^Existing file: 5 bytes, modified .+\nNew file: 6 bytes, modified .+$"));
+    QVERIFY2(facts.match(comparison).hasMatch(), qPrintable(comparison));
     QCOMPARE(ServerNames(FFolder), names);
     QCOMPARE(ListedNames(*form), names);
     QCOMPARE(ServerContent(FFolder, QStringLiteral("a.txt")), content);
     if (names.contains(QStringLiteral("a (2).txt")))
-        QCOMPARE(ServerContent(FFolder, QStringLiteral("a (2).txt")), QByteArrayLiteral("new a"));
+        QCOMPARE(ServerContent(FFolder, QStringLiteral("a (2).txt")), QByteArrayLiteral("new a!"));
 }
 
 void TestFileCommands::openTakesTheFirstSelectedEntry() {
@@ -570,8 +582,8 @@ void TestFileCommands::fileListSortsAndKeepsThePlaceAfterDelete() {
     auto form = OpenWindow();
     QVERIFY(form);
     QTreeWidgetItem* header = form->lstFiles->headerItem();
-    QCOMPARE(header->columnCount(), 3);
-    QCOMPARE(header->text(2), QStringLiteral("Modified"));
+    QCOMPARE(header->columnCount(), 4);
+    QCOMPARE(header->text(3), QStringLiteral("Modified"));
     QCOMPARE(ListedNames(*form), (QStringList{"x.txt", "a.txt", "m.txt", "b.txt"}));
     for (const auto& file : form->FileList().SelectedFileInfos()) {
         // Stored moments ago by this test.
@@ -580,7 +592,7 @@ void TestFileCommands::fileListSortsAndKeepsThePlaceAfterDelete() {
         QVERIFY(qAbs(modified.secsTo(QDateTime::currentDateTime())) < 24 * 3600);
     }
     for (int row = 0; row < form->lstFiles->topLevelItemCount(); ++row)
-        QVERIFY(!form->lstFiles->topLevelItem(row)->text(2).isEmpty());
+        QVERIFY(!form->lstFiles->topLevelItem(row)->text(3).isEmpty());
 
     QHeaderView* columns = form->lstFiles->header();
     const auto clickHeader = [&](int column) {
@@ -609,6 +621,28 @@ void TestFileCommands::fileListSortsAndKeepsThePlaceAfterDelete() {
     QCOMPARE(ListedNames(*form), (QStringList{"a.txt", "m.txt"}));
     QCOMPARE(form->focusWidget(), form->lstFiles);
     QCOMPARE(SelectedNames(*form), QStringList{QStringLiteral("m.txt")});
+}
+
+// The next window shows the files as the last one was left: the icons, sorted by size downwards.
+void TestFileCommands::viewAndSortRemembered() {
+    Store(FFolder, {{QStringLiteral("s.txt"), TestBytes(5, 31)},
+                    {QStringLiteral("l.txt"), TestBytes(500, 32)},
+                    {QStringLiteral("m.txt"), TestBytes(50, 33)}});
+    {
+        auto form = OpenWindow();
+        QVERIFY(form);
+        QCOMPARE(form->FileList().SortState(), QString());
+        form->lstFiles->sortByColumn(1, Qt::DescendingOrder);
+        form->lstFiles->setSortingEnabled(true);
+        form->actViewIconsExecute();
+        QVERIFY(form->close());
+    }
+    auto form = OpenWindow();
+    QVERIFY(form);
+    QVERIFY(form->FileList().IconsShown());
+    QVERIFY(form->Commands().actViewIcons->isChecked());
+    QCOMPARE(form->FileList().SortState(), QStringLiteral("size descending"));
+    QCOMPARE(ListedNames(*form), (QStringList{"l.txt", "m.txt", "s.txt"}));
 }
 
 void TestFileCommands::deleteFile_data() {

@@ -5,6 +5,7 @@
 #include "TreeShape.h"
 #include "ui/MainForm.h"
 #include "ui/TFileList.h"
+#include "ui/TFocusedPane.h"
 #include "ui/TFolderTree.h"
 #include "ui/TMainCommands.h"
 
@@ -50,6 +51,12 @@ private slots:
     void sizeText();
     void iconsOfTheirOwnPerEntry();
     void namesFromTheServerShownVisibly();
+    void typesAndWholeNames_data();
+    void typesAndWholeNames();
+    void rememberedSort_data();
+    void rememberedSort();
+    void typeToFind();
+    void focusedPaneStandsOut();
     void commandEnabling();
     void disabledCommandsDoNothing();
     void f2RenamesFoldersButNotTheRoot();
@@ -269,6 +276,108 @@ void TestTreeAndList::f2RenamesFoldersButNotTheRoot() {
     QTest::keyClick(form.trvFolders->findChild<QLineEdit*>(), Qt::Key_Escape);
     QTRY_VERIFY(!editing());
     QCOMPARE(folder->text(0), QStringLiteral("a"));
+}
+
+void TestTreeAndList::typesAndWholeNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("type"); // empty: any name the desktop gives, but not the fallback
+
+    // clang-format off
+    QTest::newRow("known type")         << QStringLiteral("report.pdf")      << QString();
+    QTest::newRow("unknown extension")  << QStringLiteral("data.qqzx")       << QStringLiteral("QQZX file");
+    QTest::newRow("no extension")       << QStringLiteral("README")          << QStringLiteral("File");
+    QTest::newRow("control characters") << QStringLiteral("x.a\x1b[2J")      << QStringLiteral("A\\u001b[2J file");
+    // clang-format on
+}
+
+// A Type column from the extension, and the whole name in the tooltip wherever the middle of a
+// long name is left out.
+void TestTreeAndList::typesAndWholeNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, type);
+    TForm6 form(OfflineSetup());
+    const QString longName = QString(200, QLatin1Char('n')) + name;
+    form.FileList().AddFiles(Files({longName}));
+    QCOMPARE(form.lstFiles->headerItem()->text(2), QStringLiteral("Type"));
+    QCOMPARE(form.lstFiles->textElideMode(), Qt::ElideMiddle);
+    const QTreeWidgetItem* entry = form.lstFiles->topLevelItem(0);
+    QCOMPARE(entry->toolTip(0), entry->text(0));
+    if (type.isEmpty()) {
+        QVERIFY(!entry->text(2).isEmpty());
+        QVERIFY(!entry->text(2).endsWith(QStringLiteral(" file")));
+    } else {
+        QCOMPARE(entry->text(2), type);
+    }
+}
+
+void TestTreeAndList::rememberedSort_data() {
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QString>("kept"); // what the list says it is sorted by afterwards
+    QTest::addColumn<QStringList>("names");
+
+    const QStringList server = {"b.pdf", "a.txt", "c.jpg"}; // sizes 300, 900, 2700
+    // clang-format off
+    QTest::newRow("size descending") << QStringLiteral("size descending") << QStringLiteral("size descending")
+                                     << QStringList{"c.jpg", "a.txt", "b.pdf"};
+    QTest::newRow("name ascending")  << QStringLiteral("name ascending")  << QStringLiteral("name ascending")
+                                     << QStringList{"a.txt", "b.pdf", "c.jpg"};
+    QTest::newRow("type descending") << QStringLiteral("type descending") << QStringLiteral("type descending")
+                                     << QStringList();
+    QTest::newRow("server order")    << QString()                         << QString() << server;
+    QTest::newRow("unknown column")  << QStringLiteral("colour ascending") << QString() << server;
+    QTest::newRow("unknown order")   << QStringLiteral("size upwards")    << QString() << server;
+    QTest::newRow("one word")        << QStringLiteral("size")            << QString() << server;
+    // clang-format on
+}
+
+// The sort the user left is the one the next window shows; a damaged setting keeps the server's order.
+void TestTreeAndList::rememberedSort() {
+    QFETCH(QString, state);
+    QFETCH(QString, kept);
+    QFETCH(QStringList, names);
+    TForm6 form(OfflineSetup());
+    TFileList& list = form.FileList();
+    QCOMPARE(list.SortState(), QString());
+    list.RestoreSortState(state);
+    list.AddFiles(Files({"b.pdf", "a.txt", "c.jpg"}));
+    QCOMPARE(list.SortState(), kept);
+    if (names.isEmpty())
+        return;
+    QStringList shown;
+    for (int i = 0; i < form.lstFiles->topLevelItemCount(); ++i)
+        shown << form.lstFiles->topLevelItem(i)->text(0);
+    QCOMPARE(shown, names);
+}
+
+void TestTreeAndList::typeToFind() {
+    TForm6 form(OfflineSetup());
+    form.FileList().AddFiles(Files({"alpha.txt", "beta.txt", "report.pdf", "readme.md"}));
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.lstFiles->setFocus();
+    QTest::keyClicks(form.lstFiles, QStringLiteral("rea"));
+    QCOMPARE(form.lstFiles->currentItem()->text(0), QStringLiteral("readme.md"));
+}
+
+// The pane the keys go to shows its selection in the desktop's highlight, the others muted.
+void TestTreeAndList::focusedPaneStandsOut() {
+    TForm6 form(OfflineSetup());
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    const QColor standard = QApplication::palette().color(QPalette::Active, QPalette::Highlight);
+    const QColor muted =
+        TFocusedPane::Muted(QApplication::palette()).color(QPalette::Active, QPalette::Highlight);
+    QVERIFY(standard != muted);
+    const auto highlight = [](QWidget* pane) {
+        return pane->palette().color(QPalette::Active, QPalette::Highlight);
+    };
+    for (QWidget* focused : {static_cast<QWidget*>(form.lstFiles), static_cast<QWidget*>(form.trvFolders)}) {
+        focused->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), focused);
+        QCOMPARE(highlight(form.lstFiles), focused == form.lstFiles ? standard : muted);
+        QCOMPARE(highlight(form.trvFolders), focused == form.trvFolders ? standard : muted);
+    }
 }
 
 QTEST_MAIN(TestTreeAndList)
