@@ -1,6 +1,7 @@
 #include "storage/TMessageLimit.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 
 TMessageLimit TMessageLimit::Effective(qint64 maxMessageSize, qint64 smtpSize,
                                        std::optional<qint64> appendLimit) {
@@ -34,20 +35,37 @@ qint64 TMessageLimit::SmtpSize(const QByteArrayList& extensions) {
     return 0;
 }
 
-QString TMessageLimit::Describe() const {
-    if (!Limited())
-        return QCoreApplication::translate("Stowbox", "none");
+QString TMessageLimit::Reason() const {
     switch (Source) {
     case TSource::lsSetting:
-        return QCoreApplication::translate("Stowbox", "%1 bytes (the MaxMessageSize setting)").arg(Bytes);
+        return QCoreApplication::translate("Stowbox", "the MaxMessageSize setting");
     case TSource::lsSmtpSize:
-        return QCoreApplication::translate(
-                   "Stowbox", "%1 bytes (the SMTP server's SIZE, less room for the header fields it adds)")
-            .arg(Bytes);
+        return QCoreApplication::translate("Stowbox",
+                                           "the SMTP server's SIZE, less room for the header fields it adds");
     case TSource::lsAppendLimit:
-        return QCoreApplication::translate("Stowbox", "%1 bytes (the IMAP server's APPENDLIMIT)").arg(Bytes);
+        return QCoreApplication::translate("Stowbox", "the IMAP server's APPENDLIMIT");
     case TSource::lsNone:
         break;
     }
-    return QCoreApplication::translate("Stowbox", "%1 bytes").arg(Bytes);
+    return QString();
+}
+
+namespace {
+
+QString WithReason(const QString& size, const QString& reason) {
+    return reason.isEmpty() ? size : QCoreApplication::translate("Stowbox", "%1 (%2)").arg(size, reason);
+}
+
+} // namespace
+
+QString TMessageLimit::Describe() const {
+    if (!Limited())
+        return QCoreApplication::translate("Stowbox", "none");
+    return WithReason(QCoreApplication::translate("Stowbox", "%1 bytes").arg(Bytes), Reason());
+}
+
+QString TMessageLimit::DescribeReadably() const {
+    if (!Limited())
+        return QCoreApplication::translate("Stowbox", "No limit");
+    return WithReason(QLocale().formattedDataSize(Bytes, 1), Reason());
 }

@@ -26,6 +26,10 @@ struct TMessageLimit {
     static qint64 SmtpSize(const QByteArrayList& extensions);
 
     bool Limited() const { return Bytes > 0; }
-    // "35874385 bytes (the SMTP server's SIZE, less room for its own header fields)" or "none".
+    // "35874385 bytes (the SMTP server's SIZE, less room for the header fields it adds)" or "none".
     QString Describe() const;
+    // The same for people: "34.2 MiB (the SMTP server's SIZE, ...)" or "No limit".
+    QString DescribeReadably() const;
+    // Where the figure comes from: "the MaxMessageSize setting"; empty when from nowhere.
+    QString Reason() const;
 };

@@ -555,17 +555,19 @@ void TForm6::ActionManager1Update() {
 
 // --- commands ---------------------------------------------------------------------------------
 
-QString TForm6::MessageLimitText() {
+std::pair<QString, QString> TForm6::MessageLimitText() {
     // The SMTP server names its limit only when asked: once, then kept until the options change.
-    if (FMessageLimitText.isEmpty() && !FLoggingIn) {
+    if (!FMessageLimit && !FLoggingIn) {
         try {
-            FEngine->Run(
-                [this](TGmailStorageImpl& engine) { FMessageLimitText = engine.MessageLimit().Describe(); });
+            FEngine->Run([this](TGmailStorageImpl& engine) { FMessageLimit = engine.MessageLimit(); });
         } catch (const EStowboxError& e) {
-            return tr("unknown (%1)").arg(e.Message());
+            const QString unknown = tr("unknown (%1)").arg(e.Message());
+            return {unknown, unknown};
         }
     }
-    return FMessageLimitText;
+    if (!FMessageLimit)
+        return {};
+    return {FMessageLimit->DescribeReadably(), FMessageLimit->Describe()};
 }
 
 void TForm6::ApplyNotifySetting() {
@@ -581,13 +583,14 @@ void TForm6::actOptionsExecute() {
     FEngine->Run([](TGmailStorageImpl& engine) { engine.Disconnect(); });
     TfrmConfig frmConfig(this);
     frmConfig.LoadFrom(*FConfig);
-    frmConfig.SetMessageLimitText(MessageLimitText());
+    const auto [limit, exactLimit] = MessageLimitText();
+    frmConfig.SetMessageLimitText(limit, exactLimit);
     if (frmConfig.exec() != QDialog::Accepted)
         return;
     frmConfig.SaveTo(*FConfig);
     ApplyNotifySetting();
     // The setting, or the server behind it, may have changed.
-    FMessageLimitText.clear();
+    FMessageLimit.reset();
     if (frmConfig.ImapServerEdited() && !FLoggingIn) {
         ShowInformationBox(this, tr("New options require a new login."));
         RunLogin();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/TFileInfo.h"
+#include "storage/TMessageLimit.h"
 #include "ui/TPrivateTempDir.h"
 
 #include <QMainWindow>
@@ -85,7 +86,8 @@ public:
     // Commands; each runs through RunCommand, which shows what it raises.
     void actOptionsExecute();
     // The uploads' message size limit as the engine finds it; asks the SMTP server once.
-    QString MessageLimitText();
+    // The uploads' message size limit, readable and in bytes; empty while unknown.
+    std::pair<QString, QString> MessageLimitText();
     void actHelpExecute();
     // Exit, by its form-design name.
     void Action1Execute() { close(); }
@@ -186,7 +188,7 @@ private:
     TForm6Setup FSetup;
     QString FMailDomain;
     std::unique_ptr<TConfig> FConfig;
-    QString FMessageLimitText; // the uploads' message size limit once asked for; empty: not yet
+    std::optional<TMessageLimit> FMessageLimit; // once asked for; none: not yet
     std::unique_ptr<THelpHook> FHelpHook;
     TEngineGateway* FEngine;
     TMainCommands* FCommands;

@@ -45,14 +45,17 @@ void ShowWarningBox(QWidget* parent, const QString& text) {
     ShowBox(parent, QMessageBox::Warning, QCoreApplication::translate("MessageBoxes", "Warning"), text);
 }
 
-bool AskToDelete(QWidget* parent, const QString& text) {
+bool AskToAct(QWidget* parent, const QString& text, const QString& action) {
     QMessageBox box(QMessageBox::Question, ConfirmCaption(), text, QMessageBox::NoButton, parent);
-    QPushButton* remove =
-        box.addButton(QCoreApplication::translate("MessageBoxes", "&Delete"), QMessageBox::DestructiveRole);
+    QPushButton* act = box.addButton(action, QMessageBox::DestructiveRole);
     QPushButton* keep =
         box.addButton(QCoreApplication::translate("MessageBoxes", "Cancel"), QMessageBox::RejectRole);
     ExecBox(box, keep, keep);
-    return box.clickedButton() == remove;
+    return box.clickedButton() == act;
+}
+
+bool AskToDelete(QWidget* parent, const QString& text) {
+    return AskToAct(parent, text, QCoreApplication::translate("MessageBoxes", "&Delete"));
 }
 
 bool AskYesNo(QWidget* parent, const QString& caption, const QString& text) {

@@ -17,6 +17,9 @@ void ExecBox(QMessageBox& box, QPushButton* byDefault, QPushButton* onEscape);
 // The captions of a question: "Confirm" for one that acts, "Information" for one that offers.
 QString ConfirmCaption();
 QString InformationCaption();
+// A question before something that cannot be undone: a button named for the action and
+// "Cancel", where Cancel, Enter, Esc and closing the box keep everything. true for the action.
+bool AskToAct(QWidget* parent, const QString& text, const QString& action);
 // A question before something is deleted: "&Delete" and "Cancel", where Cancel, Enter, Esc and
 // closing the box keep everything. true for Delete.
 bool AskToDelete(QWidget* parent, const QString& text);

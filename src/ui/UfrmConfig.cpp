@@ -9,10 +9,18 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFormLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+#include <utility>
 
 namespace {
 
@@ -25,30 +33,57 @@ constexpr char UploadMethodHelp[] = QT_TRANSLATE_NOOP(
     "Mail (SMTP) sends each file to the account and files it from Inbox. IMAP APPEND writes it straight "
     "into its folder: no SMTP server, nothing passes through Inbox, and small files go several at a time.");
 
+constexpr char NoLimit[] = QT_TRANSLATE_NOOP("TfrmConfig", "No limit");
+
+constexpr char PassphraseWarning[] = QT_TRANSLATE_NOOP(
+    "TfrmConfig", "Files stored in format 1 under the current pass phrase will no longer decrypt. "
+                  "Re-encrypt them in format 2 first (stowbox-cli reencrypt --format 2).");
+
+// The units a message size may be typed in; the field shows the largest binary one that is exact.
+constexpr std::pair<const char*, int> SizeUnits[] = {{"GiB", 1 << 30},   {"MiB", 1 << 20}, {"KiB", 1 << 10},
+                                                     {"GB", 1000000000}, {"MB", 1000000},  {"kB", 1000},
+                                                     {"bytes", 1},       {"B", 1},         {"", 1}};
+
 constexpr char PassphraseNote[] = QT_TRANSLATE_NOOP(
     "TfrmConfig", "Files cannot be recovered without the pass phrase they were stored with. "
                   "Leave both fields empty to keep the current one.");
 
-QLabel* Label(const char* name, const QString& text, QWidget* parent, int left, int top) {
-    auto* label = new QLabel(text, parent);
+QLabel* Label(const char* name, const QString& text) {
+    auto* label = new QLabel(text);
     label->setObjectName(QLatin1String(name));
-    label->move(left, top);
-    label->adjustSize();
     return label;
 }
 
-QLineEdit* Edit(const char* name, QWidget* parent, int left, int top, int width) {
-    auto* edit = new QLineEdit(parent);
+QLineEdit* Edit(const char* name) {
+    auto* edit = new QLineEdit;
     edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(left, top, width, 21);
     return edit;
 }
 
-QCheckBox* CheckBox(const char* name, const QString& text, QWidget* parent, int left, int top, int width) {
-    auto* box = new QCheckBox(text, parent);
+QCheckBox* CheckBox(const char* name, const QString& text) {
+    auto* box = new QCheckBox(text);
     box->setObjectName(QLatin1String(name));
-    box->setGeometry(left, top, width, 17);
     return box;
+}
+
+QComboBox* ComboBox(const char* name) {
+    auto* box = new QComboBox;
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QLabel* Note(const char* name, const QString& text) {
+    auto* note = Label(name, text);
+    note->setWordWrap(true);
+    return note;
+}
+
+// A page of label-and-field rows, the labels aligned alike on every page.
+QFormLayout* Form(QWidget* page) {
+    auto* form = new QFormLayout(page);
+    form->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return form;
 }
 
 // A port as a signed 32-bit number; no range check, as the settings store takes any.
@@ -62,159 +97,169 @@ int PortNumber(const QString& text) {
     return value;
 }
 
-// Bytes per message; empty means 0, no limit of our own.
-int MessageSizeNumber(const QString& text) {
-    if (text.trimmed().isEmpty())
-        return 0;
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    if (!ok || value < 0)
-        throw EConfigError(QCoreApplication::translate(
-                               "TfrmConfig", "'%1' is not a number of bytes (0 for the server's limit)")
-                               .arg(text),
-                           TErrorKind::ekFormat);
-    return value;
-}
-
 } // namespace
 
 TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("frmConfig"));
     setWindowTitle(tr("Stowbox Configuration"));
-    SetFixedForm(this, 327, 792);
+    setFont(FormFont());
+    pgcOptions = new QTabWidget;
+    pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
 
-    Label1 = Label("Label1", tr("IMAP4 Server:"), this, 35, 16);
-    edtImapServer = Edit("edtImapServer", this, 112, 16, 185);
-    Label2 = Label("Label2", tr("IMAP4 Port:"), this, 47, 45);
-    edtImapPort = Edit("edtImapPort", this, 112, 40, 65);
-    chkImapSSL = CheckBox("chkImapSSL", tr("Connect to IMAP4 server via SSL"), this, 112, 67, 193);
-    Label4 = Label("Label4", tr("SMTP Server:"), this, 40, 101);
-    edtSMTPServer = Edit("edtSMTPServer", this, 112, 101, 177);
-    Label5 = Label("Label5", tr("SMTP Port:"), this, 52, 128);
-    edtSMTPPort = Edit("edtSMTPPort", this, 112, 128, 65);
-    chkSMTPTLS = CheckBox("chkSMTPTLS", tr("Use TLS for the SMTP Connection"), this, 52, 155, 193);
-
-    GroupBox1 = new QGroupBox(this);
+    tabServer = new QWidget;
+    tabServer->setObjectName(QStringLiteral("tabServer"));
+    QFormLayout* server = Form(tabServer);
+    Label1 = Label("Label1", tr("IMAP4 Server:"));
+    edtImapServer = Edit("edtImapServer");
+    server->addRow(Label1, edtImapServer);
+    Label2 = Label("Label2", tr("IMAP4 Port:"));
+    edtImapPort = Edit("edtImapPort");
+    edtImapPort->setMaximumWidth(80);
+    server->addRow(Label2, edtImapPort);
+    chkImapSSL = CheckBox("chkImapSSL", tr("Connect to IMAP4 server via SSL"));
+    server->addRow(QString(), chkImapSSL);
+    Label4 = Label("Label4", tr("SMTP Server:"));
+    edtSMTPServer = Edit("edtSMTPServer");
+    server->addRow(Label4, edtSMTPServer);
+    Label5 = Label("Label5", tr("SMTP Port:"));
+    edtSMTPPort = Edit("edtSMTPPort");
+    edtSMTPPort->setMaximumWidth(80);
+    server->addRow(Label5, edtSMTPPort);
+    chkSMTPTLS = CheckBox("chkSMTPTLS", tr("Use TLS for the SMTP Connection"));
+    server->addRow(QString(), chkSMTPTLS);
+    GroupBox1 = new QGroupBox;
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(38, 186, 251, 110);
-    chkSMTPReuseCredentials = CheckBox("chkSMTPReuseCredentials", tr("Use same credentials from main login"),
-                                       GroupBox1, 43, 23, 193);
-    lblSMTPUser = Label("lblSMTPUser", tr("SMTP User:"), GroupBox1, 43, 45);
-    edtSMTPUser = Edit("edtSMTPUser", GroupBox1, 104, 45, 121);
-    lblSMTPPassword = Label("lblSMTPPassword", tr("SMTP Password:"), GroupBox1, 19, 72);
-    edtSMTPPassword = Edit("edtSMTPPassword", GroupBox1, 104, 72, 121);
-    SetPasswordEcho(edtSMTPPassword);
-    // Sits on the group box's top edge as its title, covering the frame line behind it.
-    chkSMTPLogin = CheckBox("chkSMTPLogin", tr("SMTP Server requires login"), this, 52, 186, 145);
-    chkSMTPLogin->setAutoFillBackground(true);
+    QFormLayout* login = Form(GroupBox1);
+    chkSMTPLogin = CheckBox("chkSMTPLogin", tr("SMTP Server requires login"));
     chkSMTPLogin->setChecked(true);
-    chkSMTPLogin->raise();
+    login->addRow(chkSMTPLogin);
+    chkSMTPReuseCredentials = CheckBox("chkSMTPReuseCredentials", tr("Use same credentials from main login"));
+    login->addRow(chkSMTPReuseCredentials);
+    lblSMTPUser = Label("lblSMTPUser", tr("SMTP User:"));
+    edtSMTPUser = Edit("edtSMTPUser");
+    login->addRow(lblSMTPUser, edtSMTPUser);
+    lblSMTPPassword = Label("lblSMTPPassword", tr("SMTP Password:"));
+    edtSMTPPassword = Edit("edtSMTPPassword");
+    SetPasswordEcho(edtSMTPPassword);
+    login->addRow(lblSMTPPassword, edtSMTPPassword);
+    server->addRow(GroupBox1);
+    pgcOptions->addTab(tabServer, tr("Server"));
 
-    Button1 = new QPushButton(tr("OK"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(65, 757, 75, 25);
-    Button1->setDefault(true);
-    Button2 = new QPushButton(tr("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setGeometry(177, 757, 75, 25);
-
-    grpEncryption = new QGroupBox(tr("Encryption"), this);
-    grpEncryption->setObjectName(QStringLiteral("grpEncryption"));
-    grpEncryption->setGeometry(38, 305, 251, 155);
-    lblPassphrase = Label("lblPassphrase", tr("Pass phrase:"), grpEncryption, 10, 24);
-    edtPassphrase = Edit("edtPassphrase", grpEncryption, 104, 22, 135);
-    SetPasswordEcho(edtPassphrase);
-    lblPassphraseAgain = Label("lblPassphraseAgain", tr("Once more:"), grpEncryption, 10, 50);
-    edtPassphraseAgain = Edit("edtPassphraseAgain", grpEncryption, 104, 48, 135);
-    SetPasswordEcho(edtPassphraseAgain);
-    lblPassphraseNote = new QLabel(tr(PassphraseNote), grpEncryption);
-    lblPassphraseNote->setObjectName(QStringLiteral("lblPassphraseNote"));
-    lblPassphraseNote->setWordWrap(true);
-    lblPassphraseNote->setGeometry(10, 72, 231, 48);
-    lblContainerFormat = Label("lblContainerFormat", tr("Format:"), grpEncryption, 10, 126);
-    cboContainerFormat = new QComboBox(grpEncryption);
-    cboContainerFormat->setObjectName(QStringLiteral("cboContainerFormat"));
-    cboContainerFormat->setGeometry(104, 122, 135, 22);
-    cboContainerFormat->addItem(tr("1: every version"), 1);
-    cboContainerFormat->addItem(tr("2: authenticated"), 2);
-
-    grpSignIn = new QGroupBox(tr("Sign-in"), this);
-    grpSignIn->setObjectName(QStringLiteral("grpSignIn"));
-    grpSignIn->setGeometry(38, 465, 251, 130);
-    lblAuthMethod = Label("lblAuthMethod", tr("Sign in with:"), grpSignIn, 10, 24);
-    cboAuthMethod = new QComboBox(grpSignIn);
-    cboAuthMethod->setObjectName(QStringLiteral("cboAuthMethod"));
-    cboAuthMethod->setGeometry(104, 20, 135, 22);
+    tabSignIn = new QWidget;
+    tabSignIn->setObjectName(QStringLiteral("tabSignIn"));
+    QFormLayout* signIn = Form(tabSignIn);
+    lblAuthMethod = Label("lblAuthMethod", tr("Sign in with:"));
+    cboAuthMethod = ComboBox("cboAuthMethod");
     cboAuthMethod->addItem(tr("Password"), QStringLiteral("password"));
     cboAuthMethod->addItem(tr("OAuth 2.0 (browser)"), QStringLiteral("oauth2"));
-    lblOAuthProvider = Label("lblOAuthProvider", tr("Provider:"), grpSignIn, 10, 50);
-    cboOAuthProvider = new QComboBox(grpSignIn);
-    cboOAuthProvider->setObjectName(QStringLiteral("cboOAuthProvider"));
-    cboOAuthProvider->setGeometry(104, 46, 135, 22);
+    signIn->addRow(lblAuthMethod, cboAuthMethod);
+    lblOAuthProvider = Label("lblOAuthProvider", tr("Provider:"));
+    cboOAuthProvider = ComboBox("cboOAuthProvider");
     cboOAuthProvider->addItem(QStringLiteral("Google"), QStringLiteral("google"));
     cboOAuthProvider->addItem(QStringLiteral("Microsoft"), QStringLiteral("microsoft"));
     cboOAuthProvider->addItem(tr("Custom (settings file)"), QStringLiteral("custom"));
-    lblOAuthClientId = Label("lblOAuthClientId", tr("Client ID:"), grpSignIn, 10, 76);
-    edtOAuthClientId = Edit("edtOAuthClientId", grpSignIn, 104, 74, 135);
-    chkSignOut = CheckBox("chkSignOut", tr("Delete the stored sign-in (sign out)"), grpSignIn, 10, 103, 229);
+    signIn->addRow(lblOAuthProvider, cboOAuthProvider);
+    lblOAuthClientId = Label("lblOAuthClientId", tr("Client ID:"));
+    edtOAuthClientId = Edit("edtOAuthClientId");
+    signIn->addRow(lblOAuthClientId, edtOAuthClientId);
+    chkSignOut = CheckBox("chkSignOut", tr("Delete the stored sign-in (sign out)"));
+    signIn->addRow(QString(), chkSignOut);
+    pgcOptions->addTab(tabSignIn, tr("Sign-in"));
 
-    grpUploads = new QGroupBox(tr("Uploads"), this);
-    grpUploads->setObjectName(QStringLiteral("grpUploads"));
-    grpUploads->setGeometry(38, 600, 251, 150);
-    lblUploadMethod = Label("lblUploadMethod", tr("Upload by:"), grpUploads, 10, 24);
-    cboUploadMethod = new QComboBox(grpUploads);
-    cboUploadMethod->setObjectName(QStringLiteral("cboUploadMethod"));
-    cboUploadMethod->setGeometry(104, 20, 135, 22);
+    tabEncryption = new QWidget;
+    tabEncryption->setObjectName(QStringLiteral("tabEncryption"));
+    QFormLayout* encryption = Form(tabEncryption);
+    lblPassphrase = Label("lblPassphrase", tr("Pass phrase:"));
+    edtPassphrase = Edit("edtPassphrase");
+    SetPasswordEcho(edtPassphrase);
+    encryption->addRow(lblPassphrase, edtPassphrase);
+    lblPassphraseAgain = Label("lblPassphraseAgain", tr("Once more:"));
+    edtPassphraseAgain = Edit("edtPassphraseAgain");
+    SetPasswordEcho(edtPassphraseAgain);
+    encryption->addRow(lblPassphraseAgain, edtPassphraseAgain);
+    lblPassphraseNote = Note("lblPassphraseNote", tr(PassphraseNote));
+    encryption->addRow(lblPassphraseNote);
+    lblPassphraseWarning = Note("lblPassphraseWarning", tr(PassphraseWarning));
+    lblPassphraseWarning->setVisible(false);
+    encryption->addRow(lblPassphraseWarning);
+    lblContainerFormat = Label("lblContainerFormat", tr("Format:"));
+    cboContainerFormat = ComboBox("cboContainerFormat");
+    cboContainerFormat->addItem(tr("1: every version"), 1);
+    cboContainerFormat->addItem(tr("2: authenticated"), 2);
+    encryption->addRow(lblContainerFormat, cboContainerFormat);
+    pgcOptions->addTab(tabEncryption, tr("Encryption"));
+
+    tabUploads = new QWidget;
+    tabUploads->setObjectName(QStringLiteral("tabUploads"));
+    QFormLayout* uploads = Form(tabUploads);
+    lblUploadMethod = Label("lblUploadMethod", tr("Upload by:"));
+    cboUploadMethod = ComboBox("cboUploadMethod");
     cboUploadMethod->addItem(tr("Mail (SMTP)"), QStringLiteral("smtp"));
     cboUploadMethod->addItem(QStringLiteral("IMAP APPEND"), QStringLiteral("append"));
     cboUploadMethod->setToolTip(tr(UploadMethodHelp));
-    lblUploadMethodNote = new QLabel(tr(UploadMethodNote), grpUploads);
-    lblUploadMethodNote->setObjectName(QStringLiteral("lblUploadMethodNote"));
-    lblUploadMethodNote->setWordWrap(true);
-    lblUploadMethodNote->setGeometry(10, 46, 231, 28);
-    lblMaxMessageSize = Label("lblMaxMessageSize", tr("Largest message:"), grpUploads, 10, 82);
-    edtMaxMessageSize = Edit("edtMaxMessageSize", grpUploads, 104, 80, 135);
-    edtMaxMessageSize->setPlaceholderText(tr("bytes; 0: the server's"));
-    edtMaxMessageSize->setToolTip(tr("Files whose message would be larger are stored in chunks. 0 "
-                                     "leaves the limit to the server."));
-    lblMessageLimit = new QLabel(grpUploads);
-    lblMessageLimit->setObjectName(QStringLiteral("lblMessageLimit"));
-    lblMessageLimit->setWordWrap(true);
+    uploads->addRow(lblUploadMethod, cboUploadMethod);
+    lblUploadMethodNote = Note("lblUploadMethodNote", tr(UploadMethodNote));
+    uploads->addRow(lblUploadMethodNote);
+    lblMaxMessageSize = Label("lblMaxMessageSize", tr("Largest message:"));
+    edtMaxMessageSize = Edit("edtMaxMessageSize");
+    edtMaxMessageSize->setPlaceholderText(tr(NoLimit));
+    edtMaxMessageSize->setToolTip(tr("Files whose message would be larger are stored in chunks: a "
+                                     "size such as 25 MiB, or empty to leave the limit to the server."));
+    uploads->addRow(lblMaxMessageSize, edtMaxMessageSize);
+    lblMessageLimit = Note("lblMessageLimit", QString());
     lblMessageLimit->setTextFormat(Qt::PlainText);
-    lblMessageLimit->setGeometry(10, 104, 231, 22);
+    uploads->addRow(lblMessageLimit);
     SetMessageLimitText({});
-    chkNotifyTransfers =
-        CheckBox("chkNotifyTransfers", tr("Notify when a long transfer ends"), grpUploads, 10, 128, 231);
+    chkNotifyTransfers = CheckBox("chkNotifyTransfers", tr("Notify when a long transfer ends"));
     chkNotifyTransfers->setToolTip(
         tr("Tells the desktop when an upload or download of more than a few seconds ends "
            "while this window is in the background."));
+    uploads->addRow(chkNotifyTransfers);
+    pgcOptions->addTab(tabUploads, tr("Uploads"));
+
+    Button1 = new QPushButton(tr("OK"));
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setDefault(true);
+    Button2 = new QPushButton(tr("Cancel"));
+    Button2->setObjectName(QStringLiteral("Button2"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pgcOptions);
+    layout->addLayout(buttons);
+    // As large as the largest page needs, and no larger: nothing to stretch into.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     SetHelpContext(this, OptionsHelpContext);
     for (QWidget* control : findChildren<QWidget*>())
         SetHelpContext(control, OptionsHelpContext);
 
-    const QList<QWidget*> order = {edtImapServer,
+    // Each page's fields in reading order; the buttons after the last page.
+    const QList<QWidget*> order = {pgcOptions,
+                                   edtImapServer,
                                    edtImapPort,
                                    chkImapSSL,
                                    edtSMTPServer,
                                    edtSMTPPort,
+                                   chkSMTPTLS,
                                    chkSMTPLogin,
                                    chkSMTPReuseCredentials,
                                    edtSMTPUser,
                                    edtSMTPPassword,
-                                   Button1,
-                                   Button2,
-                                   chkSMTPTLS,
-                                   edtPassphrase,
-                                   edtPassphraseAgain,
-                                   cboContainerFormat,
                                    cboAuthMethod,
                                    cboOAuthProvider,
                                    edtOAuthClientId,
                                    chkSignOut,
+                                   edtPassphrase,
+                                   edtPassphraseAgain,
+                                   cboContainerFormat,
                                    cboUploadMethod,
                                    edtMaxMessageSize,
-                                   chkNotifyTransfers};
+                                   chkNotifyTransfers,
+                                   Button1,
+                                   Button2};
     for (qsizetype i = 1; i < order.size(); ++i)
         setTabOrder(order[i - 1], order[i]);
     edtImapServer->setFocus();
@@ -224,9 +269,46 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     connect(chkSMTPLogin, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPLoginClick);
     connect(chkSMTPReuseCredentials, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPReuseCredentialsClick);
     connect(cboAuthMethod, &QComboBox::currentIndexChanged, this, &TfrmConfig::cboAuthMethodChange);
+    connect(edtPassphrase, &QLineEdit::textChanged, this,
+            [this] { lblPassphraseWarning->setVisible(!edtPassphrase->text().isEmpty()); });
     cboAuthMethodChange();
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+QString TfrmConfig::MessageSizeText(int bytes) {
+    if (bytes <= 0)
+        return QString();
+    for (const auto& [unit, size] : SizeUnits) {
+        if (size > 1 && bytes % size == 0 && size % 1024 == 0)
+            return QStringLiteral("%1 %2").arg(bytes / size).arg(QLatin1String(unit));
+    }
+    return QString::number(bytes);
+}
+
+int TfrmConfig::MessageSizeNumber(const QString& text) {
+    const QString typed = text.simplified();
+    if (typed.isEmpty() || typed.compare(tr(NoLimit), Qt::CaseInsensitive) == 0 ||
+        typed.compare(QLatin1String(NoLimit), Qt::CaseInsensitive) == 0)
+        return 0;
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]+(?:[.,][0-9]+)?) ?([A-Za-z]*)$"));
+    const QRegularExpressionMatch match = pattern.match(typed);
+    double bytes = -1;
+    if (match.hasMatch()) {
+        const QString unit = match.captured(2);
+        for (const auto& [name, size] : SizeUnits) {
+            if (unit.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                bytes =
+                    match.captured(1).replace(QLatin1Char(','), QLatin1Char('.')).toDouble() * double(size);
+        }
+    }
+    if (bytes < 0 || bytes > double(std::numeric_limits<int>::max()))
+        throw EConfigError(QCoreApplication::translate(
+                               "TfrmConfig", "'%1' is not a message size: type one such as 25 MiB, or "
+                                             "leave the field empty for no limit of your own")
+                               .arg(text),
+                           TErrorKind::ekFormat);
+    return int(bytes);
 }
 
 // Only the two standard ports follow the box; a port of the user's own is never replaced.
@@ -290,14 +372,15 @@ void TfrmConfig::LoadFrom(const TConfig& config) {
     const QString user = config.LoadUserName();
     chkSignOut->setChecked(false);
     chkSignOut->setEnabled(!user.isEmpty() && !config.OAuthRefreshToken(user).isEmpty());
-    edtMaxMessageSize->setText(QString::number(config.MaxMessageSize()));
+    edtMaxMessageSize->setText(MessageSizeText(config.MaxMessageSize()));
     chkNotifyTransfers->setChecked(config.NotifyTransfers());
 }
 
-void TfrmConfig::SetMessageLimitText(const QString& text) {
+void TfrmConfig::SetMessageLimitText(const QString& text, const QString& exact) {
     lblMessageLimit->setText(tr("In use: ") +
                              (text.isEmpty() ? tr("known after the login") : VisibleText(text)));
-    lblMessageLimit->setToolTip(lblMessageLimit->text());
+    lblMessageLimit->setToolTip(exact.isEmpty() ? lblMessageLimit->text()
+                                                : tr("In use: ") + VisibleText(exact));
 }
 
 void TfrmConfig::SaveTo(TConfig& config) const {
@@ -334,6 +417,13 @@ void TfrmConfig::accept() {
     if (edtPassphrase->text() != edtPassphraseAgain->text()) {
         ShowErrorBox(this, tr("The two pass phrases differ. Type the same pass phrase in both fields."));
         edtPassphraseAgain->setFocus();
+        return;
+    }
+    if (!edtPassphrase->text().isEmpty() &&
+        !AskToAct(this, tr("Change the pass phrase?") + QLatin1String("\n\n") + tr(PassphraseWarning),
+                  tr("&Change Pass Phrase"))) {
+        pgcOptions->setCurrentWidget(tabEncryption);
+        edtPassphrase->setFocus();
         return;
     }
     QDialog::accept();

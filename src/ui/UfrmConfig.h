@@ -8,10 +8,12 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 class TConfig;
 
-// Edits the server settings. The three handlers keep dependent controls consistent; the Options
-// command fills the dialog and writes it back, each in its fixed order (LoadFrom, SaveTo).
+// Edits the settings, in four tabs: Server, Sign-in, Encryption, Uploads. The handlers keep
+// dependent controls consistent; the Options command fills the dialog and writes it back, each in
+// its fixed order (LoadFrom, SaveTo).
 class TfrmConfig : public QDialog {
     Q_OBJECT
 
@@ -37,25 +39,28 @@ public:
     QLineEdit* edtSMTPPassword;
     QPushButton* Button1;
     QPushButton* Button2;
+    QTabWidget* pgcOptions;
+    QWidget* tabServer;
     // Encryption: a new pass phrase typed twice (both empty keep the current one) and the
-    // container format uploads write.
-    QGroupBox* grpEncryption;
+    // container format uploads write; a new one typed shows what it does to older files.
+    QWidget* tabEncryption;
     QLabel* lblPassphrase;
     QLineEdit* edtPassphrase;
     QLabel* lblPassphraseAgain;
     QLineEdit* edtPassphraseAgain;
     QLabel* lblPassphraseNote;
+    QLabel* lblPassphraseWarning;
     QLabel* lblContainerFormat;
     QComboBox* cboContainerFormat;
     // Uploads: mailed over SMTP and filed from Inbox, or written into the folder with APPEND;
     // files whose message would pass the limit go in chunks.
-    QGroupBox* grpUploads;
+    QWidget* tabUploads;
     QLabel* lblUploadMethod;
     QComboBox* cboUploadMethod;
     QLabel* lblUploadMethodNote;
     // Sign-in: password or OAuth 2.0 with a provider's preset, the client ID, and deleting the
     // remembered user's stored sign-in.
-    QGroupBox* grpSignIn;
+    QWidget* tabSignIn;
     QLabel* lblAuthMethod;
     QComboBox* cboAuthMethod;
     QLabel* lblOAuthProvider;
@@ -64,7 +69,7 @@ public:
     QLineEdit* edtOAuthClientId;
     QCheckBox* chkSignOut;
     QCheckBox* chkNotifyTransfers;
-    // The largest message of our own and the limit in use, in the Uploads group.
+    // The largest message of our own ("25 MiB"; empty: no limit) and the limit in use.
     QLabel* lblMaxMessageSize;
     QLineEdit* edtMaxMessageSize;
     QLabel* lblMessageLimit;
@@ -75,15 +80,22 @@ public:
     // Fills the controls from the settings, one setting per step; a check box that changes
     // state runs its handler at once. Errors of the store end it.
     void LoadFrom(const TConfig& config);
-    // The message size limit the uploads use now, as the engine found it; empty: not known.
-    void SetMessageLimitText(const QString& text);
+    // The message size limit the uploads use now, as the engine found it, readable and (in the
+    // tooltip) in bytes; empty: not known.
+    void SetMessageLimitText(const QString& text, const QString& exact = QString());
+    // A size as the field shows it: "" for 0 (no limit), "25 MiB" where that is exact, else bytes.
+    static QString MessageSizeText(int bytes);
+    // The field's text in bytes: a number with an optional unit (bytes, KiB, MiB, GiB, or kB, MB,
+    // GB); empty or "No limit": 0. Throws EConfigError for anything else, or beyond 2 GiB - 1.
+    static int MessageSizeNumber(const QString& text);
     // Writes every control back in its order; a port text that is not a whole number stops it at
     // that step with an error quoting the text, the values written before it staying written.
     // The encryption settings come next, a pass phrase written only when one was typed; then the
     // sign-in settings.
     void SaveTo(TConfig& config) const;
 
-    // Closes with OK only when the two pass phrases agree; else says so and stays open.
+    // Closes with OK only when the two pass phrases agree, and a new one only once the user
+    // confirmed that files stored in format 1 under the old one will no longer decrypt.
     void accept() override;
 
 private:

@@ -560,18 +560,6 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
         <translation>keine</translation>
     </message>
     <message>
-        <source>%1 bytes (the MaxMessageSize setting)</source>
-        <translation>%1 Bytes (die Einstellung MaxMessageSize)</translation>
-    </message>
-    <message>
-        <source>%1 bytes (the SMTP server&apos;s SIZE, less room for the header fields it adds)</source>
-        <translation>%1 Bytes (SIZE des SMTP-Servers, abzüglich Platz für die Headerfelder, die er hinzufügt)</translation>
-    </message>
-    <message>
-        <source>%1 bytes (the IMAP server&apos;s APPENDLIMIT)</source>
-        <translation>%1 Bytes (APPENDLIMIT des IMAP-Servers)</translation>
-    </message>
-    <message>
         <source>The files to move are no longer in &quot;%1&quot;.</source>
         <translation>Die zu verschiebenden Dateien sind nicht mehr in „%1“.</translation>
     </message>
@@ -1064,6 +1052,26 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
     <message>
         <source>The cancel came too late: the files were already delivered.</source>
         <translation>Der Abbruch kam zu spät: Die Dateien waren schon zugestellt.</translation>
+    </message>
+    <message>
+        <source>the MaxMessageSize setting</source>
+        <translation>die Einstellung MaxMessageSize</translation>
+    </message>
+    <message>
+        <source>the SMTP server&apos;s SIZE, less room for the header fields it adds</source>
+        <translation>das SIZE des SMTP-Servers, abzüglich Platz für die Kopfzeilen, die er hinzufügt</translation>
+    </message>
+    <message>
+        <source>the IMAP server&apos;s APPENDLIMIT</source>
+        <translation>das APPENDLIMIT des IMAP-Servers</translation>
+    </message>
+    <message>
+        <source>%1 (%2)</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>No limit</source>
+        <translation>Keine Grenze</translation>
     </message>
 </context>
 <context>
@@ -1583,10 +1591,6 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <translation>&apos;%1&apos; ist keine gültige ganze Zahl</translation>
     </message>
     <message>
-        <source>&apos;%1&apos; is not a number of bytes (0 for the server&apos;s limit)</source>
-        <translation>&apos;%1&apos; ist keine Anzahl Bytes (0 für die Grenze des Servers)</translation>
-    </message>
-    <message>
         <source>Stowbox Configuration</source>
         <translation>Stowbox-Einstellungen</translation>
     </message>
@@ -1711,14 +1715,6 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <translation>Größte Nachricht:</translation>
     </message>
     <message>
-        <source>bytes; 0: the server&apos;s</source>
-        <translation>Bytes; 0: die des Servers</translation>
-    </message>
-    <message>
-        <source>Files whose message would be larger are stored in chunks. 0 leaves the limit to the server.</source>
-        <translation>Dateien, deren Nachricht größer würde, werden in Teilen gespeichert. Bei 0 bestimmt der Server die Grenze.</translation>
-    </message>
-    <message>
         <source>Notify when a long transfer ends</source>
         <translation>Ende langer Übertragungen melden</translation>
     </message>
@@ -1749,6 +1745,34 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
     <message>
         <source>The two pass phrases differ. Type the same pass phrase in both fields.</source>
         <translation>Die beiden Passphrasen unterscheiden sich. Geben Sie in beide Felder dieselbe Passphrase ein.</translation>
+    </message>
+    <message>
+        <source>No limit</source>
+        <translation>Keine Grenze</translation>
+    </message>
+    <message>
+        <source>Files stored in format 1 under the current pass phrase will no longer decrypt. Re-encrypt them in format 2 first (stowbox-cli reencrypt --format 2).</source>
+        <translation>Dateien, die im Format 1 mit der jetzigen Passphrase gespeichert sind, lassen sich dann nicht mehr entschlüsseln. Verschlüsseln Sie sie zuerst neu im Format 2 (stowbox-cli reencrypt --format 2).</translation>
+    </message>
+    <message>
+        <source>Server</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Files whose message would be larger are stored in chunks: a size such as 25 MiB, or empty to leave the limit to the server.</source>
+        <translation>Dateien, deren Nachricht größer wäre, werden in Teilen gespeichert: eine Größe wie 25 MiB, oder leer, um die Grenze dem Server zu überlassen.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a message size: type one such as 25 MiB, or leave the field empty for no limit of your own</source>
+        <translation>„%1“ ist keine Nachrichtengröße: Geben Sie eine wie 25 MiB ein, oder lassen Sie das Feld leer für keine eigene Grenze</translation>
+    </message>
+    <message>
+        <source>Change the pass phrase?</source>
+        <translation>Die Passphrase ändern?</translation>
+    </message>
+    <message>
+        <source>&amp;Change Pass Phrase</source>
+        <translation>Passphrase &amp;ändern</translation>
     </message>
 </context>
 <context>

@@ -42,7 +42,8 @@ private slots:
         TfrmConfig dialog;
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox-Einstellungen"));
         QCOMPARE(dialog.Button2->text(), QStringLiteral("Abbrechen"));
-        QCOMPARE(dialog.grpEncryption->title(), QStringLiteral("Verschlüsselung"));
+        QCOMPARE(dialog.pgcOptions->tabText(dialog.pgcOptions->indexOf(dialog.tabEncryption)),
+                 QStringLiteral("Verschlüsselung"));
     }
 
     void messageBox() {

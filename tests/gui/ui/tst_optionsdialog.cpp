@@ -16,7 +16,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -151,6 +153,8 @@ private slots:
     void uploadMethodIsLoadedAndSaved();
     void passphrasesThatDifferKeepTheDialogOpen();
     void messageSizeIsLoadedAndSaved();
+    void messageSizeInUnits_data();
+    void messageSizeInUnits();
     void optionsCommand_data();
     void optionsCommand();
 };
@@ -330,47 +334,63 @@ void TestOptionsDialog::badPortStopsSavingAtItsStep() {
     }
 }
 
+// Four tabs, the labels of a page aligned alike, and the keys walking each page's fields in
+// reading order before the buttons.
 void TestOptionsDialog::geometryAndOrder() {
     TfrmConfig dialog;
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Stowbox Configuration"));
-    // The Encryption and Sign-in groups below the server settings.
-    QCOMPARE(dialog.size(), QSize(327, 792));
+    QStringList tabs;
+    for (int i = 0; i < dialog.pgcOptions->count(); ++i)
+        tabs << dialog.pgcOptions->tabText(i);
+    QCOMPARE(tabs, (QStringList{"Server", "Sign-in", "Encryption", "Uploads"}));
+    QCOMPARE(dialog.pgcOptions->widget(2), dialog.tabEncryption);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    // No longer one tall column: every page fits a small screen.
+    QVERIFY2(dialog.height() < 480, qPrintable(QString::number(dialog.height())));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-    QCOMPARE(dialog.chkSMTPLogin->geometry(), QRect(52, 186, 145, 17));
-    QCOMPARE(dialog.edtSMTPPassword->geometry(), QRect(104, 72, 121, 21));
+    const auto labelsRightEdge = [](const QList<QLabel*>& labels) {
+        QList<int> edges;
+        for (const QLabel* label : labels)
+            edges << label->geometry().right();
+        return edges;
+    };
+    QCOMPARE(labelsRightEdge({dialog.Label1, dialog.Label2, dialog.Label4, dialog.Label5}),
+             QList<int>(4, dialog.Label1->geometry().right()));
     QCOMPARE(dialog.edtSMTPPassword->echoMode(), QLineEdit::Password);
     QVERIFY(dialog.Button1->isDefault());
     // The creation states before loading.
     QVERIFY(!dialog.chkImapSSL->isChecked() && !dialog.chkSMTPTLS->isChecked() &&
             dialog.chkSMTPLogin->isChecked());
 
-    const QList<QWidget*> order = {dialog.edtImapServer,
+    const QList<QWidget*> order = {dialog.pgcOptions,
+                                   dialog.edtImapServer,
                                    dialog.edtImapPort,
                                    dialog.chkImapSSL,
                                    dialog.edtSMTPServer,
                                    dialog.edtSMTPPort,
+                                   dialog.chkSMTPTLS,
                                    dialog.chkSMTPLogin,
                                    dialog.chkSMTPReuseCredentials,
                                    dialog.edtSMTPUser,
                                    dialog.edtSMTPPassword,
-                                   dialog.Button1,
-                                   dialog.Button2,
-                                   dialog.chkSMTPTLS,
-                                   dialog.edtPassphrase,
-                                   dialog.edtPassphraseAgain,
-                                   dialog.cboContainerFormat,
                                    dialog.cboAuthMethod,
                                    dialog.cboOAuthProvider,
                                    dialog.edtOAuthClientId,
                                    dialog.chkSignOut,
+                                   dialog.edtPassphrase,
+                                   dialog.edtPassphraseAgain,
+                                   dialog.cboContainerFormat,
                                    dialog.cboUploadMethod,
                                    dialog.edtMaxMessageSize,
-                                   dialog.chkNotifyTransfers};
+                                   dialog.chkNotifyTransfers,
+                                   dialog.Button1,
+                                   dialog.Button2};
     // The focus chain also passes widgets that take no focus (labels, the group box).
     QList<QWidget*> tabOrder;
     QWidget* widget = order.first();
     do {
-        if (widget->focusPolicy() & Qt::TabFocus)
+        if ((widget->focusPolicy() & Qt::TabFocus) && order.contains(widget))
             tabOrder << widget;
         widget = widget->nextInFocusChain();
     } while (widget != order.first());
@@ -392,7 +412,7 @@ void TestOptionsDialog::encryptionIsLoadedAndSaved() {
     TConfig config(NewSettingsFile());
     TfrmConfig dialog;
     dialog.LoadFrom(config);
-    QCOMPARE(dialog.grpEncryption->title(), QStringLiteral("Encryption"));
+    QVERIFY(dialog.lblPassphraseWarning->isHidden());
     QCOMPARE(dialog.cboContainerFormat->currentData().toInt(), 1);
     QCOMPARE(dialog.edtPassphrase->echoMode(), QLineEdit::Password);
     QCOMPARE(dialog.edtPassphraseAgain->echoMode(), QLineEdit::Password);
@@ -408,6 +428,9 @@ void TestOptionsDialog::encryptionIsLoadedAndSaved() {
 
     dialog.edtPassphrase->setText(typed);
     dialog.edtPassphraseAgain->setText(typed);
+    // A new pass phrase shows what it does to files stored under the old one.
+    QCOMPARE(dialog.lblPassphraseWarning->isHidden(), typed.isEmpty());
+    QVERIFY(dialog.lblPassphraseWarning->text().contains(u"format 1"));
     dialog.cboContainerFormat->setCurrentIndex(dialog.cboContainerFormat->findData(format));
     dialog.SaveTo(config);
     QCOMPARE(config.ContainerFormat(), format);
@@ -418,7 +441,6 @@ void TestOptionsDialog::uploadMethodIsLoadedAndSaved() {
     TConfig config(NewSettingsFile());
     TfrmConfig dialog;
     dialog.LoadFrom(config);
-    QCOMPARE(dialog.grpUploads->title(), QStringLiteral("Uploads"));
     QCOMPARE(dialog.cboUploadMethod->currentData().toString(), QStringLiteral("smtp"));
     QVERIFY(dialog.lblUploadMethodNote->text().contains(u"limits sending"));
     QVERIFY(dialog.chkNotifyTransfers->isChecked()); // notices are on until turned off
@@ -433,31 +455,73 @@ void TestOptionsDialog::uploadMethodIsLoadedAndSaved() {
     QVERIFY(!again.chkNotifyTransfers->isChecked());
 }
 
-// The setting in its field, the limit in use beside it; a field that is no number saves nothing.
+// The setting in its field, the limit in use beside it, readable with the bytes in its tooltip; a
+// field that is no size saves nothing.
 void TestOptionsDialog::messageSizeIsLoadedAndSaved() {
     TConfig config(NewSettingsFile());
     TfrmConfig dialog;
     dialog.LoadFrom(config);
-    QCOMPARE(dialog.grpUploads->title(), QStringLiteral("Uploads"));
-    QCOMPARE(dialog.edtMaxMessageSize->text(), QStringLiteral("0"));
+    QCOMPARE(dialog.edtMaxMessageSize->text(), QString());
+    QCOMPARE(dialog.edtMaxMessageSize->placeholderText(), QStringLiteral("No limit"));
     QCOMPARE(dialog.lblMessageLimit->text(), QStringLiteral("In use: known after the login"));
-    dialog.SetMessageLimitText(QStringLiteral("35874385 bytes (the SMTP server's SIZE)"));
-    QCOMPARE(dialog.lblMessageLimit->text(),
+    dialog.SetMessageLimitText(QStringLiteral("34.2 MiB (the SMTP server's SIZE)"),
+                               QStringLiteral("35874385 bytes (the SMTP server's SIZE)"));
+    QCOMPARE(dialog.lblMessageLimit->text(), QStringLiteral("In use: 34.2 MiB (the SMTP server's SIZE)"));
+    QCOMPARE(dialog.lblMessageLimit->toolTip(),
              QStringLiteral("In use: 35874385 bytes (the SMTP server's SIZE)"));
 
-    dialog.edtMaxMessageSize->setText(QStringLiteral(" 25000000 "));
+    dialog.edtMaxMessageSize->setText(QStringLiteral(" 25 MiB "));
     dialog.SaveTo(config);
-    QCOMPARE(config.MaxMessageSize(), 25000000);
+    QCOMPARE(config.MaxMessageSize(), 25 << 20);
     dialog.LoadFrom(config);
-    QCOMPARE(dialog.edtMaxMessageSize->text(), QStringLiteral("25000000"));
+    QCOMPARE(dialog.edtMaxMessageSize->text(), QStringLiteral("25 MiB"));
     dialog.edtMaxMessageSize->clear();
     dialog.SaveTo(config);
     QCOMPARE(config.MaxMessageSize(), 0);
-    for (const QString& bad : {QStringLiteral("-1"), QStringLiteral("25 MB")}) {
+    for (const QString& bad :
+         {QStringLiteral("-1"), QStringLiteral("25 furlongs"), QStringLiteral("3 GiB")}) {
         dialog.edtMaxMessageSize->setText(bad);
         QVERIFY_THROWS_EXCEPTION(EConfigError, dialog.SaveTo(config));
     }
     QCOMPARE(config.MaxMessageSize(), 0);
+}
+
+void TestOptionsDialog::messageSizeInUnits_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("bytes");     // -1: refused
+    QTest::addColumn<QString>("shown"); // the field after loading the bytes again
+
+    // clang-format off
+    QTest::newRow("empty")          << QString()                    << 0          << QString();
+    QTest::newRow("no limit")       << QStringLiteral("No limit")   << 0          << QString();
+    QTest::newRow("zero")           << QStringLiteral("0")          << 0          << QString();
+    QTest::newRow("bytes")          << QStringLiteral("25000000")   << 25000000   << QStringLiteral("25000000");
+    QTest::newRow("bytes, named")   << QStringLiteral("1000 bytes") << 1000       << QStringLiteral("1000");
+    QTest::newRow("KiB exact")      << QStringLiteral("2048")       << 2048       << QStringLiteral("2 KiB");
+    QTest::newRow("MiB")            << QStringLiteral("25 MiB")     << 26214400   << QStringLiteral("25 MiB");
+    QTest::newRow("MiB, no space")  << QStringLiteral("25mib")      << 26214400   << QStringLiteral("25 MiB");
+    QTest::newRow("half a MiB")     << QStringLiteral("1.5 MiB")    << 1572864    << QStringLiteral("1536 KiB");
+    QTest::newRow("decimal MB")     << QStringLiteral("25 MB")      << 25000000   << QStringLiteral("25000000");
+    QTest::newRow("GiB")            << QStringLiteral("1 GiB")      << 1073741824 << QStringLiteral("1 GiB");
+    QTest::newRow("the largest")    << QStringLiteral("2147483647") << 2147483647 << QStringLiteral("2147483647");
+    QTest::newRow("past the int")   << QStringLiteral("2 GiB")      << -1         << QString();
+    QTest::newRow("negative")       << QStringLiteral("-5 MiB")     << -1         << QString();
+    QTest::newRow("unknown unit")   << QStringLiteral("5 parsecs")  << -1         << QString();
+    QTest::newRow("two numbers")    << QStringLiteral("5 5")        << -1         << QString();
+    // clang-format on
+}
+
+void TestOptionsDialog::messageSizeInUnits() {
+    QFETCH(QString, typed);
+    QFETCH(int, bytes);
+    QFETCH(QString, shown);
+    if (bytes < 0) {
+        QVERIFY_THROWS_EXCEPTION(EConfigError, TfrmConfig::MessageSizeNumber(typed));
+        return;
+    }
+    QCOMPARE(TfrmConfig::MessageSizeNumber(typed), bytes);
+    QCOMPARE(TfrmConfig::MessageSizeText(bytes), shown);
+    QCOMPARE(TfrmConfig::MessageSizeNumber(shown), bytes);
 }
 
 void TestOptionsDialog::passphrasesThatDifferKeepTheDialogOpen() {
@@ -478,6 +542,17 @@ void TestOptionsDialog::passphrasesThatDifferKeepTheDialogOpen() {
     QVERIFY_THROWS_EXCEPTION(EConfigError, dialog.SaveTo(config));
     QVERIFY(config.UsesSharedPassphrase());
     dialog.edtPassphraseAgain->setText(QStringLiteral("one"));
+    // A new pass phrase is asked about first, Cancel keeping the dialog open on its field.
+    QString question;
+    driver.Then([&](QWidget* box) {
+        question = qobject_cast<QMessageBox*>(box)->text();
+        TModalDriver::Click(box, QStringLiteral("Cancel"));
+    });
+    dialog.Button1->click();
+    QVERIFY(question.startsWith(QStringLiteral("Change the pass phrase?\n\nFiles stored in format 1")));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.pgcOptions->currentWidget(), dialog.tabEncryption);
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&Change Pass Phrase")); });
     dialog.Button1->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
