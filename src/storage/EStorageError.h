@@ -3,6 +3,7 @@
 #include "base/EStowboxError.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 // An engine operation that the server refused (the default) or that cannot be done; the message
 // names the folder or file and quotes the server's reply.
@@ -17,6 +18,16 @@ public:
         const QString text = QString::fromUtf8(reply);
         return EStorageError(QStringLiteral("%1: %2").arg(what, text), TErrorKind::ekRefused, text);
     }
+};
+
+// A cancel that came once the files were delivered: nothing was undone. StoredNames: the files now
+// in their folder (by the names they were stored under), for the user to keep or delete.
+class ECancelTooLate : public EStorageError {
+public:
+    ECancelTooLate(const QString& message, QStringList storedNames)
+        : EStorageError(message, TErrorKind::ekCancelled), StoredNames(std::move(storedNames)) {}
+
+    QStringList StoredNames;
 };
 
 // A stored file in container format 1, met where format 2 is expected and format 1 was not

@@ -43,6 +43,15 @@ QString TUploadReport::TooLateToCancel(const QList<TDeliveredMessage>& delivered
         delivered);
 }
 
+QStringList TUploadReport::StoredNames(const QList<TDeliveredMessage>& delivered) const {
+    QStringList stored;
+    for (qsizetype i = 0; i < FNames.size(); ++i) {
+        if (OutcomeOf(int(i), delivered) == TOutcome::uoStored)
+            stored << FNames[i];
+    }
+    return stored;
+}
+
 QString TUploadReport::Describe(const QString& problem, const QList<TDeliveredMessage>& delivered) const {
     QString report = problem;
     if (FNames.size() < 2) {

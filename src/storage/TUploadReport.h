@@ -16,6 +16,8 @@ public:
     QString NothingDelivered(const QString& cancelled) const;
     // The message of a cancel that came after every file was delivered: where each one is.
     QString TooLateToCancel(const QList<TDeliveredMessage>& delivered) const;
+    // The files whose every message is in the folder.
+    QStringList StoredNames(const QList<TDeliveredMessage>& delivered) const;
     // problem, followed by what became of each file; for a single file, a note when only some of
     // its chunks went.
     QString Describe(const QString& problem, const QList<TDeliveredMessage>& delivered) const;

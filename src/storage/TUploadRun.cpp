@@ -159,7 +159,7 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
         // A cancel that came once every file was delivered stopped nothing: the files are in their
         // folder, and the user hears so instead of taking the upload for done or for undone.
         if (FSession.CancelRequested())
-            throw EStorageError(report.TooLateToCancel(FDelivered), TErrorKind::ekCancelled);
+            throw ECancelTooLate(report.TooLateToCancel(FDelivered), report.StoredNames(FDelivered));
         return;
     }
     throw EStorageError(report.Describe(problem.Message, FDelivered), problem.Kind, problem.ServerText,

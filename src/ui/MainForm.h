@@ -18,6 +18,7 @@ class QStackedWidget;
 class QSplitter;
 class QStatusBar;
 class QTreeWidget;
+class ECancelTooLate;
 class QTreeWidgetItem;
 class TConfig;
 class TEngineBusy;
@@ -165,6 +166,8 @@ private:
     // Runs a command through RunCommand; a connection failure shows in the status bar.
     void Run(const std::function<void()>& command);
     void SetUpAboutBox();
+    // After a cancel that came too late: where the files are, and whether to delete them.
+    void OfferToDeleteLateFiles(QTreeWidgetItem* node, const ECancelTooLate& late, const TFileInfos& before);
     void BindCommands();
     void Bind(QAction* command, void (TForm6::*handler)());
     static QString OwnVersion();

@@ -107,9 +107,13 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
                     engine.DeleteFiles(folder, replaced);
             });
         });
+    } catch (const ECancelTooLate& late) {
+        FInboxNotice->Refresh();
+        OfferToDeleteLateFiles(node, late, stored);
+        return;
     } catch (...) {
-        // What the failed (or too late cancelled) upload stored shows in the list; what it
-        // delivered but could not file is offered for filing. The upload's own error is the one told.
+        // What the failed upload stored shows in the list; what it delivered but could not file is
+        // offered for filing. The upload's own error is the one told.
         FInboxNotice->Refresh();
         if (node == SelectedFolderNode()) {
             try {
@@ -118,6 +122,37 @@ void TForm6::UploadToFolderNode(QTreeWidgetItem* node, const QStringList& paths)
             }
         }
         throw;
+    }
+    if (node == SelectedFolderNode())
+        ShowFolderFiles(node);
+    else
+        SelectAndList(node);
+}
+
+// The cancel stopped nothing: say where the files are, and offer to take back the ones it stored,
+// those of the stored names that were not in the folder before the upload.
+void TForm6::OfferToDeleteLateFiles(QTreeWidgetItem* node, const ECancelTooLate& late,
+                                    const TFileInfos& before) {
+    const QString folder = FFolderTree->NodeMailboxName(node);
+    TFileInfos now;
+    FEngine->Run([&](TGmailStorageImpl& engine) { now = engine.ListFiles(folder); });
+    QSet<quint32> old;
+    for (const auto& file : before)
+        old.insert(file->Uid);
+    const bool sameMailbox =
+        before.isEmpty() || now.isEmpty() || before.first()->UidValidity == now.first()->UidValidity;
+    TFileInfos added;
+    for (const auto& file : now) {
+        if (sameMailbox && late.StoredNames.contains(file->FileName) && !old.contains(file->Uid))
+            added << file;
+    }
+    if (added.isEmpty()) {
+        ShowInformationBox(this, late.Message());
+    } else if (AskToAct(this,
+                        late.Message() + QLatin1String("\n\n") +
+                            tr("Delete what the upload stored, as if the cancel had come in time?"),
+                        tr("&Delete"))) {
+        FEngine->Run([&](TGmailStorageImpl& engine) { engine.DeleteFiles(folder, added); });
     }
     if (node == SelectedFolderNode())
         ShowFolderFiles(node);

@@ -1275,6 +1275,14 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <source>The folder &quot;%1&quot; already holds a file named &quot;%2&quot;.</source>
         <translation>Der Ordner „%1“ enthält schon eine Datei namens „%2“.</translation>
     </message>
+    <message>
+        <source>Delete what the upload stored, as if the cancel had come in time?</source>
+        <translation>Löschen, was das Hochladen gespeichert hat, als wäre der Abbruch rechtzeitig gekommen?</translation>
+    </message>
+    <message>
+        <source>&amp;Delete</source>
+        <translation>&amp;Löschen</translation>
+    </message>
 </context>
 <context>
     <name>THelpHook</name>

@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MainForm.h"
+#include "ui/TEngineGateway.h"
 #include "ui/TFileList.h"
 #include "ui/TFolderTree.h"
 #include "ui/TMainCommands.h"
@@ -242,6 +243,8 @@ private slots:
     void downloadAnswerForAll();
     void uploadOfATakenName_data();
     void uploadOfATakenName();
+    void cancelTooLateOffersToDelete_data();
+    void cancelTooLateOffersToDelete();
     void openTakesTheFirstSelectedEntry();
     void enterOpensAndNoProgramOffersDownload();
     void fileListSortsAndKeepsThePlaceAfterDelete();
@@ -470,6 +473,51 @@ void TestFileCommands::uploadOfATakenName() {
     QCOMPARE(ServerContent(FFolder, QStringLiteral("a.txt")), content);
     if (names.contains(QStringLiteral("a (2).txt")))
         QCOMPARE(ServerContent(FFolder, QStringLiteral("a (2).txt")), QByteArrayLiteral("new a!"));
+}
+
+void TestFileCommands::cancelTooLateOffersToDelete_data() {
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QStringList>("names"); // on the server afterwards
+
+    QTest::newRow("delete") << QStringLiteral("&Delete") << QStringList{"late.txt"};
+    QTest::newRow("keep") << QStringLiteral("Cancel") << QStringList{"late.txt", "late (2).txt", "other.txt"};
+}
+
+// A cancel while the upload is filed stops nothing: the window says where the files are and offers
+// to delete just what the upload stored, never the file of the same name that was there before.
+void TestFileCommands::cancelTooLateOffersToDelete() {
+    QFETCH(QString, answer);
+    QFETCH(QStringList, names);
+    Store(FFolder, {{QStringLiteral("late.txt"), QByteArrayLiteral("there before")}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    // On the engine's thread, as the engine reports it: the cancel comes once the files are delivered.
+    const QMetaObject::Connection cancel = connect(
+        &form->Engine(), &TEngineGateway::Progress, this,
+        [engine = &form->Engine()](const TTransferProgress& report) {
+            if (report.Phase == TTransferPhase::tpFiling && report.Step == TTransferStep::tsBegin)
+                engine->RequestCancel();
+        },
+        Qt::DirectConnection);
+    TModalDriver driver;
+    // Keep Both for the taken name: the new file is "late (2).txt".
+    driver.Then([&](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&Keep Both")); });
+    QString question;
+    driver.Then([&](QWidget* box) {
+        question = qobject_cast<QMessageBox*>(box)->text();
+        TModalDriver::Click(box, answer);
+    });
+    form->UploadToSelectedFolder({LocalFile(QStringLiteral("late.txt"), QByteArrayLiteral("new")),
+                                  LocalFile(QStringLiteral("other.txt"), QByteArrayLiteral("other"))});
+    disconnect(cancel);
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QCOMPARE(question,
+             QStringLiteral("The cancel came too late: the files were already delivered.\n"
+                            "late (2).txt: stored in \"gui-files\"\nother.txt: stored in \"gui-files\"\n\n"
+                            "Delete what the upload stored, as if the cancel had come in time?"));
+    QCOMPARE(ServerNames(FFolder), names);
+    QCOMPARE(ListedNames(*form), names);
+    QCOMPARE(ServerContent(FFolder, QStringLiteral("late.txt")), QByteArrayLiteral("there before"));
 }
 
 void TestFileCommands::openTakesTheFirstSelectedEntry() {

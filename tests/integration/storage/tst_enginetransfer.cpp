@@ -589,8 +589,10 @@ private slots:
         try {
             engine.UploadFiles(paths, folder);
             QFAIL("a cancel that came too late passed as success");
-        } catch (const EStorageError& e) {
+        } catch (const ECancelTooLate& e) {
             QCOMPARE(e.Kind(), TErrorKind::ekCancelled);
+            QCOMPARE(e.StoredNames,
+                     (files == 1 ? QStringList{"late-a.txt"} : QStringList{"late-a.txt", "late-b.txt"}));
             const QString place =
                 QStringLiteral("transfer/late ") + QString::fromLatin1(QTest::currentDataTag());
             if (files == 1)
