@@ -68,11 +68,11 @@ TFileList::TFileList(QStackedWidget* views, QTreeWidget* lstFiles, QListView* ls
     FList->header()->setStretchLastSection(false);
     FList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FList->header()->setSectionResizeMode(1, QHeaderView::Fixed);
-    FList->header()->resizeSection(1, 100);
+    FList->header()->resizeSection(1, 80);
     FList->header()->setSectionResizeMode(TypeColumn, QHeaderView::Interactive);
-    FList->header()->resizeSection(TypeColumn, 140);
+    FList->header()->resizeSection(TypeColumn, 110);
     FList->header()->setSectionResizeMode(ModifiedColumn, QHeaderView::Fixed);
-    FList->header()->resizeSection(ModifiedColumn, 130);
+    FList->header()->resizeSection(ModifiedColumn, 125);
     // The server's order until the user clicks a column's header; from then on sorted by it.
     FList->header()->setSectionsClickable(true);
     FList->header()->setSortIndicator(-1, Qt::AscendingOrder);

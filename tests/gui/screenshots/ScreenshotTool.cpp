@@ -1,6 +1,6 @@
 // Renders the README's pictures: the window logged in to the mail stack with a few folders and
-// files, the login and options dialogs, the progress dialog during an upload and the about box.
-// Usage (scripts/screenshots does all of it): STOWBOX_MAILSTACK_ENV=... stowbox_screenshots DIR
+// files, the login dialog, every tab of the options dialog, the progress dialog during an upload and the
+// about box. Usage (scripts/screenshots does all of it): STOWBOX_MAILSTACK_ENV=... stowbox_screenshots DIR
 #include "TMailStack.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
@@ -11,6 +11,7 @@
 #include "ui/MainForm.h"
 #include "ui/TFolderTree.h"
 #include "ui/TProgressDisplay.h"
+#include "ui/UfrmConfig.h"
 #include "ui/UfrmLogin.h"
 #include "ui/UfrmProgress.h"
 
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
@@ -126,8 +128,16 @@ int main(int argc, char* argv[]) {
     Save(&form, out, "icons.png");
     form.actViewDetailsExecute();
 
+    // Every tab of Options, the first as the README's main picture of it.
     driver.Then([&](QWidget* modal) {
-        Save(modal, out, "options.png");
+        auto* options = qobject_cast<TfrmConfig*>(modal);
+        const char* names[] = {"options.png", "options-signin.png", "options-encryption.png",
+                               "options-uploads.png"};
+        for (int tab = 0; options && tab < options->pgcOptions->count() && tab < 4; ++tab) {
+            options->pgcOptions->setCurrentIndex(tab);
+            QApplication::processEvents();
+            Save(modal, out, names[tab]);
+        }
         TModalDriver::Click(modal, QStringLiteral("Cancel"));
     });
     form.actOptionsExecute();
