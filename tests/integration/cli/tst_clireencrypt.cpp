@@ -17,6 +17,9 @@
 #include <csignal>
 #include <stdexcept>
 
+// Qt's permission bits of the owner, the group and others (its "user" bits repeat the owner's).
+constexpr int OwnerGroupOther = 0x7077;
+
 class TestCliReencrypt : public QObject {
     Q_OBJECT
 
@@ -60,7 +63,20 @@ private:
     QProcessEnvironment Environment() const {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("STOWBOX_PASSWORD"), Password());
+        environment.insert(QStringLiteral("TMPDIR"), TempRoot());
         return environment;
+    }
+
+    // Where the runs here keep their temporary files.
+    QString TempRoot() const {
+        const QString path = FDir.filePath(QStringLiteral("tmp"));
+        QDir().mkpath(path);
+        return path;
+    }
+
+    // What the runs left there: nothing, however they ended.
+    QStringList Leftovers() const {
+        return QDir(TempRoot()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     }
 
     TRun Cli(const QString& config, const QStringList& args) const {
@@ -140,6 +156,8 @@ private:
 
     // The folder's listing as "size<TAB>name" lines, sorted.
     QStringList Listed(const QString& config, const QString& folder) const {
+        if (!Leftovers().isEmpty())
+            return {QStringLiteral("left in the temporary directory: ") + Leftovers().join(u' ')};
         const TRun run = Cli(config, {QStringLiteral("ls"), folder});
         if (run.Status != 0)
             return {QStringLiteral("ls failed: ") + run.Err};
@@ -325,16 +343,36 @@ private slots:
         TReencryptRequest request;
         request.Folder = folder;
         QString stoppedAt;
-        // As a dropped connection or a killed process would, right before the first delete.
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                                 engine->Reencrypt(request, [&](const TReencryptEvent& event) {
-                                     if (event.Stage == TReencryptStage::rsDeleting) {
-                                         stoppedAt = event.Name;
-                                         throw std::runtime_error("stopped");
-                                     }
-                                 }));
+        QStringList privacy;
+        qputenv("TMPDIR", TempRoot().toLocal8Bit());
+        // As a dropped connection or a killed process would, right before the first delete; the
+        // plain file that is being stored is there to see, and only its owner may read it.
+        QVERIFY_THROWS_EXCEPTION(
+            std::runtime_error, engine->Reencrypt(request, [&](const TReencryptEvent& event) {
+                if (event.Stage == TReencryptStage::rsStoring) {
+                    for (const QFileInfo& directory :
+                         QDir(TempRoot()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                        privacy << directory.fileName() + QStringLiteral(": ") +
+                                       QString::number(int(directory.permissions() & OwnerGroupOther), 16);
+                        for (const QFileInfo& file : QDir(directory.filePath()).entryInfoList(QDir::Files))
+                            privacy << file.fileName() + QStringLiteral(": ") +
+                                           QString::number(int(file.permissions() & OwnerGroupOther), 16);
+                    }
+                }
+                if (event.Stage == TReencryptStage::rsDeleting) {
+                    stoppedAt = event.Name;
+                    throw std::runtime_error("stopped");
+                }
+            }));
         engine->Disconnect();
+        qunsetenv("TMPDIR");
         QVERIFY(files.contains(stoppedAt));
+        // Qt's permission bits: 6000 for the owner's read and write, 7000 with the owner's execute.
+        QCOMPARE(privacy.size(), 2);
+        QVERIFY2(privacy[0].startsWith(u"stowbox-reencrypt-") && privacy[0].endsWith(u": 7000"),
+                 qPrintable(privacy.join(u',')));
+        QVERIFY2(privacy[1].endsWith(u": 6000"), qPrintable(privacy.join(u',')));
+        QCOMPARE(Leftovers(), QStringList());
         const QString pair = QString::number(files.value(stoppedAt).size()) + u'\t' + stoppedAt;
         QCOMPARE(Listed(after, folder).count(pair), 2);
 
