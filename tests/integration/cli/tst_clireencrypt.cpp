@@ -312,12 +312,21 @@ private slots:
 
     // A file stored in chunks (a small message limit) is read, checked by its set's SHA-256 and
     // stored again in chunks.
+    void chunkedFile_data() {
+        QTest::addColumn<QString>("method");
+        QTest::newRow("by mail") << QStringLiteral("smtp");
+        QTest::newRow("by APPEND") << QStringLiteral("append");
+    }
+
     void chunkedFile() {
-        const QString folder = FPrefix + QStringLiteral(" chunks");
-        const QString before = Settings(QStringLiteral("chunks 1"), 1, "chunk phrase");
-        const QString after = Settings(QStringLiteral("chunks 2"), 2, "chunk phrase");
-        for (const QString& config : {before, after})
+        QFETCH(QString, method);
+        const QString folder = FPrefix + QStringLiteral(" chunks ") + method;
+        const QString before = Settings(QStringLiteral("chunks 1 ") + method, 1, "chunk phrase");
+        const QString after = Settings(QStringLiteral("chunks 2 ") + method, 2, "chunk phrase");
+        for (const QString& config : {before, after}) {
             TConfig(config).SetMaxMessageSize(300000);
+            TConfig(config).SetUploadMethod(method);
+        }
         // Bytes that look random: a set's SHA-256 checks them, not their look.
         const QMap<QString, QByteArray> files{{QStringLiteral("big.bin"), TestBytes(700000, 9)}};
         Put(before, folder, files);
@@ -327,6 +336,13 @@ private slots:
         QVERIFY2(run.Err.contains(QStringLiteral("re-encrypted %1/big.bin (700000 bytes)").arg(folder)),
                  qPrintable(run.Err));
         QCOMPARE(Listed(after, folder), SizesAndNames(files));
+        // Stored again in chunks under the limit in use.
+        const TRun json = Cli(after, {QStringLiteral("ls"), QStringLiteral("--json"), folder});
+        const QJsonArray listed =
+            QJsonDocument::fromJson(json.Out.toUtf8()).object().value(u"files").toArray();
+        QCOMPARE(listed.size(), 1);
+        QVERIFY2(listed[0][u"chunks"][u"count"].toInt() >= 3, qPrintable(json.Out));
+        QCOMPARE(listed[0][u"chunks"][u"missing"].toInt(), 0);
         ReadsBack(after, folder, files);
     }
 
