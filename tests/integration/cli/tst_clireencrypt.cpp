@@ -407,6 +407,43 @@ private slots:
         ReadsBack(after, folder, files);
     }
 
+    // A new copy that does not give back the plain file that was read (here: the temporary file
+    // is changed before it is stored) is deleted again, and the old copy stays.
+    void newCopyThatDoesNotVerifyIsNotKept() {
+        const QString folder = FPrefix + QStringLiteral(" unverified");
+        const QString before = Settings(QStringLiteral("unverified 1"), 1, "verify phrase");
+        const QString after = Settings(QStringLiteral("unverified 2"), 2, "verify phrase");
+        const QByteArray original("The file as it was stored, to be kept.\n");
+        Put(before, folder, {{QStringLiteral("kept.txt"), original}});
+
+        const auto engine = Engine(after);
+        TReencryptRequest request;
+        request.Folder = folder;
+        qputenv("TMPDIR", TempRoot().toLocal8Bit());
+        int changed = 0;
+        const TReencryptSummary summary = engine->Reencrypt(request, [&](const TReencryptEvent& event) {
+            if (event.Stage != TReencryptStage::rsStoring)
+                return;
+            for (const QFileInfo& directory :
+                 QDir(TempRoot()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+                for (const QFileInfo& file : QDir(directory.filePath()).entryInfoList(QDir::Files)) {
+                    WriteAll(file.filePath(), QByteArray(original.size(), 'x'));
+                    ++changed;
+                }
+            }
+        });
+        qunsetenv("TMPDIR");
+        engine->Disconnect();
+        QCOMPARE(changed, 1);
+        QCOMPARE(summary.Failed, 1);
+        QCOMPARE(summary.Reencrypted, 0);
+        QVERIFY2(summary.Files.value(0).Detail.contains(u"not the file that was stored") &&
+                     summary.Files.value(0).Detail.contains(u"deleted again"),
+                 qPrintable(summary.Files.value(0).Detail));
+        QCOMPARE(Listed(after, folder), SizesAndNames({{QStringLiteral("kept.txt"), original}}));
+        ReadsBack(before, folder, {{QStringLiteral("kept.txt"), original}});
+    }
+
     // Ctrl-C while the first new copy is on its way: the run exits 130, deletes nothing it has not
     // verified, and a second run finishes the job.
     void ctrlCThenResume() {
