@@ -20,7 +20,7 @@ _stowbox_cli() {
     local cur prev command="" i
     cur=${COMP_WORDS[COMP_CWORD]}
     prev=${COMP_WORDS[COMP_CWORD - 1]}
-    local commands="encrypt decrypt config login logout folders mkdir rmdir mvdir ls put get rm mv inbox recover"
+    local commands="encrypt decrypt config login logout folders mkdir rmdir mvdir ls put get rm mv inbox recover reencrypt"
     local settings="ImapServer ImapPort ImapSSL SMTPServer SMTPPort SMTPTLS SMTPRequiresLogin SMTPReuseCredentials
         SMTPUser SMTPPassword ContainerPassphrase ContainerFormat ReadFormat1 NotifyTransfers CaFile ConnectTimeout ReadTimeout
         DeliveryTimeout UploadMethod MaxMessageSize AuthMethod OAuthProvider OAuthAuthorizeUrl OAuthTokenUrl
@@ -36,7 +36,7 @@ _stowbox_cli() {
     done
 
     case $prev in
-        --config | --password-file | -o | --output)
+        --config | --password-file | -o | --output | --old-passphrase-file)
             COMPREPLY=($(compgen -f -- "$cur")); compopt -o filenames 2>/dev/null; return ;;
         --user | --set-id) return ;;
         --format) COMPREPLY=($(compgen -W "1 2" -- "$cur")); return ;;
@@ -67,6 +67,7 @@ _stowbox_cli() {
         rm) options="--from --all" ;;
         mv) options="--from --to --all" ;;
         recover) options="--to --all" ;;
+        reencrypt) options="--recursive --format --old-passphrase-file --json" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options --help" -- "$cur"))
@@ -81,7 +82,7 @@ _stowbox_cli() {
             elif [ "$prev" = set ]; then
                 COMPREPLY=($(compgen -W "$settings" -- "$cur"))
             fi ;;
-        ls | mkdir | rmdir | mvdir)
+        ls | mkdir | rmdir | mvdir | reencrypt)
             local IFS=$'\n'
             COMPREPLY=($(compgen -W "$(printf '/\n'; _stowbox_cli_folders)" -- "$cur")) ;;
     esac

@@ -32,6 +32,7 @@ int RunRemove(TCliContext& context, const QStringList& args);
 int RunMove(TCliContext& context, const QStringList& args);
 int RunInbox(TCliContext& context, const QStringList& args);
 int RunRecover(TCliContext& context, const QStringList& args);
+int RunReencrypt(TCliContext& context, const QStringList& args);
 
 inline constexpr TCliCommand CliCommands[] = {
     {"encrypt", "encrypt FILE [-o OUT] [--force]   write FILE's encrypted container", RunEncrypt},
@@ -54,4 +55,8 @@ inline constexpr TCliCommand CliCommands[] = {
     {"inbox", "inbox   list uploads waiting in Inbox, never filed into their folder", RunInbox},
     {"recover", "recover [NAME...] --to FOLDER [--all]   file uploads waiting in Inbox into a folder",
      RunRecover},
+    {"reencrypt",
+     "reencrypt [FOLDER] [--recursive] --format N [--old-passphrase-file FILE]   store files again in "
+     "format N with the current pass phrase",
+     RunReencrypt},
 };

@@ -12,21 +12,19 @@ namespace {
 // Longer than any password, short enough that a wrong file (an image, a log) is not read whole.
 constexpr qint64 MaxPasswordLine = 4096;
 
-QString ReadPasswordFile(const QString& path) {
+} // namespace
+
+QByteArray ReadSecretFile(const QString& path, const QString& what) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw ECliError(
-            QStringLiteral("Cannot read the password file \"%1\": %2.").arg(path, file.errorString()));
+        throw ECliError(QStringLiteral("Cannot read the %1 \"%2\": %3.").arg(what, path, file.errorString()));
     QByteArray line = file.readLine(MaxPasswordLine);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
     if (line.isEmpty())
-        throw ECliError(
-            QStringLiteral("The password file \"%1\" holds no password on its first line.").arg(path));
-    return QString::fromUtf8(line);
+        throw ECliError(QStringLiteral("The %1 \"%2\" holds nothing on its first line.").arg(what, path));
+    return line;
 }
-
-} // namespace
 
 QString ResolveUserName(TCliContext& context) {
     const QString name = context.UserName.isEmpty() ? context.Config().LoadUserName() : context.UserName;
@@ -39,7 +37,7 @@ QString ResolveUserName(TCliContext& context) {
 
 QString ResolvePassword(TCliContext& context, const QString& userName) {
     if (!context.PasswordFile.isEmpty())
-        return ReadPasswordFile(context.PasswordFile);
+        return QString::fromUtf8(ReadSecretFile(context.PasswordFile, QStringLiteral("password file")));
     const QString variable = qEnvironmentVariable(PasswordVariable);
     if (!variable.isEmpty())
         return variable;

@@ -47,6 +47,7 @@ public:
     TContainerReading Reading(const TContainerBinding& binding);
     void SetTraceHook(TTraceHook hook);
     void SetProgressHook(TTransferProgressHook hook) { FProgressHook = std::move(hook); }
+    const TTransferProgressHook& ProgressHook() const { return FProgressHook; }
     QByteArray NewBoundary() const { return FNewBoundary(); }
 
     void RequestCancel() noexcept { FCancel.store(true); }

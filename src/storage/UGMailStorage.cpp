@@ -144,6 +144,11 @@ void TGmailStorageImpl::MoveFiles(const QList<int>& numbers, const TFolder& sour
     TMoveOperation(FSession).Move(numbers, source, destination);
 }
 
+TReencryptSummary TGmailStorageImpl::Reencrypt(const TReencryptRequest& request,
+                                               TReencryptOperation::TEventHook hook) {
+    return TReencryptOperation(FSession, std::move(hook)).Run(request);
+}
+
 QString TGmailStorageImpl::SafeFileName(const QString& name) {
     return ::SafeFileName(name);
 }

@@ -5,6 +5,7 @@
 #include "storage/TFolder.h"
 #include "storage/TFolderTreeOperation.h"
 #include "storage/TMessageLimit.h"
+#include "storage/TReencryptOperation.h"
 #include "storage/TStorageEngine.h"
 #include "storage/TStorageOptions.h"
 #include "storage/TStorageSession.h"
@@ -122,6 +123,10 @@ public:
     // By the listed UIDs (safe against other clients' expunges) or by sequence numbers.
     void MoveFiles(const TFileInfos& files, const TFolder& source, const TFolder& destination);
     void MoveFiles(const QList<int>& numbers, const TFolder& source, const TFolder& destination);
+
+    // Stores a folder's files (or a tree's) again in another format or with the current pass phrase,
+    // each old copy deleted only once its new one verified; see TReencryptOperation.
+    TReencryptSummary Reencrypt(const TReencryptRequest& request, TReencryptOperation::TEventHook hook = {});
 
     static QString SafeFileName(const QString& name);
     static QChar UnstorableNameCharacter(const QString& name);

@@ -1054,6 +1054,54 @@ Legen Sie unter Optionen &gt; Verschlüsselung eine eigene Passphrase fest. Bewa
         <translation>Der Abbruch kam zu spät: Die Dateien waren schon zugestellt.</translation>
     </message>
     <message>
+        <source>There is no container format %1.</source>
+        <translation>Ein Containerformat %1 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>Cannot make a private temporary directory: %1</source>
+        <translation>Ein privates temporäres Verzeichnis lässt sich nicht anlegen: %1</translation>
+    </message>
+    <message>
+        <source>The re-encryption was cancelled (%1 re-encrypted, %2 skipped, %3 failed so far). No stored file was deleted before its new copy was verified; run it again to finish.</source>
+        <translation>Das Neuverschlüsseln wurde abgebrochen (bisher %1 neu verschlüsselt, %2 übersprungen, %3 fehlgeschlagen). Keine gespeicherte Datei wurde gelöscht, bevor ihre neue Kopie geprüft war; starten Sie es erneut, um es abzuschließen.</translation>
+    </message>
+    <message>
+        <source>it is stored in one message together with other files (%1); it was left as it was.</source>
+        <translation>sie ist mit anderen Dateien (%1) in einer Nachricht gespeichert; sie wurde unverändert gelassen.</translation>
+    </message>
+    <message>
+        <source>it is stored in format 1, which carries no check, and read with the old pass phrase its content looks like random bytes: most likely it was stored with another pass phrase. It was left as it was.</source>
+        <translation>sie ist in Format 1 gespeichert, das keine Prüfung enthält, und mit der alten Passphrase gelesen sieht ihr Inhalt wie Zufallsbytes aus: wahrscheinlich wurde sie mit einer anderen Passphrase gespeichert. Sie wurde unverändert gelassen.</translation>
+    </message>
+    <message>
+        <source>already in format %1</source>
+        <translation>schon in Format %1</translation>
+    </message>
+    <message>
+        <source>its new copy, stored by an earlier run, was verified; the old copy was deleted</source>
+        <translation>ihre neue Kopie aus einem früheren Lauf wurde geprüft; die alte Kopie wurde gelöscht</translation>
+    </message>
+    <message>
+        <source>its new copy was not found in the folder after it was stored; the old copy was kept.</source>
+        <translation>ihre neue Kopie war nach dem Speichern nicht im Ordner zu finden; die alte Kopie wurde behalten.</translation>
+    </message>
+    <message>
+        <source>its new copy, read back from the server, is not the file that was stored</source>
+        <translation>ihre neue Kopie, vom Server zurückgelesen, ist nicht die Datei, die gespeichert wurde</translation>
+    </message>
+    <message>
+        <source>its new copy cannot be read back: %1</source>
+        <translation>ihre neue Kopie lässt sich nicht zurücklesen: %1</translation>
+    </message>
+    <message>
+        <source>%1; it was deleted again and the old copy was kept.</source>
+        <translation>%1; sie wurde wieder gelöscht und die alte Kopie behalten.</translation>
+    </message>
+    <message>
+        <source>%1; the old copy was kept.</source>
+        <translation>%1; die alte Kopie wurde behalten.</translation>
+    </message>
+    <message>
         <source>the MaxMessageSize setting</source>
         <translation>die Einstellung MaxMessageSize</translation>
     </message>

@@ -540,6 +540,15 @@ private slots:
         QTest::newRow("get -o empty")
             << QStringList{QStringLiteral("get"), QStringLiteral("a"), QStringLiteral("-o"), QString()}
             << QStringLiteral("-o needs a value");
+        QTest::newRow("reencrypt without --format")
+            << QStringList{QStringLiteral("reencrypt")} << QStringLiteral("reencrypt needs --format 2");
+        QTest::newRow("reencrypt --format 3")
+            << QStringList{QStringLiteral("reencrypt"), QStringLiteral("--format"), QStringLiteral("3")}
+            << QStringLiteral("--format takes 1 or 2, not \"3\"");
+        QTest::newRow("reencrypt of two folders")
+            << QStringList{QStringLiteral("reencrypt"), QStringLiteral("a"), QStringLiteral("b"),
+                           QStringLiteral("--format"), QStringLiteral("2")}
+            << QStringLiteral("at most one FOLDER");
         QTest::newRow("--quiet is global")
             << QStringList{QStringLiteral("put"), QStringLiteral("--quiet"), QStringLiteral("a")}
             << QStringLiteral("goes before the command: stowbox-cli --quiet put");
@@ -688,7 +697,7 @@ private slots:
     void helpForEveryCommand_data() {
         QTest::addColumn<QString>("command");
         for (const char* name : {"encrypt", "decrypt", "config", "login", "folders", "mkdir", "rmdir",
-                                 "mvdir", "ls", "put", "get", "rm", "mv"})
+                                 "mvdir", "ls", "put", "get", "rm", "mv", "reencrypt"})
             QTest::newRow(name) << QString::fromLatin1(name);
     }
 
@@ -882,6 +891,16 @@ private slots:
             << QStringList{QStringLiteral("--user"), QStringLiteral("bob"), QStringLiteral("--password-file"),
                            QStringLiteral("/nonexistent/pw"), QStringLiteral("login")}
             << "secret" << QStringList{QStringLiteral("/nonexistent/pw")};
+        QTest::newRow("old pass phrase file missing")
+            << QStringList{QStringLiteral("--user"),
+                           QStringLiteral("bob"),
+                           QStringLiteral("reencrypt"),
+                           QStringLiteral("--format"),
+                           QStringLiteral("2"),
+                           QStringLiteral("--old-passphrase-file"),
+                           QStringLiteral("/nonexistent/phrase")}
+            << "secret"
+            << QStringList{QStringLiteral("Cannot read the pass phrase file \"/nonexistent/phrase\"")};
     }
 
     void credentialErrors() {
