@@ -9,6 +9,7 @@
 #include "settings/TKeychainSecrets.h"
 #include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
+#include "storage/mime/VisibleText.h"
 #include "ui/ErrorText.h"
 #include "ui/FileVersion.h"
 #include "ui/FormStyle.h"
@@ -587,6 +588,9 @@ void TForm6::actOptionsExecute() {
     frmConfig.SetMessageLimitText(limit, exactLimit);
     if (frmConfig.exec() != QDialog::Accepted)
         return;
+    // The files stored so far were sealed with the pass phrase in use until now.
+    const QByteArray oldPassphrase =
+        frmConfig.ReencryptRequested() ? FConfig->ContainerPassphrase() : QByteArray();
     frmConfig.SaveTo(*FConfig);
     ApplyNotifySetting();
     // The setting, or the server behind it, may have changed.
@@ -603,6 +607,52 @@ void TForm6::actOptionsExecute() {
         CloseWaitWindow();
     }
     ApplySettings(false);
+    if (frmConfig.ReencryptRequested())
+        ReencryptStoredFiles(oldPassphrase);
+}
+
+namespace {
+
+// "Re-encrypted 3 files, skipped 1, failed 1." and a line for each file that failed (the first ten).
+QString ReencryptSummaryText(const TReencryptSummary& summary) {
+    constexpr qsizetype LinesShown = 10;
+    QString text = QCoreApplication::translate("TForm6", "Re-encrypted %1 files, skipped %2, failed %3.")
+                       .arg(summary.Reencrypted)
+                       .arg(summary.Skipped)
+                       .arg(summary.Failed);
+    qsizetype shown = 0;
+    for (const TReencryptEvent& file : summary.Files) {
+        if (file.Outcome != TReencryptOutcome::roFailed)
+            continue;
+        if (shown++ == LinesShown) {
+            text += QLatin1Char('\n') + QCoreApplication::translate("TForm6", "...");
+            break;
+        }
+        const QString path = file.Folder == u"/" ? file.Name : file.Folder + QLatin1Char('/') + file.Name;
+        text += QLatin1Char('\n') + VisibleText(path) + QLatin1String(": ") + VisibleText(file.Detail);
+    }
+    if (summary.Failed > 0)
+        text += QLatin1String("\n\n") +
+                QCoreApplication::translate("TForm6", "The files that failed are stored as they were.");
+    return text;
+}
+
+} // namespace
+
+void TForm6::ReencryptStoredFiles(const QByteArray& oldPassphrase) {
+    TReencryptRequest request;
+    request.Folder = TFolder(QStringLiteral("/"));
+    request.Recursive = true;
+    request.Format = 2;
+    request.OldPassphrase = oldPassphrase;
+    TReencryptSummary summary;
+    FEngine->Run([&](TGmailStorageImpl& engine) { summary = engine.Reencrypt(request); });
+    const QString text = ReencryptSummaryText(summary);
+    if (summary.Failed > 0)
+        ShowWarningBox(this, text);
+    else
+        ShowInformationBox(this, text);
+    ShowFolderFiles(SelectedFolderNode());
 }
 
 void TForm6::actHelpExecute() {

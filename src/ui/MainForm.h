@@ -166,6 +166,9 @@ private:
     // Runs a command through RunCommand; a connection failure shows in the status bar.
     void Run(const std::function<void()>& command);
     void SetUpAboutBox();
+    // Stores every file again in format 2 under the pass phrase now in use; oldPassphrase: the
+    // one they were stored with.
+    void ReencryptStoredFiles(const QByteArray& oldPassphrase);
     // After a cancel that came too late: where the files are, and whether to delete them.
     void OfferToDeleteLateFiles(QTreeWidgetItem* node, const ECancelTooLate& late, const TFileInfos& before);
     void BindCommands();

@@ -36,8 +36,9 @@ constexpr char UploadMethodHelp[] = QT_TRANSLATE_NOOP(
 constexpr char NoLimit[] = QT_TRANSLATE_NOOP("TfrmConfig", "No limit");
 
 constexpr char PassphraseWarning[] = QT_TRANSLATE_NOOP(
-    "TfrmConfig", "Files stored in format 1 under the current pass phrase will no longer decrypt. "
-                  "Re-encrypt them in format 2 first (stowbox-cli reencrypt --format 2).");
+    "TfrmConfig", "Files stored under the current pass phrase will no longer decrypt; those in format 1 "
+                  "would come back as garbage. Keep \"Re-encrypt\" ticked to store them again under the "
+                  "new one.");
 
 // The units a message size may be typed in; the field shows the largest binary one that is exact.
 constexpr std::pair<const char*, int> SizeUnits[] = {{"GiB", 1 << 30},   {"MiB", 1 << 20}, {"KiB", 1 << 10},
@@ -187,6 +188,10 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     cboContainerFormat->addItem(tr("1: every version"), 1);
     cboContainerFormat->addItem(tr("2: authenticated"), 2);
     encryption->addRow(lblContainerFormat, cboContainerFormat);
+    chkReencrypt = CheckBox("chkReencrypt", tr("Re-encrypt every stored file in format 2 after OK"));
+    chkReencrypt->setToolTip(tr("Reads each stored file, stores it again in format 2 with the pass "
+                                "phrase in use, checks the new copy and only then deletes the old one."));
+    encryption->addRow(chkReencrypt);
     pgcOptions->addTab(tabEncryption, tr("Encryption"));
 
     tabUploads = new QWidget;
@@ -269,8 +274,17 @@ TfrmConfig::TfrmConfig(QWidget* parent) : QDialog(parent) {
     connect(chkSMTPLogin, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPLoginClick);
     connect(chkSMTPReuseCredentials, &QCheckBox::toggled, this, &TfrmConfig::chkSMTPReuseCredentialsClick);
     connect(cboAuthMethod, &QComboBox::currentIndexChanged, this, &TfrmConfig::cboAuthMethodChange);
-    connect(edtPassphrase, &QLineEdit::textChanged, this,
-            [this] { lblPassphraseWarning->setVisible(!edtPassphrase->text().isEmpty()); });
+    connect(chkReencrypt, &QCheckBox::toggled, this, [this](bool on) {
+        if (on)
+            cboContainerFormat->setCurrentIndex(cboContainerFormat->findData(2));
+    });
+    connect(edtPassphrase, &QLineEdit::textChanged, this, [this] {
+        const bool changing = !edtPassphrase->text().isEmpty();
+        // Offered once as the pass phrase starts to change; unticking it stays the user's choice.
+        if (changing && lblPassphraseWarning->isHidden())
+            chkReencrypt->setChecked(true);
+        lblPassphraseWarning->setVisible(changing);
+    });
     cboAuthMethodChange();
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -394,7 +408,8 @@ void TfrmConfig::SaveTo(TConfig& config) const {
     config.SetSMTPRequiresLogin(chkSMTPLogin->isChecked());
     config.SetSMTPUser(edtSMTPUser->text());
     config.SetSMTPPassword(edtSMTPPassword->text());
-    config.SetContainerFormat(cboContainerFormat->currentData().toInt());
+    // Re-encrypted files are in format 2; so is what is stored from then on.
+    config.SetContainerFormat(chkReencrypt->isChecked() ? 2 : cboContainerFormat->currentData().toInt());
     config.SetMaxMessageSize(MessageSizeNumber(edtMaxMessageSize->text()));
     if (edtPassphrase->text() != edtPassphraseAgain->text())
         throw EConfigError(tr("The two pass phrases differ."));
@@ -411,6 +426,10 @@ void TfrmConfig::SaveTo(TConfig& config) const {
         config.SetOAuthClientId(edtOAuthClientId->text());
     if (chkSignOut->isChecked())
         config.SetOAuthRefreshToken(config.LoadUserName(), {});
+}
+
+bool TfrmConfig::ReencryptRequested() const {
+    return chkReencrypt->isChecked();
 }
 
 void TfrmConfig::accept() {

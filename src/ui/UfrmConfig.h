@@ -52,6 +52,8 @@ public:
     QLabel* lblPassphraseWarning;
     QLabel* lblContainerFormat;
     QComboBox* cboContainerFormat;
+    // Store every file again after OK: in format 2, under the pass phrase in use from then on.
+    QCheckBox* chkReencrypt;
     // Uploads: mailed over SMTP and filed from Inbox, or written into the folder with APPEND;
     // files whose message would pass the limit go in chunks.
     QWidget* tabUploads;
@@ -74,6 +76,7 @@ public:
     QLineEdit* edtMaxMessageSize;
     QLabel* lblMessageLimit;
 
+    bool ReencryptRequested() const;
     // Whether the user typed into the IMAP server field; text set by code leaves it clear.
     bool ImapServerEdited() const { return FImapServerEdited; }
 

@@ -1331,6 +1331,18 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <source>&amp;Delete</source>
         <translation>&amp;Löschen</translation>
     </message>
+    <message>
+        <source>Re-encrypted %1 files, skipped %2, failed %3.</source>
+        <translation>%1 Dateien neu verschlüsselt, %2 übersprungen, %3 fehlgeschlagen.</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+    <message>
+        <source>The files that failed are stored as they were.</source>
+        <translation>Die fehlgeschlagenen Dateien bleiben gespeichert, wie sie waren.</translation>
+    </message>
 </context>
 <context>
     <name>THelpHook</name>
@@ -1807,10 +1819,6 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
         <translation>Keine Grenze</translation>
     </message>
     <message>
-        <source>Files stored in format 1 under the current pass phrase will no longer decrypt. Re-encrypt them in format 2 first (stowbox-cli reencrypt --format 2).</source>
-        <translation>Dateien, die im Format 1 mit der jetzigen Passphrase gespeichert sind, lassen sich dann nicht mehr entschlüsseln. Verschlüsseln Sie sie zuerst neu im Format 2 (stowbox-cli reencrypt --format 2).</translation>
-    </message>
-    <message>
         <source>Server</source>
         <translation>Server</translation>
     </message>
@@ -1829,6 +1837,18 @@ Im Format 1 gespeicherte Dateien ab jetzt lesen?</translation>
     <message>
         <source>&amp;Change Pass Phrase</source>
         <translation>Passphrase &amp;ändern</translation>
+    </message>
+    <message>
+        <source>Files stored under the current pass phrase will no longer decrypt; those in format 1 would come back as garbage. Keep &quot;Re-encrypt&quot; ticked to store them again under the new one.</source>
+        <translation>Dateien, die mit der jetzigen Passphrase gespeichert sind, lassen sich dann nicht mehr entschlüsseln; die im Format 1 kämen als unlesbare Daten zurück. Lassen Sie „Neu verschlüsseln“ angekreuzt, um sie mit der neuen erneut zu speichern.</translation>
+    </message>
+    <message>
+        <source>Re-encrypt every stored file in format 2 after OK</source>
+        <translation>Nach OK jede gespeicherte Datei im Format 2 neu verschlüsseln</translation>
+    </message>
+    <message>
+        <source>Reads each stored file, stores it again in format 2 with the pass phrase in use, checks the new copy and only then deletes the old one.</source>
+        <translation>Liest jede gespeicherte Datei, speichert sie im Format 2 mit der geltenden Passphrase erneut, prüft die neue Kopie und löscht erst dann die alte.</translation>
     </message>
 </context>
 <context>

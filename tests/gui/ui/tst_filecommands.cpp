@@ -6,6 +6,7 @@
 #include "TModalDriver.h"
 #include "TStackConfig.h"
 #include "TestFiles.h"
+#include "settings/UConfig.h"
 #include "storage/UGMailStorage.h"
 #include "ui/MainForm.h"
 #include "ui/TEngineGateway.h"
@@ -13,6 +14,7 @@
 #include "ui/TFolderTree.h"
 #include "ui/TMainCommands.h"
 #include "ui/TSmallDragView.h"
+#include "ui/UfrmConfig.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,6 +26,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -245,6 +248,7 @@ private slots:
     void uploadOfATakenName();
     void cancelTooLateOffersToDelete_data();
     void cancelTooLateOffersToDelete();
+    void newPassphraseReencryptsStoredFiles();
     void openTakesTheFirstSelectedEntry();
     void enterOpensAndNoProgramOffersDownload();
     void fileListSortsAndKeepsThePlaceAfterDelete();
@@ -518,6 +522,52 @@ void TestFileCommands::cancelTooLateOffersToDelete() {
     QCOMPARE(ServerNames(FFolder), names);
     QCOMPARE(ListedNames(*form), names);
     QCOMPARE(ServerContent(FFolder, QStringLiteral("late.txt")), QByteArrayLiteral("there before"));
+}
+
+// A new pass phrase in Options offers to store every file again; afterwards the files read in
+// format 2 under the new pass phrase, and the summary says what was done.
+void TestFileCommands::newPassphraseReencryptsStoredFiles() {
+    Store(FFolder,
+          {{QStringLiteral("letter.txt"), QByteArrayLiteral("Dear reader, this is a plain text letter.")}});
+    auto form = OpenWindow();
+    QVERIFY(form);
+    TModalDriver driver;
+    driver.Then([](QWidget* modal) {
+        auto* options = qobject_cast<TfrmConfig*>(modal);
+        QVERIFY(options);
+        options->edtPassphrase->setText(QStringLiteral("a new phrase"));
+        options->edtPassphraseAgain->setText(QStringLiteral("a new phrase"));
+        QVERIFY(options->ReencryptRequested());
+        options->Button1->click();
+    });
+    driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&Change Pass Phrase")); });
+    QString summary;
+    driver.Then([&](QWidget* box) {
+        summary = qobject_cast<QMessageBox*>(box)->text();
+        TModalDriver::Click(box, QStringLiteral("OK"));
+    });
+    form->actOptionsExecute();
+    QCOMPARE(driver.Unexpected(), QStringList());
+    QVERIFY2(summary.startsWith(QStringLiteral("Re-encrypted ")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("failed 0.")), qPrintable(summary));
+    QCOMPARE(ListedNames(*form), QStringList{QStringLiteral("letter.txt")});
+
+    // Read as format 2 only, with the new pass phrase and the account's salt.
+    TStorageEngine engine;
+    Configure(engine);
+    TStorageOptions options = engine.Options();
+    options.ContainerPassphrase = "a new phrase";
+    options.ContainerFormat = 2;
+    options.ReadFormat1 = false;
+    options.ContainerSalt =
+        TConfig(FDir.filePath(QStringLiteral("window.conf"))).ContainerSalt(FStack->User2);
+    engine.SetOptions(options);
+    const TFileInfos files = engine.ListFiles(FFolder);
+    QCOMPARE(files.size(), 1);
+    QTemporaryDir dir;
+    engine.DownloadFile(*files.first(), dir.filePath(QStringLiteral("copy")));
+    QCOMPARE(ReadAll(dir.filePath(QStringLiteral("copy"))),
+             QByteArrayLiteral("Dear reader, this is a plain text letter."));
 }
 
 void TestFileCommands::openTakesTheFirstSelectedEntry() {

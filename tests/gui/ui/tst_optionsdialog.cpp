@@ -428,13 +428,21 @@ void TestOptionsDialog::encryptionIsLoadedAndSaved() {
 
     dialog.edtPassphrase->setText(typed);
     dialog.edtPassphraseAgain->setText(typed);
-    // A new pass phrase shows what it does to files stored under the old one.
+    // A new pass phrase shows what it does to files stored under the old one, and offers to store
+    // them again, which writes format 2 from then on.
     QCOMPARE(dialog.lblPassphraseWarning->isHidden(), typed.isEmpty());
     QVERIFY(dialog.lblPassphraseWarning->text().contains(u"format 1"));
+    QCOMPARE(dialog.ReencryptRequested(), !typed.isEmpty());
+    if (!typed.isEmpty())
+        QCOMPARE(dialog.cboContainerFormat->currentData().toInt(), 2);
     dialog.cboContainerFormat->setCurrentIndex(dialog.cboContainerFormat->findData(format));
     dialog.SaveTo(config);
-    QCOMPARE(config.ContainerFormat(), format);
+    // Format 1 chosen by hand is overruled while the re-encryption is ticked.
+    QCOMPARE(config.ContainerFormat(), dialog.ReencryptRequested() ? 2 : format);
     QCOMPARE(config.ContainerPassphrase(), passphrase);
+    dialog.chkReencrypt->setChecked(false);
+    dialog.SaveTo(config);
+    QCOMPARE(config.ContainerFormat(), format);
 }
 
 void TestOptionsDialog::uploadMethodIsLoadedAndSaved() {
@@ -549,7 +557,7 @@ void TestOptionsDialog::passphrasesThatDifferKeepTheDialogOpen() {
         TModalDriver::Click(box, QStringLiteral("Cancel"));
     });
     dialog.Button1->click();
-    QVERIFY(question.startsWith(QStringLiteral("Change the pass phrase?\n\nFiles stored in format 1")));
+    QVERIFY(question.startsWith(QStringLiteral("Change the pass phrase?\n\nFiles stored under the current")));
     QVERIFY(dialog.isVisible());
     QCOMPARE(dialog.pgcOptions->currentWidget(), dialog.tabEncryption);
     driver.Then([](QWidget* box) { TModalDriver::Click(box, QStringLiteral("&Change Pass Phrase")); });
