@@ -1,5 +1,6 @@
-// The window under Xvfb with real pointer events from xdotool: a folder dragged onto another
-// folder node, and Cancel clicked during a real upload, each checked on the mail stack after.
+// The window under Xvfb with real pointer and key events from xdotool: a folder dragged onto another
+// folder node, Cancel clicked during a real upload, each checked on the mail stack after, and the
+// file list's keys.
 #include "TMailStack.h"
 #include "TModalDriver.h"
 #include "TStackConfig.h"
@@ -96,6 +97,10 @@ private slots:
         engine.CreateFolder(FRoot + QStringLiteral("/target"));
         engine.UploadFiles({WriteTestFile(FDir.path(), QStringLiteral("moved.txt"), 100)},
                            FRoot + QStringLiteral("/files"));
+        engine.UploadFiles({WriteTestFile(FDir.path(), QStringLiteral("alpha.txt"), 10),
+                            WriteTestFile(FDir.path(), QStringLiteral("readme.md"), 20),
+                            WriteTestFile(FDir.path(), QStringLiteral("report.pdf"), 30)},
+                           FRoot + QStringLiteral("/keys"));
     }
 
     void cleanupTestCase() {
@@ -150,6 +155,46 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!engine.ListFiles(FRoot + QStringLiteral("/target")).isEmpty(), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!form->Busy().IsBusy(), 20000);
         QVERIFY(engine.ListFiles(FRoot + QStringLiteral("/files")).isEmpty());
+    }
+
+    // Real key presses in the file list: typing finds a name, Shift+F10 and the Menu key open the
+    // list's menu and Esc closes it with the keys still in the list, and the pane the keys left
+    // shows its selection muted.
+    void keyboardByRealKeys() {
+        auto form = OpenWindow();
+        QVERIFY(form);
+        QTreeWidgetItem* keys = form->FolderTree().FindFolder(FRoot + QStringLiteral("/keys"));
+        QVERIFY(keys);
+        form->trvFolders->setCurrentItem(keys);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->Busy().IsBusy() && form->lstFiles->topLevelItemCount() == 3, 20000);
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        form->lstFiles->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), form->lstFiles);
+
+        Xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("rea")});
+        QTRY_COMPARE_WITH_TIMEOUT(form->lstFiles->currentItem()->text(0), QStringLiteral("readme.md"), 10000);
+
+        for (const QString& key : {QStringLiteral("shift+F10"), QStringLiteral("Menu")}) {
+            bool opened = false;
+            QTimer watch;
+            watch.setInterval(20);
+            connect(&watch, &QTimer::timeout, this,
+                    [&] { opened = opened || QApplication::activePopupWidget(); });
+            watch.start();
+            Xdotool({QStringLiteral("key"), key});
+            QTRY_VERIFY2_WITH_TIMEOUT(opened, qPrintable(key), 10000);
+            Xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activePopupWidget(), 10000);
+            QTRY_COMPARE(QApplication::focusWidget(), form->lstFiles);
+        }
+
+        const QColor focusedHighlight =
+            form->lstFiles->palette().color(QPalette::Active, QPalette::Highlight);
+        Xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != form->lstFiles, 10000);
+        QVERIFY(form->lstFiles->palette().color(QPalette::Active, QPalette::Highlight) != focusedHighlight);
     }
 
     // Cancel clicked with the mouse while a large file goes up: nothing arrives in the folder.
