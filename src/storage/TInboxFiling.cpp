@@ -120,6 +120,32 @@ void TInboxFiling::Run(const std::function<void()>& report) {
         if (report)
             report();
     };
+    // Beside the sending, each run is copied and the Inbox messages of a poll are flagged deleted
+    // in one command, all expunged at the end: a move per run takes Inbox's lock once per run,
+    // which the server's deliveries into Inbox hold most of the time.
+    const bool beside = !report;
+    QList<quint32> copied;  // in this poll, to be flagged
+    QList<quint32> flagged; // to be expunged at the end
+    const auto transfer = [&](const QList<quint32>& uids, const std::function<void()>& answer) {
+        if (!beside) {
+            mailboxes.MoveMessages(TDeliveryFinder::UidSet(uids), TFolder::Inbox(), FFolder, answer);
+            return;
+        }
+        const TImapResult copy =
+            FSession.Imap().uidCopy(TDeliveryFinder::UidSet(uids), FSession.WireName(FFolder));
+        answer();
+        if (!copy.ok())
+            throw EStorageError::Refused(QString(), copy.text());
+        copied += uids;
+    };
+    // Flagged, a copied message is neither listed nor filed again, even when the expunge never comes.
+    const auto flagCopied = [&] {
+        if (copied.isEmpty())
+            return;
+        FSession.Imap().uidStore(TDeliveryFinder::UidSet(copied), "+FLAGS.SILENT", "(\\Deleted)");
+        flagged += copied;
+        copied.clear();
+    };
     // A move gives the folder's copies UIDs in the order of the Inbox UIDs, so one command takes a
     // run of files whose messages arrived in list order; usually all found in a poll.
     const auto moveInOrder = [&](bool last) {
@@ -127,15 +153,17 @@ void TInboxFiling::Run(const std::function<void()>& report) {
         for (;;) {
             while (last && nextToMove < count && uidOf[nextToMove] == 0)
                 ++nextToMove;
-            if (nextToMove >= count || uidOf[nextToMove] == 0)
+            if (nextToMove >= count || uidOf[nextToMove] == 0) {
+                flagCopied();
                 return;
+            }
             const qsizetype first = nextToMove;
             QList<quint32> uids;
             do
                 uids << uidOf[nextToMove++];
             while (nextToMove < count && uidOf[nextToMove] > uids.last());
             try {
-                mailboxes.MoveMessages(TDeliveryFinder::UidSet(uids), TFolder::Inbox(), FFolder, [&] {
+                transfer(uids, [&] {
                     for (qsizetype i = first; i < nextToMove; ++i)
                         answered[i] = true;
                 });
@@ -206,6 +234,8 @@ void TInboxFiling::Run(const std::function<void()>& report) {
     }
     moveInOrder(true);
     reportAnswered(true);
+    if (!flagged.isEmpty() && FSession.Imap().hasCapability("UIDPLUS"))
+        FSession.Imap().uidExpunge(TDeliveryFinder::UidSet(flagged));
     const std::lock_guard lock(FMutex);
     FMissing = finder.Missing();
 }

@@ -625,10 +625,12 @@ private slots:
     }
 
     // Several files: a message is filed on the IMAP connection while the later ones are still
-    // being sent. The SMTP peer answers for b.bin only once the IMAP peer has moved a.bin (a gate
-    // between the two), so an upload that files only after sending never gets that answer. The
-    // folder still gets the files in list order, and a failure or cancel after the first was filed
-    // still says per file where each one is, with nothing left behind in Inbox.
+    // being sent. The SMTP peer answers for b.bin only once the IMAP peer has filed a.bin (a gate
+    // between the two), so an upload that files only after sending never gets that answer. Beside
+    // the sending, runs are copied, each poll's Inbox messages flagged deleted in one command and
+    // all expunged at the end. The folder still gets the files in list order, and a failure or
+    // cancel after the first was filed still says per file where each one is, with nothing left
+    // behind in Inbox.
     void filesTheFirstWhileTheRestAreSent_data() {
         QTest::addColumn<QString>("gate");
         QTest::addColumn<QString>("smtpAfterFirst");
@@ -637,19 +639,23 @@ private slots:
         QTest::addColumn<QStringList>("error");
 
         const QString envelope = QStringLiteral("C: RSET\nS: 250 ok\nC: MAIL FROM:<alice>\nS: 250 ok\n");
+        const QString expungeFirst = QStringLiteral("C: C11 UID EXPUNGE 11\nS: C11 OK done\n");
         // clang-format off
         QTest::newRow("all sent, the rest filed at the end")
             << QStringLiteral("filed-sent")
             << envelope + "C: RCPT TO:<alice>\nS: 250 ok\nC: DATA\nS: 354 go ahead\ndata\nwait filed-sent\n"
                           "S: 250 queued\n" + SmtpMessage() + SmtpQuit
-            << FindBatch(10, "OR " + HeaderKey(2) + ' ' + HeaderKey(3), {{12, Boundary(2)}, {13, Boundary(3)}},
-                         QStringLiteral("12:13"), QStringLiteral("12:13")) + Logout(14)
+            << FindBatch(11, "OR " + HeaderKey(2) + ' ' + HeaderKey(3), {{12, Boundary(2)}, {13, Boundary(3)}},
+                         QStringLiteral("12:13"), QString()) +
+                   "C: C14 UID COPY 12:13 \"_SB\"\nS: C14 OK done\n"
+                   "C: C15 UID STORE 12:13 +FLAGS.SILENT (\\Deleted)\nS: C15 OK done\n"
+                   "C: C16 UID EXPUNGE 11:13\nS: C16 OK done\n" + Logout(17)
             << false << QStringList();
         QTest::newRow("recipient refused after the first was filed")
             << QStringLiteral("filed-refused")
             << envelope + "C: RCPT TO:<alice>\nwait filed-refused\n"
                           "S: 550 5.1.1 <alice>: Recipient address rejected\nC: RSET\nS: 250 ok\n" + SmtpQuit
-            << Logout(10) << false
+            << expungeFirst + Logout(12) << false
             << QStringList{QStringLiteral("550 5.1.1 <alice>: Recipient address rejected"),
                            QStringLiteral("a.bin: stored in \"/\""), QStringLiteral("b.bin: not sent"),
                            QStringLiteral("c.txt: not sent")};
@@ -657,7 +663,7 @@ private slots:
             << QStringLiteral("filed-cancelled")
             << envelope + "C: RCPT TO:<alice>\nS: 250 ok\nC: DATA\nwait filed-cancelled\nS: 354 go ahead\n"
                           "data-dropped\n"
-            << Logout(10) << true
+            << expungeFirst + Logout(12) << true
             << QStringList{QStringLiteral("The upload of \"b.bin\" was cancelled before it was delivered."),
                            QStringLiteral("a.bin: stored in \"/\""), QStringLiteral("b.bin: not sent"),
                            QStringLiteral("c.txt: not sent")};
@@ -673,8 +679,11 @@ private slots:
         const qsizetype firstBytes = TInboxFiling::BytesPerEarlyPoll * 3 / 4 + 1;
         TScriptedPeer imap(
             RootSelected +
-            FindBatch(6, HeaderKey(1), {{11, Boundary(1)}}, QStringLiteral("11"), QStringLiteral("11"), 11) +
-            "signal " + gate + '\n' + imapAfterFirst);
+            FindBatch(6, HeaderKey(1), {{11, Boundary(1)}}, QStringLiteral("11"), QString(), 11) +
+            "C: C9 UID COPY 11 \"_SB\"\nS: C9 OK done\n"
+            "C: C10 UID STORE 11 +FLAGS.SILENT (\\Deleted)\nS: C10 OK done\n"
+            "signal " +
+            gate + '\n' + imapAfterFirst);
         TScriptedPeer smtp(SmtpHello + SmtpMessage() + smtpAfterFirst);
         TTestEngine engine;
         Configure(engine, imap, smtp);
