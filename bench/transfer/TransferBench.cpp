@@ -1,6 +1,7 @@
 // Put and get of one file through the engine on the local mail stack, each against the slower of
 // two references run on the same data in the same invocation: the container cipher alone, and
-// curl moving a message of the same size through the same ports. Then the engine's peak memory
+// curl moving a message of the same size through the same ports; the put once more in container
+// format 2 against curl sending a message of that size. Then the engine's peak memory
 // for a small and a large file, each put and got by a child process of its own, and for the large
 // one once more in container format 2. Then uploads by APPEND against SMTP: the large file, and
 // 1,000 files of 10 KiB in one call. Last, the chunked run below with its defaults; the final
@@ -220,6 +221,56 @@ qint64 WriteReferenceMessage(const QString& plainPath, const QString& name, cons
     return composer.messageSize();
 }
 
+// A message of the size the engine sends for the file in container format 2, under another name:
+// the attachment's bytes are a pattern, since only their count matters to the transport.
+qint64 WriteFormat2SizedMessage(const QString& plainPath, const QString& name, const QString& user,
+                                const QString& messagePath) {
+    const qint64 plainSize = QFileInfo(plainPath).size();
+    const QString filler = messagePath + QStringLiteral(".container");
+    if (!WritePatternFile(filler, ContainerSize(2, plainSize)))
+        Fail(QStringLiteral("cannot write %1").arg(filler));
+    QFile container(filler), message(messagePath);
+    if (!container.open(QIODevice::ReadOnly) || !message.open(QIODevice::WriteOnly))
+        Fail(QStringLiteral("cannot write the reference message %1").arg(messagePath));
+    TStoredMessageComposer composer(user, name, plainSize);
+    composer.setContainerSize(ContainerSize(2, plainSize));
+    composer.write(
+        container, [](char*, qsizetype) {}, message);
+    QFile::remove(filler);
+    return composer.messageSize();
+}
+
+struct TFormat2Put {
+    double Put = 0;  // the engine, until listed
+    double Curl = 0; // curl, until in INBOX
+};
+
+// A put of the file in container format 2 until listed against curl sending a message of the same
+// size until it is in INBOX; the best of runs each.
+TFormat2Put CompareFormat2Put(const TBenchAccount& stack, TProbe& probe, const TCurlReference& curl,
+                              const QString& plain, const QString& refName, const QString& refMessage,
+                              const QString& folder, int runs) {
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    TFormat2Put best{inf, inf};
+    TStorageEngine engine;
+    Configure(engine, stack, 2);
+    for (int run = 1; run <= runs; ++run) {
+        std::printf("format 2, run %d of %d\n", run, runs);
+        std::fflush(stdout);
+        QElapsedTimer timer;
+        timer.start();
+        curl.Send(refMessage);
+        probe.WaitForInbox(refName);
+        best.Curl = std::min(best.Curl, Seconds(timer));
+        probe.RemoveFromInbox(refName);
+        double seconds = 0;
+        const auto file = PutUntilListed(engine, plain, folder, &seconds);
+        best.Put = std::min(best.Put, seconds);
+        engine.DeleteFiles(folder, {file});
+    }
+    return best;
+}
+
 // The child: one put and one get of FILE, then the peak resident memory.
 int RunPeakRss(const QStringList& args) {
     const auto stack = TBenchAccount::FromEnvironment(1);
@@ -330,10 +381,12 @@ TAppendComparison Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     const QString folder = QStringLiteral("bench-transfer") + tag;
     const QString plainName = QStringLiteral("transfer") + tag + QStringLiteral(".bin");
     const QString refName = QStringLiteral("reference") + tag + QStringLiteral(".bin");
+    const QString refName2 = QStringLiteral("reference2") + tag + QStringLiteral(".bin");
     const QString plain = dir.filePath(plainName);
     const QString container = dir.filePath(QStringLiteral("container.crp"));
     const QString decrypted = dir.filePath(QStringLiteral("decrypted.bin"));
     const QString refMessage = dir.filePath(QStringLiteral("reference.eml"));
+    const QString refMessage2 = dir.filePath(QStringLiteral("reference2.eml"));
     const QString refSection = dir.filePath(QStringLiteral("reference.section"));
     const QString got = dir.filePath(QStringLiteral("got.bin"));
     const QByteArray passphrase = TStorageOptions().ContainerPassphrase;
@@ -345,11 +398,13 @@ TAppendComparison Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
         Fail(QStringLiteral("cannot write the %1 MiB test file").arg(sizeMiB));
     QString refSubject;
     const qint64 messageBytes = WriteReferenceMessage(plain, refName, stack.User, refMessage, refSubject);
+    WriteFormat2SizedMessage(plain, refName2, stack.User, refMessage2);
     const qint64 sectionBytes = TStoredMessageComposer::Base64Size(size);
 
     TProbe probe(stack);
     TAccountCleanup cleanup{probe, TStorageEngine::ToMailboxName(folder),
-                            QStringList{plainName, refName} + SmallFileInboxTexts(QString::number(pid))};
+                            QStringList{plainName, refName, refName2} +
+                                SmallFileInboxTexts(QString::number(pid))};
     cleanup.RootExisted = probe.Exists(Root);
     TStorageEngine engine;
     Configure(engine, stack);
@@ -406,8 +461,10 @@ TAppendComparison Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
         Remove({got});
         engine.DeleteFiles(folder, {file});
     }
+    const TFormat2Put format2 =
+        CompareFormat2Put(stack, probe, curl, plain, refName2, refMessage2, folder, runs);
     const TAppendComparison append = CompareAppendWithSmtp(engine, dir.path(), plain, folder, runs);
-    Remove({plain, refMessage});
+    Remove({plain, refMessage, refMessage2});
 
     // The sizes in format 1, then the largest in format 2.
     constexpr size_t RssRuns = std::size(RssSizesMiB) + 1;
@@ -443,6 +500,9 @@ TAppendComparison Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     line("          curl, until in INBOX", curlSend,
          QStringLiteral("(sent after %1 s)").arg(curlSubmit, 0, 'f', 2));
     std::printf("          ratio to the slower reference %.3f\n", upRef / put);
+    line("upload    format 2, until listed", format2.Put);
+    line("          curl, same size, until in INBOX", format2.Curl);
+    std::printf("          ratio %.3f\n", format2.Curl / format2.Put);
     line("download  engine", get, QStringLiteral("(%1 s our CPU time)").arg(getCpu, 0, 'f', 2));
     line("          container decryption alone", decrypt);
     line("          curl, BODY[2] over IMAPS", curlFetch);
@@ -456,11 +516,12 @@ TAppendComparison Run(const TBenchAccount& stack, qint64 sizeMiB, int runs) {
     line("          by SMTP, one call", append.SmtpLarge);
     std::printf("%d files of %lld bytes, one call each way: APPEND %.2f s, SMTP %.2f s\n", append.SmallCount,
                 append.SmallBytes, append.AppendSmall, append.SmtpSmall);
-    std::printf("RESULT upload_ratio=%.3f download_ratio=%.3f rss_64mib_kib=%ld rss_512mib_kib=%ld "
-                "f2_rss_512mib_kib=%ld append_put_ratio=%.3f small_files_append_vs_smtp=%.3f%s\n",
-                upRef / put, downRef / get, rss[0].PeakKib, rss[1].PeakKib, rss[RssRuns - 1].PeakKib,
-                append.SmtpLarge / append.AppendLarge, append.SmtpSmall / append.AppendSmall,
-                qPrintable(smallKeys));
+    std::printf("RESULT upload_ratio=%.3f download_ratio=%.3f f2_put_ratio=%.3f rss_64mib_kib=%ld "
+                "rss_512mib_kib=%ld f2_rss_512mib_kib=%ld append_put_ratio=%.3f "
+                "small_files_append_vs_smtp=%.3f%s\n",
+                upRef / put, downRef / get, format2.Curl / format2.Put, rss[0].PeakKib, rss[1].PeakKib,
+                rss[RssRuns - 1].PeakKib, append.SmtpLarge / append.AppendLarge,
+                append.SmtpSmall / append.AppendSmall, qPrintable(smallKeys));
     std::fflush(stdout);
     return append;
 }

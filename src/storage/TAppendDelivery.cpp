@@ -34,7 +34,7 @@ QString Quoted(const QList<TOutgoingMessage>& messages) {
 } // namespace
 
 // Uploads by APPEND never meet the SMTP server's limit, only the IMAP server's.
-TMessageLimit TAppendDelivery::Open() {
+TMessageLimit TAppendDelivery::Open(qsizetype) {
     TConnectionScope scope(FSession);
     return TMessageLimit::Effective(FSession.Options().MaxMessageSize, 0, FSession.Imap().appendLimit());
 }

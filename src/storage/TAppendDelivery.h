@@ -19,7 +19,7 @@ public:
     TAppendDelivery(TStorageSession& session, TFolder folder)
         : FSession(session), FFolder(std::move(folder)) {}
 
-    TMessageLimit Open() override;
+    TMessageLimit Open(qsizetype fileCount) override;
     bool ServerNamedLimit() const override;
     qsizetype MostMessagesPerCommand() const override;
     qint64 MostBytesPerCommand() const override { return MostBytesPerAppend; }

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -25,10 +26,18 @@ void AddAnyOf(TImapCommand& command, const QByteArrayList& boundaries, qsizetype
 
 } // namespace
 
-TDeliveryFinder::TDeliveryFinder(TImapClient& imap, QByteArrayList boundaries)
-    : FImap(imap), FBoundaries(std::move(boundaries)) {
-    for (qsizetype i = 0; i < FBoundaries.size(); ++i)
-        FMissing.insert(FBoundaries[i], i);
+TDeliveryFinder::TDeliveryFinder(TImapClient& imap, QByteArrayList boundaries) : FImap(imap) {
+    for (const QByteArray& boundary : boundaries)
+        Add(boundary, {});
+}
+
+qsizetype TDeliveryFinder::Add(const QByteArray& boundary, TMark mark) {
+    const qsizetype index = FBoundaries.size();
+    FBoundaries << boundary;
+    // A mark of another UIDVALIDITY says nothing about the UIDs now.
+    FSearchedBelow << (mark.UidValidity != 0 && mark.UidValidity == FUidValidity ? mark.UidNext : 0);
+    FMissing.insert(boundary, index);
+    return index;
 }
 
 QList<qsizetype> TDeliveryFinder::Missing() const {
@@ -59,13 +68,16 @@ QByteArray TDeliveryFinder::UidSet(QList<quint32> uids) {
 // nothing; a hit counts only when its structure carries the boundary.
 QList<quint32> TDeliveryFinder::Search(const QList<qsizetype>& indices, bool& searched) {
     TImapCommand criteria;
-    // Messages below the UIDNEXT of an earlier poll were all searched then.
-    if (FSearchedBelow > 0)
-        criteria.atom("UID").atom(QByteArray::number(FSearchedBelow) + ":*");
-    criteria.atom("UNDELETED");
+    // Messages below the UIDNEXT of an earlier poll were searched then for every boundary it knew.
     QByteArrayList boundaries;
-    for (const qsizetype index : indices)
+    quint32 from = std::numeric_limits<quint32>::max();
+    for (const qsizetype index : indices) {
         boundaries << FBoundaries[index];
+        from = std::min(from, FSearchedBelow[index]);
+    }
+    if (from > 0)
+        criteria.atom("UID").atom(QByteArray::number(from) + ":*");
+    criteria.atom("UNDELETED");
     AddAnyOf(criteria, boundaries, 0, boundaries.size());
     if (!FImap.uidSearch(criteria).ok()) {
         searched = false;
@@ -81,16 +93,19 @@ QList<TDeliveryFinder::TFound> TDeliveryFinder::Poll() {
     const quint32 uidNext = FImap.uidNext();
     // UIDs of another UIDVALIDITY say nothing about what was searched.
     if (FUidValidity != FImap.uidValidity())
-        FSearchedBelow = 0;
+        FSearchedBelow.fill(0);
     FUidValidity = FImap.uidValidity();
+    FUidNext = selected ? uidNext : 0;
     const QList<qsizetype> missing = Missing();
     QList<quint32> hits;
     bool searched = selected;
     for (qsizetype from = 0; from < missing.size(); from += BoundariesPerSearch)
         hits += Search(missing.mid(from, BoundariesPerSearch), searched);
     // Only a poll whose every search was answered moves the limit.
-    if (searched && uidNext > 0)
-        FSearchedBelow = uidNext;
+    if (searched && uidNext > 0) {
+        for (const qsizetype index : missing)
+            FSearchedBelow[index] = uidNext;
+    }
     if (hits.isEmpty())
         return {};
     QList<TFound> found;

@@ -22,8 +22,20 @@ public:
         quint32 Uid;     // in Inbox
     };
 
+    // Where Inbox stood at the last poll's SELECT: a message sent after that gets this UID or a
+    // higher one under this UIDVALIDITY.
+    struct TMark {
+        quint32 UidValidity = 0;
+        quint32 UidNext = 0;
+    };
+
     // One entry per message, in the caller's order; each boundary is unique to its message.
-    TDeliveryFinder(TImapClient& imap, QByteArrayList boundaries);
+    TDeliveryFinder(TImapClient& imap, QByteArrayList boundaries = {});
+
+    // One more message, after those given; mark is Mark() as it was before the message was sent,
+    // so a poll that ran meanwhile without its boundary cannot have passed over it. Its index.
+    qsizetype Add(const QByteArray& boundary, TMark mark);
+    TMark Mark() const { return {FUidValidity, FUidNext}; }
 
     // Looks once; returns the messages found since the last poll, in the caller's order.
     QList<TFound> Poll();
@@ -42,7 +54,8 @@ private:
 
     TImapClient& FImap;
     QByteArrayList FBoundaries;
+    QList<quint32> FSearchedBelow;         // per message: UIDs below were searched for it already
     QHash<QByteArray, qsizetype> FMissing; // boundary -> index
     quint32 FUidValidity = 0;
-    quint32 FSearchedBelow = 0; // UIDs below were searched by an earlier poll
+    quint32 FUidNext = 0; // of the last poll's SELECT
 };

@@ -23,14 +23,19 @@ bool SaysTooLarge(const QByteArray& reply) {
 } // namespace
 
 TSmtpDelivery::TSmtpDelivery(TStorageSession& session, TFolder folder)
-    : FSession(session), FFolder(std::move(folder)) {}
+    : FSession(session), FFolder(std::move(folder)),
+      FFiling(std::make_unique<TInboxFiling>(session, FFolder)) {}
 
 TSmtpDelivery::~TSmtpDelivery() {
+    FFiling->Stop();
     if (FSmtp)
         FSmtp->quit();
 }
 
-TMessageLimit TSmtpDelivery::Open() {
+TMessageLimit TSmtpDelivery::Open(qsizetype fileCount) {
+    // A single file's messages stay in Inbox when it fails, so only several files are filed early.
+    if (fileCount > 1)
+        FFiling->AllowEarly();
     FSmtp = FSession.OpenSmtp();
     FAdvertised = TMessageLimit::SmtpSize(FSmtp->extensions());
     return TMessageLimit::Effective(FSession.Options().MaxMessageSize, FAdvertised);
@@ -44,11 +49,14 @@ void TSmtpDelivery::Deliver(const QList<TOutgoingMessage>& messages, TUploadMete
     for (const TOutgoingMessage& message : messages) {
         const TStoredMessageComposer composer = message.Compose();
         meter.Start(message, composer);
+        // Where Inbox stood before the message went: a poll meanwhile may pass over its UID.
+        const TDeliveryFinder::TMark mark = FFiling->Mark();
         FSmtp->sendMessage(
             user, [&](TSmtpDataWriter& writer) { message.Messages->Write(composer, message.Index, writer); });
         // Only a message the server took is looked for in Inbox.
         delivered.append({message.File, message.EndsFile(), composer.containerName().chopped(4),
                           composer.boundary(), false});
+        FFiling->Delivered(delivered.last(), message.Size, mark);
     }
 }
 
@@ -60,7 +68,11 @@ bool TSmtpDelivery::RefusedAsTooLarge(const std::exception& error) const {
 }
 
 QString TSmtpDelivery::Finish(QList<TDeliveredMessage>& delivered, TUploadMeter& meter) {
-    return TInboxFiling(FSession, FFolder).File(delivered, meter);
+    return FFiling->File(delivered, meter);
+}
+
+void TSmtpDelivery::Stop() noexcept {
+    FFiling->Stop();
 }
 
 TDeliveryWords TSmtpDelivery::Words() const {

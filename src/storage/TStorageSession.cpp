@@ -58,10 +58,15 @@ void TStorageSession::SetTraceHook(TTraceHook hook) {
         return;
     }
     FImap.setTraceHook([this](TImapClient::Direction direction, const QByteArray& line) {
-        FTrace((direction == TImapClient::Direction::Sent ? QStringLiteral("IMAP C: ")
-                                                          : QStringLiteral("IMAP S: ")) +
-               QString::fromUtf8(line));
+        Trace((direction == TImapClient::Direction::Sent ? QStringLiteral("IMAP C: ")
+                                                         : QStringLiteral("IMAP S: ")) +
+              QString::fromUtf8(line));
     });
+}
+
+void TStorageSession::Trace(const QString& line) {
+    const std::lock_guard lock(FTraceMutex);
+    FTrace(line);
 }
 
 void TStorageSession::ThrowIfCancelled(const QString& what) const {
@@ -117,9 +122,9 @@ std::unique_ptr<TSmtpClient> TStorageSession::OpenSmtp() {
     auto smtp = std::make_unique<TSmtpClient>(*FFactory);
     if (FTrace) {
         smtp->setTraceHook([this](TSmtpClient::Direction direction, const QByteArray& line) {
-            FTrace((direction == TSmtpClient::Direction::Sent ? QStringLiteral("SMTP C: ")
-                                                              : QStringLiteral("SMTP S: ")) +
-                   QString::fromUtf8(line));
+            Trace((direction == TSmtpClient::Direction::Sent ? QStringLiteral("SMTP C: ")
+                                                             : QStringLiteral("SMTP S: ")) +
+                  QString::fromUtf8(line));
         });
     }
     TSmtpSettings settings;

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class TConnectionFactory;
@@ -77,6 +78,8 @@ public:
 
 private:
     void ApplyImapEndpoint();
+    // An upload files on the IMAP connection while SMTP sends: the two take turns at the hook.
+    void Trace(const QString& line);
     // Runs signIn with a token, and once more with a renewed one when the server refuses it.
     void SignInWithToken(const std::function<void(const QByteArray&)>& signIn);
 
@@ -86,6 +89,7 @@ private:
     TStorageOptions FOptions;
     TAccountSettings FAccount;
     TTraceHook FTrace;
+    std::mutex FTraceMutex;
     TTransferProgressHook FProgressHook;
     std::atomic<bool> FCancel{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets the cancel request");

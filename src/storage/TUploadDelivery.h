@@ -48,8 +48,9 @@ class TUploadDelivery {
 public:
     virtual ~TUploadDelivery() = default;
 
-    // Connects where needed; the largest message the delivery takes.
-    virtual TMessageLimit Open() = 0;
+    // Connects where needed, for an upload of fileCount files; the largest message the delivery
+    // takes.
+    virtual TMessageLimit Open(qsizetype fileCount) = 0;
     // Whether the server named its limit itself (only then is a refusal as too large final).
     virtual bool ServerNamedLimit() const = 0;
     // How many messages may go in one command (several files at once), and how many bytes.
@@ -64,5 +65,8 @@ public:
     // Takes the delivered messages the rest of the way into the folder, marking those that got
     // there; what went wrong, or nothing.
     virtual QString Finish(QList<TDeliveredMessage>& delivered, TUploadMeter& meter) = 0;
+    // Ends whatever the delivery still runs beside the caller, on every path out of the upload,
+    // before the connection closes.
+    virtual void Stop() noexcept {}
     virtual TDeliveryWords Words() const = 0;
 };

@@ -105,6 +105,11 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
     FSession.ContainerPassphrase(); // into the options the messages are made with, before anything is sent
 
     TConnectionScope scope(FSession);
+    // What the delivery runs beside this thread ends before the scope closes the connection.
+    struct TStop {
+        TUploadDelivery& Delivery;
+        ~TStop() { Delivery.Stop(); }
+    } stop{FDelivery};
     TUploadMeter meter(FSession, int(paths.size()), FDelivery.Words().CancelledBefore);
     // Runs before the scope closes the connection, on every path.
     struct TFinished {
@@ -117,7 +122,7 @@ void TUploadRun::Run(const QStringList& paths, const TFolder& folder, const QStr
         mailboxes.Select(folder);
     else
         TFolderOperation(FSession).Create(folder);
-    FLimit = FDelivery.Open();
+    FLimit = FDelivery.Open(paths.size());
     FLimitBytes = FLimit.Bytes;
 
     const TUploadReport report(FNames, folder.Path(), FDelivery.Words());

@@ -163,6 +163,6 @@ QString TGmailStorageImpl::NumberedFileName(const QString& name, int number) {
 
 TMessageLimit TGmailStorageImpl::MessageLimit() {
     if (FSession.Options().UploadMethod == TUploadMethod::umAppend)
-        return TAppendDelivery(FSession, TFolder::Root()).Open();
-    return TSmtpDelivery(FSession, TFolder::Root()).Open();
+        return TAppendDelivery(FSession, TFolder::Root()).Open(1);
+    return TSmtpDelivery(FSession, TFolder::Root()).Open(1);
 }

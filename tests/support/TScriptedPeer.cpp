@@ -2,12 +2,15 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
 
 #include <sys/socket.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <future>
 
@@ -63,6 +66,12 @@ QString printable(const QByteArray& bytes) {
     return out;
 }
 
+// Gates that peers of different connections open and wait at, so a script can say that one
+// server saw something before another one answers.
+std::mutex GatesMutex;
+std::condition_variable GatesChanged;
+QSet<QByteArray> OpenGates;
+
 // Keeps accepted descriptors so that the peer makes its own (TLS) sockets from them.
 class Listener : public QTcpServer {
 public:
@@ -90,7 +99,9 @@ struct TScriptedPeer::Step {
         Drip,
         Repeat,
         Accept,
-        StartTls
+        StartTls,
+        Signal,
+        WaitGate
     };
     Op op;
     QByteArray bytes;
@@ -311,6 +322,10 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             steps.append({Op::Accept, {}, line});
         else if (line == QLatin1String("starttls"))
             steps.append({Op::StartTls, {}, line});
+        else if (line.startsWith(QLatin1String("signal ")))
+            steps.append({Op::Signal, line.mid(7).toUtf8(), line});
+        else if (line.startsWith(QLatin1String("wait ")))
+            steps.append({Op::WaitGate, line.mid(5).toUtf8(), line});
         else
             fail(QStringLiteral("script: unknown directive \"%1\"").arg(line));
     }
@@ -464,6 +479,21 @@ void TScriptedPeer::run(std::promise<quint16>* portPromise) {
             break;
         case Op::Accept:
             break;
+        case Op::Signal: {
+            const std::lock_guard lock(GatesMutex);
+            OpenGates.insert(step.bytes);
+            GatesChanged.notify_all();
+            break;
+        }
+        case Op::WaitGate: {
+            std::unique_lock lock(GatesMutex);
+            ok = GatesChanged.wait_for(lock, std::chrono::milliseconds(m_stepTimeoutMs), [&] {
+                return m_stop || OpenGates.contains(step.bytes);
+            }) && OpenGates.remove(step.bytes);
+            if (!ok)
+                fail(where + QStringLiteral("the gate was not opened"));
+            break;
+        }
         }
         if (!ok)
             return;

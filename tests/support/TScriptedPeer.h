@@ -40,6 +40,9 @@
 //                  client closes the connection, which it must do within the step time-out
 //   starttls       the peer negotiates TLS on the open connection (needs the Tls argument)
 //   accept         the peer waits for the client's next connection
+//   signal NAME    opens the gate NAME, for a peer of another connection waiting at it
+//   wait NAME      the peer waits until the gate NAME is opened (by any peer of this process),
+//                  and closes it again; a gate never opened is a failure
 // On the first mismatch the peer records it, closes the connection and stops. Every wait is
 // bounded, so a test never hangs on a client that does not do what the script expects.
 class TScriptedPeer {

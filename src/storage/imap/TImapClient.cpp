@@ -80,6 +80,11 @@ void TImapClient::setState(State state) {
     m_state = state;
 }
 
+void TImapClient::moveToThread(QThread* thread) {
+    if (m_connection)
+        m_connection->moveToThread(thread);
+}
+
 bool TImapClient::isConnected() const {
     return m_connection && m_state != State::Dropped && m_connection->isOpen();
 }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 
+class QThread;
 class TConnection;
 class TImapBodySink;
 
@@ -93,6 +94,9 @@ public:
     void close() noexcept;
     // A socket is open and the server has not dropped it.
     bool isConnected() const;
+    // Hands the open connection to another thread, which alone drives the client from then on;
+    // called on the thread that drives it now.
+    void moveToThread(QThread* thread);
 
     // --- What the client keeps -----------------------------------------------------------------
 

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+class QThread;
+
 // One open byte stream to a mail server. Blocking calls, usable on any thread without an event
 // loop. Every failure throws EConnectionError (or ECertificateError) naming the peer.
 class TConnection {
@@ -28,4 +30,8 @@ public:
     virtual bool isOpen() const = 0;
     // "host:port", for messages.
     virtual QString peerName() const = 0;
+    // Hands the connection to another thread, which alone drives it from then on; called on the
+    // thread that drives it now. A socket belongs to one thread, and its notifiers complain when
+    // another one touches them.
+    virtual void moveToThread(QThread* thread) { (void)thread; }
 };

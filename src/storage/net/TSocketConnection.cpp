@@ -262,6 +262,11 @@ void TSocketConnection::close() noexcept {
     m_socket.reset();
 }
 
+void TSocketConnection::moveToThread(QThread* thread) {
+    if (m_socket)
+        m_socket->moveToThread(thread);
+}
+
 bool TSocketConnection::isOpen() const {
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }

@@ -24,6 +24,7 @@ public:
     void close() noexcept override;
     bool isOpen() const override;
     QString peerName() const override { return m_endpoint.describe(); }
+    void moveToThread(QThread* thread) override;
 
 private:
     void configureTls();

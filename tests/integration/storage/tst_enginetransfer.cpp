@@ -5,6 +5,7 @@
 #include "TestFiles.h"
 #include "crypto/ContainerFormat2.h"
 #include "storage/EStorageError.h"
+#include "storage/TInboxFiling.h"
 #include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 
@@ -608,6 +609,29 @@ private slots:
         engine.ClearCancel();
         engine.SetProgressHook(nullptr);
         QCOMPARE(engine.ListFiles(folder).size(), qsizetype(files));
+        engine.DeleteFolder(folder);
+    }
+
+    // Enough files by SMTP that they are filed while the later ones are still sent: the folder
+    // lists them in the order given, and none is left waiting in Inbox.
+    void filedWhileSendingInTheOrderGiven() {
+        TStorageEngine engine;
+        Configure(engine);
+        const QString folder = FFolder + QStringLiteral("/while sending");
+        const int before = InboxCount(engine);
+        QStringList paths;
+        QStringList expected;
+        for (int i = 0; i < 3 * TInboxFiling::MessagesPerEarlyPoll + 5; ++i) {
+            const QString name = QStringLiteral("sent %1.txt").arg(i, 3, 10, QLatin1Char('0'));
+            paths << WriteFile(name, TestBytes(50 + i, quint32(i)));
+            expected << name;
+        }
+        engine.UploadFiles(paths, folder);
+        QStringList names;
+        for (const auto& file : engine.ListFiles(folder))
+            names << file->FileName;
+        QCOMPARE(names, expected);
+        QCOMPARE(InboxCount(engine), before);
         engine.DeleteFolder(folder);
     }
 

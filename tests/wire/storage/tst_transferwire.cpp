@@ -6,6 +6,7 @@
 #include "crypto/TSha1.h"
 #include "storage/EStorageError.h"
 #include "storage/TChunkSets.h"
+#include "storage/TInboxFiling.h"
 #include "storage/TProgressEvents.h"
 #include "storage/UGMailStorage.h"
 
@@ -621,6 +622,99 @@ private slots:
         QVERIFY2(lines[0].contains(u"550 5.1.1 <alice>: Recipient address rejected"), qPrintable(raised));
         QCOMPARE(lines.mid(1),
                  (QStringList{QStringLiteral("a.txt: stored in \"/\""), QStringLiteral("b.txt: not sent")}));
+    }
+
+    // Several files: a message is filed on the IMAP connection while the later ones are still
+    // being sent. The SMTP peer answers for b.bin only once the IMAP peer has filed a.bin (a gate
+    // between the two), so an upload that files only after sending never gets that answer. Beside
+    // the sending, runs are copied, each poll's Inbox messages flagged deleted in one command and
+    // all expunged at the end. The folder still gets the files in list order, and a failure or
+    // cancel after the first was filed still says per file where each one is, with nothing left
+    // behind in Inbox.
+    void filesTheFirstWhileTheRestAreSent_data() {
+        QTest::addColumn<QString>("gate");
+        QTest::addColumn<QString>("smtpAfterFirst");
+        QTest::addColumn<QString>("imapAfterFirst");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QStringList>("error");
+
+        const QString envelope = QStringLiteral("C: RSET\nS: 250 ok\nC: MAIL FROM:<alice>\nS: 250 ok\n");
+        const QString expungeFirst = QStringLiteral("C: C11 UID EXPUNGE 11\nS: C11 OK done\n");
+        // clang-format off
+        QTest::newRow("all sent, the rest filed at the end")
+            << QStringLiteral("filed-sent")
+            << envelope + "C: RCPT TO:<alice>\nS: 250 ok\nC: DATA\nS: 354 go ahead\ndata\nwait filed-sent\n"
+                          "S: 250 queued\n" + SmtpMessage() + SmtpQuit
+            << FindBatch(11, "OR " + HeaderKey(2) + ' ' + HeaderKey(3), {{12, Boundary(2)}, {13, Boundary(3)}},
+                         QStringLiteral("12:13"), QString()) +
+                   "C: C14 UID COPY 12:13 \"_SB\"\nS: C14 OK done\n"
+                   "C: C15 UID STORE 12:13 +FLAGS.SILENT (\\Deleted)\nS: C15 OK done\n"
+                   "C: C16 UID EXPUNGE 11:13\nS: C16 OK done\n" + Logout(17)
+            << false << QStringList();
+        QTest::newRow("recipient refused after the first was filed")
+            << QStringLiteral("filed-refused")
+            << envelope + "C: RCPT TO:<alice>\nwait filed-refused\n"
+                          "S: 550 5.1.1 <alice>: Recipient address rejected\nC: RSET\nS: 250 ok\n" + SmtpQuit
+            << expungeFirst + Logout(12) << false
+            << QStringList{QStringLiteral("550 5.1.1 <alice>: Recipient address rejected"),
+                           QStringLiteral("a.bin: stored in \"/\""), QStringLiteral("b.bin: not sent"),
+                           QStringLiteral("c.txt: not sent")};
+        QTest::newRow("cancelled after the first was filed")
+            << QStringLiteral("filed-cancelled")
+            << envelope + "C: RCPT TO:<alice>\nS: 250 ok\nC: DATA\nwait filed-cancelled\nS: 354 go ahead\n"
+                          "data-dropped\n"
+            << expungeFirst + Logout(12) << true
+            << QStringList{QStringLiteral("The upload of \"b.bin\" was cancelled before it was delivered."),
+                           QStringLiteral("a.bin: stored in \"/\""), QStringLiteral("b.bin: not sent"),
+                           QStringLiteral("c.txt: not sent")};
+        // clang-format on
+    }
+    void filesTheFirstWhileTheRestAreSent() {
+        QFETCH(QString, gate);
+        QFETCH(QString, smtpAfterFirst);
+        QFETCH(QString, imapAfterFirst);
+        QFETCH(bool, cancel);
+        QFETCH(QStringList, error);
+        // a.bin's message alone passes the bytes that start a poll while sending goes on.
+        const qsizetype firstBytes = TInboxFiling::BytesPerEarlyPoll * 3 / 4 + 1;
+        TScriptedPeer imap(
+            RootSelected +
+            FindBatch(6, HeaderKey(1), {{11, Boundary(1)}}, QStringLiteral("11"), QString(), 11) +
+            "C: C9 UID COPY 11 \"_SB\"\nS: C9 OK done\n"
+            "C: C10 UID STORE 11 +FLAGS.SILENT (\\Deleted)\nS: C10 OK done\n"
+            "signal " +
+            gate + '\n' + imapAfterFirst);
+        TScriptedPeer smtp(SmtpHello + SmtpMessage() + smtpAfterFirst);
+        TTestEngine engine;
+        Configure(engine, imap, smtp);
+        QStringList filed;
+        engine.SetProgressHook([&](const TTransferProgress& report) {
+            if (report.Phase == TTransferPhase::tpFiling && report.Step == TTransferStep::tsAdvance)
+                filed << QStringLiteral("%1 %2").arg(report.FileIndex).arg(report.Name);
+            if (cancel && report.Phase == TTransferPhase::tpSending && report.FileIndex == 1 &&
+                report.Step == TTransferStep::tsAdvance)
+                engine.RequestCancel();
+        });
+        const QString raised = Attempt([&] {
+            engine.UploadFiles({WriteFile(QStringLiteral("a.bin"), TestBytes(firstBytes, 1)),
+                                WriteFile(QStringLiteral("b.bin"), TestBytes(300 * 1024, 2)),
+                                WriteFile(QStringLiteral("c.txt"), "3")},
+                               QStringLiteral("_SB"));
+        });
+        QVERIFY2(Failures(imap).isEmpty(), qPrintable(Failures(imap) + raised));
+        QVERIFY2(Failures(smtp).isEmpty(), qPrintable(Failures(smtp) + raised));
+        if (error.isEmpty()) {
+            QVERIFY2(raised.isEmpty(), qPrintable(raised));
+            QCOMPARE(filed, (QStringList{QStringLiteral("0 a.bin"), QStringLiteral("1 b.bin"),
+                                         QStringLiteral("2 c.txt")}));
+        } else {
+            const QStringList lines = raised.split(u'\n');
+            QCOMPARE(lines.size(), error.size());
+            QVERIFY2(lines[0].contains(error[0]), qPrintable(raised));
+            QCOMPARE(lines.mid(1), error.mid(1));
+            QCOMPARE(filed, QStringList{QStringLiteral("0 a.bin")});
+        }
+        QVERIFY(!engine.Imap().isConnected());
     }
 
     // A name the server chose ("../x", "/etc/x") becomes one file name inside the directory.
