@@ -36,8 +36,10 @@ TListingSync::TListingSync(TStorageSession& session, const TFolder& folder, cons
 // RFC 7162 sections 3.1.8 and 3.2.3: QRESYNC must be enabled before a SELECT may carry it.
 bool TListingSync::Open() {
     TImapClient& imap = FSession.Imap();
-    if (!FSession.Options().ListingIgnoresExtensions) {
-        if (imap.hasCapability("QRESYNC")) {
+    using TExtensions = TStorageOptions::TListingExtensions;
+    const TExtensions extensions = FSession.Options().ListingExtensions;
+    if (extensions != TExtensions::leNone) {
+        if (extensions == TExtensions::leOffered && imap.hasCapability("QRESYNC")) {
             if (!imap.isEnabled("QRESYNC"))
                 imap.enable("QRESYNC");
             if (imap.isEnabled("QRESYNC"))

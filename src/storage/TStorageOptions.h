@@ -32,7 +32,8 @@ struct TStorageOptions {
     // Where listings of folders are kept between runs (TListingCache); empty: every listing asks
     // the server for every file.
     QString ListingCacheDir;
-    // Tests: listings use neither CONDSTORE nor QRESYNC even where the server offers them.
-    bool ListingIgnoresExtensions = false;
+    // Tests: which of CONDSTORE and QRESYNC listings use where the server offers them.
+    enum class TListingExtensions { leOffered, leCondstoreOnly, leNone };
+    TListingExtensions ListingExtensions = TListingExtensions::leOffered;
     TKeyDerivation KeyDerivation; // Argon2id's limits for format 2
 };
