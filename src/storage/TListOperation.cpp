@@ -36,10 +36,14 @@ QByteArray FetchItems(bool withSender) {
     return "(UID BODY.PEEK[HEADER.FIELDS (" + names.join(' ') + ")] BODYSTRUCTURE)";
 }
 
-TFileInfos Flatten(TListedMessages messages) {
+TFileInfos Flatten(const TListedMessages& messages) {
+    qsizetype entries = 0;
+    for (const TListedMessage& message : messages)
+        entries += message.Entries.size();
     TFileInfos files;
-    for (TListedMessage& message : messages)
-        files += std::move(message.Entries);
+    files.reserve(entries);
+    for (const TListedMessage& message : messages)
+        files += message.Entries;
     return GroupChunkSets(files);
 }
 
@@ -91,7 +95,7 @@ TFileInfos TListOperation::ListCached(const TFolder& folder) {
         cache.Write(now);
     else if (!complete)
         cache.Discard();
-    return Flatten(std::move(now.Messages));
+    return Flatten(now.Messages);
 }
 
 // RFC 3501 section 6.4.4. Messages flagged \Deleted are left out: until an expunge they would

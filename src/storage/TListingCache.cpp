@@ -45,12 +45,20 @@ public:
         Skip(sizeof(T));
         return true;
     }
-    bool Text(QByteArray& text) {
+    // The text in place, valid while the file's bytes are.
+    bool View(QByteArrayView& text) {
         quint32 size = 0;
         if (!Number(size) || size > TListingCache::MostTextBytes || qsizetype(size) > FLeft)
             return false;
-        text = QByteArray(FData, size);
+        text = QByteArrayView(FData, size);
         Skip(size);
+        return true;
+    }
+    bool Text(QByteArray& text) {
+        QByteArrayView view;
+        if (!View(view))
+            return false;
+        text = view.toByteArray();
         return true;
     }
     qsizetype Left() const { return FLeft; }
@@ -75,6 +83,8 @@ TListingCache::TListingCache(const QString& directory, const QString& key, const
 
 QByteArray TListingCache::Encode(const TListingSnapshot& snapshot) const {
     QByteArray out;
+    // Most folders' records fit this; growing the buffer would copy it again and again.
+    out.reserve(qsizetype(1024) + snapshot.Messages.size() * 160);
     TWriter writer(out);
     out.append(Magic, MagicBytes);
     writer.Number(Version);
@@ -143,6 +153,7 @@ std::optional<TListingSnapshot> TListingCache::Decode(const QByteArray& bytes) c
         return std::nullopt;
     snapshot.Messages.reserve(messages);
     quint32 previous = 0;
+    QByteArray lastSection;
     for (quint32 m = 0; m < messages; ++m) {
         TListedMessage message;
         quint32 fields = 0;
@@ -151,6 +162,7 @@ std::optional<TListingSnapshot> TListingCache::Decode(const QByteArray& bytes) c
             return std::nullopt;
         previous = message.Uid;
         QList<THeaderField> listed;
+        listed.reserve(fields);
         for (quint32 f = 0; f < fields; ++f) {
             quint8 index = 0;
             QByteArray value;
@@ -167,15 +179,21 @@ std::optional<TListingSnapshot> TListingCache::Decode(const QByteArray& bytes) c
         if (entries > 0)
             header = std::make_shared<const TMailMessage>(std::move(listed), QList<TMessagePart>());
         int lastPart = -1;
+        message.Entries.reserve(entries);
         for (quint32 e = 0; e < entries; ++e) {
             auto info = std::make_shared<TFileInfo>();
             qint32 part = 0;
-            QByteArray name;
+            QByteArrayView name;
             qint64 size = 0;
             qint64 octets = 0;
-            if (!reader.Number(part) || part <= lastPart || !reader.Text(name) || !reader.Number(size) ||
-                size < -1 || !reader.Text(info->Section) || !reader.Number(octets) || octets < -1)
+            QByteArrayView section;
+            if (!reader.Number(part) || part <= lastPart || !reader.View(name) || !reader.Number(size) ||
+                size < -1 || !reader.View(section) || !reader.Number(octets) || octets < -1)
                 return std::nullopt;
+            // Nearly every file is part 2 of its message: one shared copy of the section.
+            if (section != lastSection)
+                lastSection = section.toByteArray();
+            info->Section = lastSection;
             lastPart = part;
             info->Mailbox = FMailbox;
             info->FileName = QString::fromUtf8(name);
@@ -207,7 +225,7 @@ std::optional<TListingSnapshot> TListingCache::Read() const {
                                             QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (info.isFile() && !info.isSymLink() && info.size() <= MostFileBytes && info.ownerId() == ::getuid() &&
         (info.permissions() & shared) == 0)
-        snapshot = Decode(file.read(MostFileBytes + 1));
+        snapshot = Decode(file.read(info.size() + 1));
     file.close();
     if (!snapshot)
         Discard();
