@@ -226,9 +226,11 @@ std::optional<std::pair<TListedMessages, bool>> TListingSync::Update() {
             return std::nullopt;
         if (!added->isEmpty()) {
             changed = true;
+            const qsizetype kept = result.size();
             result += *added;
-            std::sort(result.begin(), result.end(),
-                      [](const TListedMessage& a, const TListedMessage& b) { return a.Uid < b.Uid; });
+            std::inplace_merge(
+                result.begin(), result.begin() + kept, result.end(),
+                [](const TListedMessage& a, const TListedMessage& b) { return a.Uid < b.Uid; });
         }
     }
     return std::pair{std::move(result), changed};
