@@ -59,6 +59,7 @@ QString CacheKey(const TStorageSession& session, const QString& wireName) {
 
 } // namespace
 
+// Inbox is never cached: what waits there is few and short-lived, and mostly other mail.
 TFileInfos TListOperation::List(const TFolder& folder) {
     TConnectionScope scope(FSession);
     if (!folder.IsInbox() && !FSession.Options().ListingCacheDir.isEmpty())
@@ -69,7 +70,7 @@ TFileInfos TListOperation::List(const TFolder& folder) {
     return Flatten(ListSelected(folder, complete));
 }
 
-// Inbox is never cached: what waits there is few and short-lived, and mostly other mail.
+// A listing the cache could not vouch for is listed cold; one that may lack messages is not kept.
 TFileInfos TListOperation::ListCached(const TFolder& folder) {
     TListingCache cache(FSession.Options().ListingCacheDir, CacheKey(FSession, FSession.WireName(folder)),
                         folder.MailboxName());
