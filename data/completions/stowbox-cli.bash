@@ -22,7 +22,7 @@ _stowbox_cli() {
     prev=${COMP_WORDS[COMP_CWORD - 1]}
     local commands="encrypt decrypt config login logout folders mkdir rmdir mvdir ls put get rm mv inbox recover reencrypt"
     local settings="ImapServer ImapPort ImapSSL SMTPServer SMTPPort SMTPTLS SMTPRequiresLogin SMTPReuseCredentials
-        SMTPUser SMTPPassword ContainerPassphrase ContainerFormat ReadFormat1 NotifyTransfers CaFile ConnectTimeout ReadTimeout
+        SMTPUser SMTPPassword ContainerPassphrase ContainerFormat ReadFormat1 NotifyTransfers ListingCache CaFile ConnectTimeout ReadTimeout
         DeliveryTimeout UploadMethod MaxMessageSize AuthMethod OAuthProvider OAuthAuthorizeUrl OAuthTokenUrl
         OAuthDeviceUrl OAuthScopes OAuthClientId OAuthClientSecret"
 
@@ -47,7 +47,7 @@ _stowbox_cli() {
 
     if [ -z "$command" ]; then
         if [[ $cur == -* ]]; then
-            COMPREPLY=($(compgen -W "--help --version --config --user --password-file --verbose --quiet -q" -- "$cur"))
+            COMPREPLY=($(compgen -W "--help --version --config --user --password-file --verbose --quiet -q --no-cache" -- "$cur"))
         else
             COMPREPLY=($(compgen -W "$commands" -- "$cur"))
         fi

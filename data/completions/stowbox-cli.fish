@@ -2,7 +2,7 @@
 
 set -l commands encrypt decrypt config login logout folders mkdir rmdir mvdir ls put get rm mv inbox recover reencrypt
 set -l settings ImapServer ImapPort ImapSSL SMTPServer SMTPPort SMTPTLS SMTPRequiresLogin SMTPReuseCredentials \
-    SMTPUser SMTPPassword ContainerPassphrase ContainerFormat ReadFormat1 NotifyTransfers CaFile ConnectTimeout ReadTimeout \
+    SMTPUser SMTPPassword ContainerPassphrase ContainerFormat ReadFormat1 NotifyTransfers ListingCache CaFile ConnectTimeout ReadTimeout \
     DeliveryTimeout UploadMethod MaxMessageSize AuthMethod OAuthProvider OAuthAuthorizeUrl OAuthTokenUrl \
     OAuthDeviceUrl OAuthScopes OAuthClientId OAuthClientSecret
 
@@ -14,6 +14,7 @@ complete -c stowbox-cli -n "not __fish_seen_subcommand_from $commands" -l user -
 complete -c stowbox-cli -n "not __fish_seen_subcommand_from $commands" -l password-file -r -F -d 'Read the password from FILE'
 complete -c stowbox-cli -n "not __fish_seen_subcommand_from $commands" -l verbose -d 'Show the protocol on stderr'
 complete -c stowbox-cli -n "not __fish_seen_subcommand_from $commands" -s q -l quiet -d 'Show no progress'
+complete -c stowbox-cli -n "not __fish_seen_subcommand_from $commands" -l no-cache -d 'List folders from the server in full'
 
 complete -c stowbox-cli -n "not __fish_seen_subcommand_from $commands" -a encrypt -d "Write a file's encrypted container"
 complete -c stowbox-cli -n "not __fish_seen_subcommand_from $commands" -a decrypt -d 'Write the plain file back'

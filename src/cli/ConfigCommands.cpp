@@ -104,6 +104,7 @@ const std::vector<TSettingRow>& Rows() {
         INT_ROW(ContainerFormat, 1, 2),
         BOOL_ROW(ReadFormat1),
         BOOL_ROW(NotifyTransfers),
+        BOOL_ROW(ListingCache),
         TEXT_ROW(CaFile),
         INT_ROW(ConnectTimeout, 1, 3600),
         INT_ROW(ReadTimeout, 1, 86400),

@@ -68,7 +68,8 @@ bool TCliContext::Parse(QCommandLineParser& parser, const QString& command, cons
     if (!parser.parse(argv)) {
         static const QStringList global = {QStringLiteral("q"),       QStringLiteral("quiet"),
                                            QStringLiteral("verbose"), QStringLiteral("user"),
-                                           QStringLiteral("config"),  QStringLiteral("password-file")};
+                                           QStringLiteral("config"),  QStringLiteral("password-file"),
+                                           QStringLiteral("no-cache")};
         for (const QString& name : parser.unknownOptionNames()) {
             if (global.contains(name))
                 throw ECliUsage(

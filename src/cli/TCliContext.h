@@ -35,6 +35,7 @@ public:
     QString PasswordFile; // empty: STOWBOX_PASSWORD, else a prompt
     bool Verbose = false; // the protocol trace on stderr
     bool Quiet = false;   // no progress and no result lines; errors still
+    bool NoCache = false; // listings ask the server for every file
 
     TByteNames LocalNames; // arguments whose bytes are not UTF-8
 

@@ -35,6 +35,11 @@ void TCliSession::Run(bool ensureRoot, const std::function<void(TStorageEngine&)
         // Only transfers read the pass phrase: the rest never open the keychain.
         ApplyEngineSettings(*FEngine, FContext.Config(), FUserName, FPassword, ensureRoot,
                             TPassphraseRead::prOnFirstUse);
+        if (FContext.NoCache) {
+            TStorageOptions options = FEngine->Options();
+            options.ListingCacheDir.clear();
+            FEngine->SetOptions(options);
+        }
         const TInterruptGuard interrupts(*FEngine);
         step(*FEngine);
         FEngine->Disconnect();

@@ -37,6 +37,10 @@ int Run(TCliContext& context, const QStringList& arguments) {
                                      QStringLiteral("Shows the protocol on stderr (passwords hidden)."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Shows no progress and no result lines; errors still."));
+    const QCommandLineOption noCache(
+        QStringLiteral("no-cache"),
+        QStringLiteral(
+            "Lists folders from the server in full, without the listing cache (setting ListingCache)."));
     const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Shows the version."));
     parser.addOption(help);
     parser.addOption(version);
@@ -45,6 +49,7 @@ int Run(TCliContext& context, const QStringList& arguments) {
     parser.addOption(passwordFile);
     parser.addOption(verbose);
     parser.addOption(quiet);
+    parser.addOption(noCache);
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("What to do (below)."),
                                  QStringLiteral("COMMAND [arguments]"));
     if (!parser.parse(arguments))
@@ -67,6 +72,7 @@ int Run(TCliContext& context, const QStringList& arguments) {
     context.PasswordFile = parser.value(passwordFile);
     context.Verbose = parser.isSet(verbose);
     context.Quiet = parser.isSet(quiet);
+    context.NoCache = parser.isSet(noCache);
 
     const QString name = rest.takeFirst();
     for (const TCliCommand& command : CliCommands) {

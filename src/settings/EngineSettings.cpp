@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QStandardPaths>
 
 namespace {
 
@@ -22,6 +23,11 @@ quint16 Port(int value, const char* name, const TConfig& config) {
 }
 
 } // namespace
+
+QString ListingCacheDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/stowbox");
+}
 
 TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName, const QString& password) {
     if (!config.SMTPRequiresLogin())
@@ -47,6 +53,8 @@ TStorageOptions StorageOptions(TConfig& config, const QString& account, TPassphr
         options.ContainerPassphraseSource = [&config] { return config.ContainerPassphrase(); };
     options.ContainerFormat = config.ContainerFormat();
     options.ReadFormat1 = config.ReadFormat1();
+    if (config.ListingCache())
+        options.ListingCacheDir = ListingCacheDirectory();
     // Only writers need the salt; readers take it from each container's header.
     if (options.ContainerFormat == 2)
         options.ContainerSalt = config.ContainerSalt(account);

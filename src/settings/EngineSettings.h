@@ -21,8 +21,12 @@ TSmtpCredentials SmtpCredentials(const TConfig& config, const QString& userName,
 // thread (a keychain answers through that thread's event loop).
 enum class TPassphraseRead { prNow, prOnFirstUse };
 
+// $XDG_CACHE_HOME/stowbox (~/.cache/stowbox): where listings are cached.
+QString ListingCacheDirectory();
+
 // CaFile, the time-outs, the container pass phrase and format, and with format 2 the account's
-// salt (drawn and stored at the account's first use).
+// salt (drawn and stored at the account's first use), and the listing cache's directory unless the
+// setting ListingCache turns it off.
 TStorageOptions StorageOptions(TConfig& config, const QString& account,
                                TPassphraseRead passphrase = TPassphraseRead::prNow);
 

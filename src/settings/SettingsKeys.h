@@ -25,6 +25,9 @@ inline constexpr char ContainerFormat[] = "ContainerFormat"; // 1 or 2: what upl
 inline constexpr char ReadFormat1[] = "ReadFormat1";
 // 1 (absent too): the window tells the desktop when a long transfer ends while it is in the background.
 inline constexpr char NotifyTransfers[] = "NotifyTransfers";
+// 1 (absent too): listings of folders are kept in the user's cache directory and brought up to
+// date from the server instead of read in full each time.
+inline constexpr char ListingCache[] = "ListingCache";
 // One format-2 salt per account, drawn at its first use: ContainerSalts/<account, percent-encoded>.
 inline constexpr char ContainerSalts[] = "ContainerSalts";
 // How uploads reach their folder: "smtp" (mailed, then filed from Inbox) or "append" (IMAP APPEND).

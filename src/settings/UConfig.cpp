@@ -366,6 +366,14 @@ void TConfig::SetNotifyTransfers(bool value) {
     Write(SettingsKeys::NotifyTransfers, value ? 1 : 0);
 }
 
+bool TConfig::ListingCache() const {
+    return ReadIntegerOr(SettingsKeys::ListingCache, 1) != 0;
+}
+
+void TConfig::SetListingCache(bool value) {
+    Write(SettingsKeys::ListingCache, value ? 1 : 0);
+}
+
 // A salt that cannot be read is an error, never replaced: files already stored need it.
 QByteArray TConfig::ContainerSalt(const QString& account) {
     // encrypt before any login has no account; it gets a salt of its own.

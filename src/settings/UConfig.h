@@ -71,6 +71,9 @@ public:
     // Whether the window notifies the desktop of long transfers that end in the background.
     bool NotifyTransfers() const;
     void SetNotifyTransfers(bool value);
+    // Whether listings of folders are cached between runs; true when absent.
+    bool ListingCache() const;
+    void SetListingCache(bool value);
     // The account's format-2 salt; the first call for an account draws it and stores it.
     QByteArray ContainerSalt(const QString& account);
     // "smtp" (the default) or "append"; throws EConfigError for anything else (UConfigUpload.cpp).

@@ -26,11 +26,8 @@ struct TChunkOf {
 
 // The chunk a listed entry is, when its field, name and size agree; a chunk message carries one
 // file (filesInMessage counts the entries that share its message).
-std::optional<TChunkOf> ChunkOf(const TFileInfo& info, int filesInMessage) {
-    if (!info.Message || filesInMessage != 1)
-        return std::nullopt;
-    const QByteArray field = info.Message->rawField(TChunkHeader::FieldName);
-    if (field.isEmpty())
+std::optional<TChunkOf> ChunkOf(const TFileInfo& info, const QByteArray& field, int filesInMessage) {
+    if (field.isEmpty() || filesInMessage != 1)
         return std::nullopt;
     const auto header = TChunkHeader::Parse(field);
     if (!header || header->Count < 2)
@@ -52,12 +49,23 @@ TFileInfos GroupChunkSets(const TFileInfos& files) {
         std::map<int, std::shared_ptr<TFileInfo>> Found; // by index
     };
     QHash<QByteArray, TBuilding> sets;
+    // Only messages with a chunk field are counted: most folders have none, and a count for each
+    // of their messages would cost a large listing more than all the rest of this.
+    const auto fieldOf = [](const TFileInfo& file) {
+        return file.Message ? file.Message->rawField(TChunkHeader::FieldName) : QByteArray();
+    };
     QHash<const TMailMessage*, int> filesIn;
-    for (const auto& file : files)
-        ++filesIn[file->Message.get()];
-    TFileInfos result;
     for (const auto& file : files) {
-        const auto chunk = ChunkOf(*file, filesIn.value(file->Message.get()));
+        if (!fieldOf(*file).isEmpty())
+            ++filesIn[file->Message.get()];
+    }
+    if (filesIn.isEmpty())
+        return files;
+    TFileInfos result;
+    result.reserve(files.size());
+    for (const auto& file : files) {
+        const QByteArray field = fieldOf(*file);
+        const auto chunk = ChunkOf(*file, field, filesIn.value(file->Message.get()));
         if (!chunk) {
             result << file;
             continue;

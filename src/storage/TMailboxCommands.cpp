@@ -35,9 +35,9 @@ void TMailboxCommands::Select(const TFolder& folder) {
 
 // A refused SELECT leaves no mailbox selected; what follows would fail on the client's state, so
 // the refusal is answered here, in the user's terms.
-bool TMailboxCommands::Open(const TFolder& folder) {
+bool TMailboxCommands::Open(const TFolder& folder, const TSelect& selectCommand) {
     const QString wire = FSession.WireName(folder);
-    const TImapResult select = FSession.Imap().select(wire);
+    const TImapResult select = selectCommand ? selectCommand(wire) : FSession.Imap().select(wire);
     if (select.ok())
         return true;
     if (folder.IsInbox())

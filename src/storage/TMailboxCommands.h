@@ -3,6 +3,7 @@
 #include "storage/TFileInfo.h"
 #include "storage/TFolder.h"
 #include "storage/imap/TImapListEntry.h"
+#include "storage/imap/TImapResult.h"
 
 #include <QByteArray>
 #include <QList>
@@ -24,7 +25,9 @@ public:
     void Select(const TFolder& folder);
     // SELECT of a folder. Refused: false for a placeholder (a folder that only holds folders),
     // otherwise EStorageError saying the folder does not exist on the server.
-    bool Open(const TFolder& folder);
+    // select, when given, sends the SELECT of the server's name instead of a plain one.
+    using TSelect = std::function<TImapResult(const QString& wireName)>;
+    bool Open(const TFolder& folder, const TSelect& select = {});
     // Whether LIST shows the folder (a placeholder counts).
     bool Listed(const TFolder& folder);
     // LIST entries of the folder itself and of every folder below it.

@@ -28,6 +28,12 @@ struct TStorageOptions {
     // With ContainerFormat 2, whether downloads take format-1 containers: format 1 cannot show that
     // the server replaced a file, so they are refused unless the user allows them.
     bool ReadFormat1 = false;
-    QByteArray ContainerSalt;     // the account's, for format 2
+    QByteArray ContainerSalt; // the account's, for format 2
+    // Where listings of folders are kept between runs (TListingCache); empty: every listing asks
+    // the server for every file.
+    QString ListingCacheDir;
+    // Tests: which of CONDSTORE and QRESYNC listings use where the server offers them.
+    enum class TListingExtensions { leOffered, leCondstoreOnly, leNone };
+    TListingExtensions ListingExtensions = TListingExtensions::leOffered;
     TKeyDerivation KeyDerivation; // Argon2id's limits for format 2
 };

@@ -1,6 +1,7 @@
 #include "storage/imap/TImapClient.h"
 
 #include "storage/imap/EImapError.h"
+#include "storage/imap/ImapSets.h"
 #include "storage/imap/TImapBodyGuard.h"
 #include "storage/imap/TImapParser.h"
 #include "storage/net/EConnectionError.h"
@@ -89,6 +90,14 @@ bool TImapClient::isConnected() const {
     return m_connection && m_state != State::Dropped && m_connection->isOpen();
 }
 
+bool TImapClient::isEnabled(QByteArrayView extension) const {
+    for (const QByteArray& e : m_enabled) {
+        if (QByteArrayView(e).compare(extension, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 bool TImapClient::hasCapability(QByteArrayView name) const {
     for (const QByteArray& c : m_capabilities) {
         if (QByteArrayView(c).compare(name, Qt::CaseInsensitive) == 0)
@@ -116,6 +125,7 @@ void TImapClient::connect() {
     m_greeting = {};
     m_loginResult = {};
     m_capabilities.clear();
+    m_enabled.clear();
     m_connection = m_factory->open(m_endpoint);
     m_framer.setConnection(m_connection.get());
     try {
@@ -238,6 +248,7 @@ TImapResult TImapClient::run(const TImapCommand& command, Needs needs, Kind kind
         m_uidNext = 0;
         m_exists = 0;
         m_existsReported = false;
+        m_highestModSeq = 0;
     }
     if (kind == Kind::Search)
         m_searchResult.clear();
@@ -377,6 +388,11 @@ bool TImapClient::readUntil(const QByteArray& tag, Kind kind, TImapResult& resul
             if (response.status == TImapResponse::Status::Bye && kind != Kind::Logout)
                 raise(QCoreApplication::translate("Stowbox", ByeErrorText), TErrorKind::ekConnection);
             absorb(response, kind);
+            if (m_eachUntagged && kind == Kind::Select &&
+                (response.name() == "FETCH" || response.name() == "VANISHED")) {
+                (*m_eachUntagged)(response);
+                break;
+            }
             if (m_eachFetched && kind == Kind::Fetch && response.name() == "FETCH") {
                 if (const std::optional<TImapFetchedMessage> message = TImapFetchedMessage::from(response))
                     (*m_eachFetched)(*message);
@@ -440,6 +456,10 @@ TImapClient::TAllowance TImapClient::allowanceFor(QByteArrayView head) const {
     const qint64 left = qMax<qint64>(0, TImapFramer::MaxHeldBytes - m_keptBytes);
     if (m_running == Kind::Fetch && name == "FETCH" && m_fetchAllowance > 0)
         return {m_fetchAllowance, m_fetchAllowance};
+    if (m_running == Kind::Select && name == "VANISHED" && m_eachUntagged) {
+        const qint64 most = SearchBytesPerMessage * MaxKeptResponses + TImapFramer::HeadBytes;
+        return {most, most};
+    }
     if (status || !keepsData(m_running, name))
         return unasked;
     if (m_running == Kind::Search) {
@@ -490,6 +510,10 @@ void TImapClient::absorb(const TImapResponse& response, Kind kind) {
             m_uidValidity = response.codeArgs.first().text.toUInt();
         else if (response.code == "UIDNEXT" && kind == Kind::Select && !response.codeArgs.isEmpty())
             m_uidNext = response.codeArgs.first().text.toUInt();
+        else if (response.code == "HIGHESTMODSEQ" && kind == Kind::Select && !response.codeArgs.isEmpty())
+            m_highestModSeq = response.codeArgs.first().text.toULongLong();
+        else if (response.code == "NOMODSEQ" && kind == Kind::Select)
+            m_highestModSeq = 0;
         return;
     }
     if (response.type != TImapResponse::Type::Untagged)
@@ -505,6 +529,17 @@ void TImapClient::absorb(const TImapResponse& response, Kind kind) {
     } else if (name == "EXPUNGE") {
         if (m_exists > 0)
             --m_exists;
+    } else if (name == "ENABLED") {
+        m_enabled += upperTexts(response.data, 1);
+    } else if (name == "VANISHED" && response.data.size() == 2 && response.data[1].isText()) {
+        // RFC 7162 section 3.2.10: with QRESYNC enabled, expunges come as VANISHED (EARLIER only
+        // answers a SELECT, about messages the client never counted).
+        qint64 gone = 0;
+        if (const auto ranges = ParseSequenceSet(response.data[1].text)) {
+            for (const auto& [low, high] : *ranges)
+                gone += qint64(high) - low + 1;
+        }
+        m_exists = quint32(qMax<qint64>(0, qint64(m_exists) - gone));
     }
 }
 
@@ -562,6 +597,26 @@ TImapResult TImapClient::select(const QString& mailbox) {
     return run(TImapCommand("SELECT").mailbox(mailbox), Needs::Authenticated, Kind::Select, mailbox);
 }
 
+// RFC 7162 section 3.1.8 (CONDSTORE) and 3.2.5 (QRESYNC): SELECT with parameters.
+TImapResult TImapClient::select(const QString& mailbox, const TImapCommand& parameters,
+                                const TUntaggedHandler& each) {
+    const TUntaggedHandler* const outer = std::exchange(m_eachUntagged, &each);
+    try {
+        TImapResult result = run(TImapCommand("SELECT").mailbox(mailbox).append(parameters),
+                                 Needs::Authenticated, Kind::Select, mailbox);
+        m_eachUntagged = outer;
+        return result;
+    } catch (...) {
+        m_eachUntagged = outer;
+        throw;
+    }
+}
+
+// RFC 5161 section 3.1.
+TImapResult TImapClient::enable(QByteArrayView extension) {
+    return run(TImapCommand("ENABLE").atom(extension), Needs::Authenticated);
+}
+
 // RFC 3501 section 6.3.3.
 TImapResult TImapClient::create(const QString& mailbox) {
     return run(TImapCommand("CREATE").mailbox(mailbox), Needs::Authenticated);
@@ -612,12 +667,27 @@ TImapResult TImapClient::uidFetch(QByteArrayView uidSet, QByteArrayView items) {
 // RFC 3501 section 6.4.5.
 TImapResult TImapClient::fetchEach(QByteArrayView sequenceSet, QByteArrayView items,
                                    const TFetchedHandler& each, qint64 maxReplyBytes) {
+    return fetchEachWith(TImapCommand("FETCH").atom(sequenceSet).atom(items), each, maxReplyBytes);
+}
+
+// RFC 3501 section 6.4.8 and RFC 7162 section 3.1.4 (the CHANGEDSINCE modifier).
+TImapResult TImapClient::uidFetchEach(QByteArrayView uidSet, QByteArrayView items,
+                                      const TFetchedHandler& each, qint64 maxReplyBytes,
+                                      QByteArrayView modifiers) {
+    TImapCommand command("UID FETCH");
+    command.atom(uidSet).atom(items);
+    if (!modifiers.isEmpty())
+        command.atom(modifiers);
+    return fetchEachWith(command, each, maxReplyBytes);
+}
+
+TImapResult TImapClient::fetchEachWith(const TImapCommand& command, const TFetchedHandler& each,
+                                       qint64 maxReplyBytes) {
     const TFetchedHandler* const outer = std::exchange(m_eachFetched, &each);
     const qint64 outerAllowance =
         std::exchange(m_fetchAllowance, qMin(maxReplyBytes, TImapFramer::MaxHeldBytes));
     try {
-        TImapResult result =
-            run(TImapCommand("FETCH").atom(sequenceSet).atom(items), Needs::Selected, Kind::Fetch);
+        TImapResult result = run(command, Needs::Selected, Kind::Fetch);
         m_eachFetched = outer;
         m_fetchAllowance = outerAllowance;
         return result;

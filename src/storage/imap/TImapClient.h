@@ -117,6 +117,11 @@ public:
     // higher one (RFC 3501 section 2.3.1.1); 0 when none came.
     quint32 uidNext() const { return m_uidNext; }
     quint32 exists() const { return m_exists; }
+    // HIGHESTMODSEQ reported during the last SELECT (RFC 7162 section 3.1.2.1); 0 when none came
+    // or the server said NOMODSEQ.
+    quint64 highestModSeq() const { return m_highestModSeq; }
+    // Whether ENABLE turned the extension on for this connection (RFC 5161).
+    bool isEnabled(QByteArrayView extension) const;
     // Numbers of the last SEARCH (sequence numbers) or UID SEARCH (UIDs), in the server's order,
     // from SEARCH or ESEARCH replies. A reply with more numbers than the selected mailbox holds
     // messages, or a malformed ESEARCH set, fails the command.
@@ -147,6 +152,13 @@ public:
     // Selected becomes Authenticated, since the server has closed the old mailbox (RFC 3501
     // section 6.3.1).
     TImapResult select(const QString& mailbox);
+    // SELECT mailbox parameters, e.g. "(CONDSTORE)" or "(QRESYNC (7 42))" (RFC 7162 section 3.2.5);
+    // each untagged FETCH and VANISHED response that comes with it goes to `each` instead of being
+    // dropped. A VANISHED response may take SearchBytesPerMessage per UID of MaxKeptResponses.
+    using TUntaggedHandler = std::function<void(const TImapResponse&)>;
+    TImapResult select(const QString& mailbox, const TImapCommand& parameters, const TUntaggedHandler& each);
+    // RFC 5161: ENABLE extension; isEnabled() says afterwards whether the server turned it on.
+    TImapResult enable(QByteArrayView extension);
     TImapResult create(const QString& mailbox);
     TImapResult deleteMailbox(const QString& mailbox);
     TImapResult rename(const QString& from, const QString& to);
@@ -169,6 +181,9 @@ public:
     using TFetchedHandler = std::function<void(const TImapFetchedMessage&)>;
     TImapResult fetchEach(QByteArrayView sequenceSet, QByteArrayView items, const TFetchedHandler& each,
                           qint64 maxReplyBytes = TImapFramer::MaxHeldBytes);
+    // The same as UID FETCH, with optional modifiers such as "(CHANGEDSINCE 42)" (RFC 7162).
+    TImapResult uidFetchEach(QByteArrayView uidSet, QByteArrayView items, const TFetchedHandler& each,
+                             qint64 maxReplyBytes = TImapFramer::MaxHeldBytes, QByteArrayView modifiers = {});
     // FETCH set (BODY[section]) (BODY.PEEK with peek; UID FETCH with uid): the section's literal
     // goes to sink in chunks (begin, write/progress, end) instead of into the result, which then
     // shows the item as an empty string; a section sent as a quoted string reaches the sink the
@@ -232,6 +247,7 @@ private:
     };
     TAllowance allowanceFor(QByteArrayView head) const;
     TImapResponse parse(const QByteArray& frame) const;
+    TImapResult fetchEachWith(const TImapCommand& command, const TFetchedHandler& each, qint64 maxReplyBytes);
     void keep(TImapResponse&& response, qint64 heldBytes, TImapResult& result);
     // What one command keeps passed MaxKeptResponses or TImapFramer::MaxHeldBytes.
     [[noreturn]] void raiseKeptTooMuch() const;
@@ -262,6 +278,9 @@ private:
     quint32 m_uidNext = 0;
     quint32 m_exists = 0;
     bool m_existsReported = false; // an EXISTS came since the last SELECT
+    quint64 m_highestModSeq = 0;
+    QByteArrayList m_enabled;                         // ENABLEd on this connection, upper-cased
+    const TUntaggedHandler* m_eachUntagged = nullptr; // set while select() with a handler runs
     QList<quint32> m_searchResult;
     qint64 m_keptBytes = 0;                         // parsed bytes kept by the running command
     Kind m_running = Kind::Other;                   // the command whose responses are being read

@@ -1,5 +1,7 @@
 #include "storage/imap/TImapResult.h"
 
+#include "storage/imap/ImapSets.h"
+
 QList<const TImapResponse*> TImapResult::responses(QByteArrayView name) const {
     QList<const TImapResponse*> out;
     for (const TImapResponse& r : untagged) {
@@ -29,32 +31,13 @@ QList<TImapListEntry> TImapResult::listEntries() const {
 
 namespace {
 
-// RFC 9051 section 9: nz-number, at most 4294967295.
-bool readNumber(QByteArrayView text, quint32& number) {
-    if (text.isEmpty() || text.size() > 10 || text.front() == '0')
-        return false;
-    for (const char c : text)
-        if (c < '0' || c > '9')
-            return false;
-    const qint64 value = text.toLongLong();
-    number = quint32(value);
-    return value <= 0xffffffffLL;
-}
-
-// sequence-set = (seq-number / seq-range) ["," sequence-set], without "*", which a search result
-// never holds. Calls range(low, high) for each element; false when the set is malformed.
+// Calls range(low, high) for each element of a search result's set; false when it is malformed.
 template <typename Range> bool forEachRange(QByteArrayView set, Range range) {
-    if (set.isEmpty())
+    const auto ranges = ParseSequenceSet(set);
+    if (!ranges)
         return false;
-    for (const QByteArrayView element : set.toByteArray().split(',')) {
-        const qsizetype colon = element.indexOf(':');
-        quint32 first = 0;
-        quint32 last = 0;
-        if (!readNumber(colon < 0 ? element : element.first(colon), first) ||
-            !readNumber(colon < 0 ? element : element.sliced(colon + 1), last))
-            return false;
-        range(qMin(first, last), qMax(first, last));
-    }
+    for (const auto& [low, high] : *ranges)
+        range(low, high);
     return true;
 }
 

@@ -476,6 +476,50 @@ private slots:
         }
     }
 
+    // ls keeps the folder's listing in the user's cache directory; --no-cache and the setting
+    // ListingCache false list without it.
+    void listingCacheSwitches() {
+        const QString folder = FPrefix + QStringLiteral(" cached");
+        const TRun made = Bob({QStringLiteral("mkdir"), folder});
+        QVERIFY2(made.Status == 0, qPrintable(made.Err));
+        const auto imap = Imap();
+        QVERIFY(imap);
+        QVERIFY(imap->append(Engine()->ServerMailboxName(QStringLiteral("_SB/") + folder), {},
+                             StoredMessage(User(), QStringLiteral("kept.txt"), 9))
+                    .ok());
+        imap->close();
+        const QString home = NewDirectory(QStringLiteral("cache-home"));
+        const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] {
+            qputenv("XDG_CACHE_HOME", saved);
+            Bob({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("ListingCache"),
+                 QStringLiteral("true")});
+        });
+        const auto cached = [&] {
+            return QDir(home + QStringLiteral("/stowbox")).entryList(QDir::Files | QDir::Hidden);
+        };
+        const QStringList listed{QStringLiteral("9\tkept.txt")};
+        TRun run = Bob({QStringLiteral("--no-cache"), QStringLiteral("ls"), folder});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Lines(run.Out), listed);
+        QCOMPARE(cached(), QStringList());
+        for (int warm = 0; warm < 2; ++warm) {
+            run = Bob({QStringLiteral("ls"), folder});
+            QVERIFY2(run.Status == 0, qPrintable(run.Err));
+            QCOMPARE(Lines(run.Out), listed);
+            QCOMPARE(cached().size(), 1);
+        }
+        QVERIFY(QFile::remove(home + QStringLiteral("/stowbox/") + cached().constFirst()));
+        run = Bob({QStringLiteral("config"), QStringLiteral("set"), QStringLiteral("ListingCache"),
+                   QStringLiteral("false")});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        run = Bob({QStringLiteral("ls"), folder});
+        QVERIFY2(run.Status == 0, qPrintable(run.Err));
+        QCOMPARE(Lines(run.Out), listed);
+        QCOMPARE(cached(), QStringList());
+    }
+
     void listingErrors() {
         TRun run = Bob({QStringLiteral("ls"), FPrefix + QStringLiteral(" missing")});
         QCOMPARE(run.Status, 1);

@@ -1067,6 +1067,16 @@ void TestImapClientWire::foldsOrDropsUnaskedReplies_data() {
         << "C: C4 UID STORE 7 +FLAGS.SILENT (\\Deleted)\nS: * 3 EXPUNGE\nS: * 1 EXPUNGE\n"
            "S: C4 OK done\n"
         << 0 << 1u;
+    // RFC 7162 section 3.2.10: with QRESYNC enabled, expunges come as VANISHED; EARLIER names
+    // messages that were never counted.
+    QTest::newRow("store with expunges as VANISHED")
+        << "uid store"
+        << "C: C4 UID STORE 7 +FLAGS.SILENT (\\Deleted)\nS: * VANISHED 1,3\nS: C4 OK done\n"
+        << 0 << 1u;
+    QTest::newRow("store with VANISHED (EARLIER)")
+        << "uid store"
+        << "C: C4 UID STORE 7 +FLAGS.SILENT (\\Deleted)\nS: * VANISHED (EARLIER) 1:2\nS: C4 OK done\n"
+        << 0 << 3u;
 }
 
 // Memory is judged by what the client holds: the result keeps only what the command asks for.
